@@ -1,0 +1,49 @@
+// Converting one data file in place, with "Literatur.Bak" as its backup.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "conversion/dateisystem.hpp"
+#include "conversion/memo.hpp"
+#include "conversion/satzformate.hpp"
+
+namespace konv {
+
+// A conversion that stopped and left the user's data where its message says.
+class Konvertierungsfehler : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Konvert_Beobachter {
+ public:
+  virtual ~Konvert_Beobachter() = default;
+  // The call has run to its end (the window disables "Konvertieren" here).
+  virtual void beendet() {}
+};
+
+// What lives for the program's run and serves every file conversion.
+struct Konvert_Kontext {
+  Dateisystem& fs;
+  Satz_3_00_Bild& bild;
+  Memo& memo;
+  Konvert_Beobachter& beobachter;
+};
+
+struct Konvert_Ergebnis {
+  bool konvertiert = false;  // false: no file of that name
+  std::uint64_t saetze = 0;
+};
+
+// Converts pfad + dateiname + ".ltr" from the old format; pfad ends in a separator.
+// Nothing is lost: on a failure after the move, the file is put back under its name before
+// the error leaves the call.
+Konvert_Ergebnis datei_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
+                                    const std::string& dateiname, const Altsatz_Layout& format);
+
+// True when some data file of pfad holds the complete conversion of a backup of that many bytes.
+bool sicherung_konvertiert(Dateisystem& fs, const std::string& pfad, std::uint64_t sicherung_groesse);
+
+}  // namespace konv

@@ -1,0 +1,66 @@
+// The one layer through which the core reaches the file system. Every failure raises EA_Fehler
+// with the operating system's code. Paths are UTF-8 strings.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace konv {
+
+enum class Eintragsart { fehlt, datei, verzeichnis, link, anderes };
+
+struct Eintrag {
+  Eintragsart art = Eintragsart::fehlt;
+  std::uint64_t groesse = 0;
+  std::uint64_t links = 0;        // hard links to the file
+  bool schreibgeschuetzt = false;
+  bool versteckt = false;
+  bool system = false;
+};
+
+enum class Zugriff { lesen, lesen_schreiben };
+enum class Anlegen { ueberschreiben, exklusiv };
+
+using Datei_Handle = std::intptr_t;
+
+class Dateisystem {
+ public:
+  virtual ~Dateisystem() = default;
+
+  // The entry itself; a link is reported as a link and not followed.
+  virtual Eintrag eintrag(const std::string& pfad) = 0;
+  // The file-exists test: a regular file, reached through links; not a directory.
+  virtual bool existiert(const std::string& pfad) = 0;
+
+  // Opens an existing regular file; a read-only one is refused for writing, even to root.
+  virtual Datei_Handle oeffnen(const std::string& pfad, Zugriff zugriff) = 0;
+  // Creates a file for reading and writing without following a link at its name:
+  // ueberschreiben truncates an existing writable file, exklusiv fails if the name exists.
+  virtual Datei_Handle anlegen(const std::string& pfad, Anlegen art) = 0;
+  // Reads up to daten.size() bytes at pos; fewer only at the end of the file.
+  virtual std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) = 0;
+  // Writes daten at pos; returns fewer bytes than given when the system stores no more.
+  virtual std::size_t schreiben(Datei_Handle h, std::uint64_t pos,
+                                std::span<const unsigned char> daten) = 0;
+  virtual std::uint64_t laenge(Datei_Handle h) = 0;
+  // Flushes the file's data to stable storage.
+  virtual void sichern(Datei_Handle h) = 0;
+  // The handle is closed afterwards, also when closing fails.
+  virtual void schliessen(Datei_Handle h) = 0;
+
+  // Moves an entry (a link itself, not its target); without ersetzen it fails if nach exists.
+  virtual void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) = 0;
+  // Deletes a file or a link itself.
+  virtual void loeschen(const std::string& pfad) = 0;
+  // Makes the directory's entries durable.
+  virtual void verzeichnis_sichern(const std::string& verzeichnis) = 0;
+  // The bare names of a directory's entries in the order the system reports them.
+  virtual std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis) = 0;
+};
+
+// The operating system's file system.
+Dateisystem& system_dateisystem();
+
+}  // namespace konv

@@ -1,0 +1,24 @@
+// The names of the files in the data directory.
+#pragma once
+
+#include <string_view>
+
+namespace konv {
+
+inline constexpr std::string_view daten_endung = ".ltr";
+inline constexpr std::string_view sicherung_name = "Literatur.Bak";
+inline constexpr std::string_view version_name = "Version.ver";
+
+// A bare name that matches "*.ltr", without regard to letter case.
+constexpr bool ist_ltr_name(std::string_view name) {
+  if (name.size() < daten_endung.size()) return false;
+  const std::string_view ende = name.substr(name.size() - daten_endung.size());
+  for (std::size_t i = 0; i < ende.size(); ++i) {
+    char c = ende[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != daten_endung[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace konv

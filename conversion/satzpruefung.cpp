@@ -1,0 +1,56 @@
+#include "conversion/satzpruefung.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "conversion/satzabbildung.hpp"
+
+namespace konv {
+
+namespace {
+
+bool shortstr_gleich(std::span<const unsigned char> a, std::span<const unsigned char> b,
+                     ShortStr_Feld f) {
+  const std::size_t n = a[f.offset];
+  return n == b[f.offset] && n <= f.kapazitaet &&
+         std::memcmp(a.data() + f.offset + 1, b.data() + f.offset + 1, n) == 0;
+}
+
+bool null(std::span<const unsigned char> s, std::size_t von, std::size_t bis) {
+  return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(von),
+                     s.begin() + static_cast<std::ptrdiff_t>(bis), [](unsigned char b) { return b == 0; });
+}
+
+}  // namespace
+
+std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
+                                           std::span<const unsigned char> alt,
+                                           std::int32_t satznummer,
+                                           std::span<const unsigned char> neu) {
+  Speicher_Memo memo;
+  Satz_3_00_Bild soll;
+  satz_abbilden(format, alt, satznummer, soll, memo);
+  const std::span<const unsigned char> s(soll.bytes);
+
+  for (std::size_t i = 0; i < Satz_3_00.Feld.size(); ++i)
+    if (!shortstr_gleich(s, neu, Satz_3_00.Feld[i])) return "Feld_" + std::to_string(i + 1);
+  for (std::size_t i = 0; i < Satz_3_00.Kurzfeld.size(); ++i)
+    if (!shortstr_gleich(s, neu, Satz_3_00.Kurzfeld[i])) return "Kurzfeld_" + std::to_string(i + 1);
+  for (std::size_t i = 0; i < Satz_3_00.Wert.size(); ++i)
+    if (std::memcmp(s.data() + Satz_3_00.Wert[i].offset, neu.data() + Satz_3_00.Wert[i].offset,
+                    wert_groesse) != 0)
+      return "Wert_" + std::to_string(i + 1);
+  if (langtext_lesen(s) != langtext_lesen(neu)) return "Langtext";
+  if (int32_lesen(neu, Satz_3_00.Satznummer) != satznummer) return "Satznummer";
+  for (std::size_t i = 0; i < Satz_3_00.Zusatzwert.size(); ++i)
+    if (int32_lesen(neu, Satz_3_00.Zusatzwert[i]) != 0) return "Zusatzwert_" + std::to_string(i + 1);
+  for (std::size_t i = 0; i < Satz_3_00.Zusatzfeld.size(); ++i)
+    if (neu[Satz_3_00.Zusatzfeld[i].offset] != 0) return "Zusatzfeld_" + std::to_string(i + 1);
+  if (!null(neu, Satz_3_00.Luecke_1.offset, Satz_3_00.Luecke_1.ende()) ||
+      !null(neu, Satz_3_00.Luecke_2.offset, Satz_3_00.Luecke_2.ende()) ||
+      neu[Satz_3_00.Langtext.ende() - 1] != 0)
+    return "Lücke";
+  return std::nullopt;
+}
+
+}  // namespace konv

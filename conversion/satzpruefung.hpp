@@ -1,0 +1,21 @@
+// Checks a written Satz_3_00 record against the old record it was made from.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "conversion/satzformate.hpp"
+
+namespace konv {
+
+// Compares every byte that carries meaning, and the bytes that must be zero; bytes past a
+// counted string's length and past the text's zero unit are ignored. Returns the first
+// difference as German text, or nothing when the record is right.
+std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
+                                           std::span<const unsigned char> alt,
+                                           std::int32_t satznummer,
+                                           std::span<const unsigned char> neu);
+
+}  // namespace konv

@@ -1,0 +1,122 @@
+#include "tests/support/fehler_dateisystem.hpp"
+
+#include "conversion/ea_fehler.hpp"
+
+namespace testhilfe {
+
+const char* op_name(Op op) {
+  switch (op) {
+    case Op::eintrag: return "eintrag";
+    case Op::existiert: return "existiert";
+    case Op::oeffnen: return "oeffnen";
+    case Op::anlegen: return "anlegen";
+    case Op::lesen: return "lesen";
+    case Op::schreiben: return "schreiben";
+    case Op::laenge: return "laenge";
+    case Op::sichern: return "sichern";
+    case Op::schliessen: return "schliessen";
+    case Op::umbenennen: return "umbenennen";
+    case Op::loeschen: return "loeschen";
+    case Op::verzeichnis_sichern: return "verzeichnis_sichern";
+    case Op::verzeichnis_lesen: return "verzeichnis_lesen";
+  }
+  return "?";
+}
+
+std::size_t Fehler_Dateisystem::anzahl(Op op) const {
+  std::size_t n = 0;
+  for (const auto& a : aufrufe_) n += a.op == op ? 1 : 0;
+  return n;
+}
+
+int Fehler_Dateisystem::faellt(Op op, const std::string& pfad) {
+  aufrufe_.push_back({op, pfad});
+  kurz_ = false;
+  for (auto& r : regeln_) {
+    if (r.aktiv && r.op == op) return r.code;
+    const bool trifft = r.je_op ? (op == r.op && anzahl(op) == r.n) : aufrufe_.size() == r.n;
+    if (!trifft || (r.art == Fehlerart::kurz && op != Op::schreiben)) continue;
+    ausgeloest_ = true;
+    if (r.art == Fehlerart::dauerhaft) {
+      r.aktiv = true;
+      r.op = op;
+    }
+    kurz_ = r.art == Fehlerart::kurz;
+    return kurz_ ? -1 : r.code;
+  }
+  return 0;
+}
+
+konv::Eintrag Fehler_Dateisystem::eintrag(const std::string& pfad) {
+  if (const int c = faellt(Op::eintrag, pfad)) throw konv::EA_Fehler(c);
+  return echt_.eintrag(pfad);
+}
+
+bool Fehler_Dateisystem::existiert(const std::string& pfad) {
+  // The exists test answers no where the system cannot tell.
+  if (faellt(Op::existiert, pfad) != 0) return false;
+  return echt_.existiert(pfad);
+}
+
+konv::Datei_Handle Fehler_Dateisystem::oeffnen(const std::string& pfad, konv::Zugriff zugriff) {
+  if (const int c = faellt(Op::oeffnen, pfad)) throw konv::EA_Fehler(c);
+  return echt_.oeffnen(pfad, zugriff);
+}
+
+konv::Datei_Handle Fehler_Dateisystem::anlegen(const std::string& pfad, konv::Anlegen art) {
+  if (const int c = faellt(Op::anlegen, pfad)) throw konv::EA_Fehler(c);
+  return echt_.anlegen(pfad, art);
+}
+
+std::size_t Fehler_Dateisystem::lesen(konv::Datei_Handle h, std::uint64_t pos,
+                                      std::span<unsigned char> daten) {
+  if (const int c = faellt(Op::lesen)) throw konv::EA_Fehler(c);
+  return echt_.lesen(h, pos, daten);
+}
+
+std::size_t Fehler_Dateisystem::schreiben(konv::Datei_Handle h, std::uint64_t pos,
+                                          std::span<const unsigned char> daten) {
+  if (const int c = faellt(Op::schreiben)) {
+    if (!kurz_) throw konv::EA_Fehler(c);
+    return echt_.schreiben(h, pos, daten.first(daten.size() / 2));
+  }
+  return echt_.schreiben(h, pos, daten);
+}
+
+std::uint64_t Fehler_Dateisystem::laenge(konv::Datei_Handle h) {
+  if (const int c = faellt(Op::laenge)) throw konv::EA_Fehler(c);
+  return echt_.laenge(h);
+}
+
+void Fehler_Dateisystem::sichern(konv::Datei_Handle h) {
+  if (const int c = faellt(Op::sichern)) throw konv::EA_Fehler(c);
+  echt_.sichern(h);
+}
+
+void Fehler_Dateisystem::schliessen(konv::Datei_Handle h) {
+  const int c = faellt(Op::schliessen);
+  echt_.schliessen(h);  // a failed close still releases the handle
+  if (c != 0) throw konv::EA_Fehler(c);
+}
+
+void Fehler_Dateisystem::umbenennen(const std::string& von, const std::string& nach, bool ersetzen) {
+  if (const int c = faellt(Op::umbenennen, von)) throw konv::EA_Fehler(c);
+  echt_.umbenennen(von, nach, ersetzen);
+}
+
+void Fehler_Dateisystem::loeschen(const std::string& pfad) {
+  if (const int c = faellt(Op::loeschen, pfad)) throw konv::EA_Fehler(c);
+  echt_.loeschen(pfad);
+}
+
+void Fehler_Dateisystem::verzeichnis_sichern(const std::string& verzeichnis) {
+  if (const int c = faellt(Op::verzeichnis_sichern, verzeichnis)) throw konv::EA_Fehler(c);
+  echt_.verzeichnis_sichern(verzeichnis);
+}
+
+std::vector<std::string> Fehler_Dateisystem::verzeichnis_lesen(const std::string& verzeichnis) {
+  if (const int c = faellt(Op::verzeichnis_lesen, verzeichnis)) throw konv::EA_Fehler(c);
+  return echt_.verzeichnis_lesen(verzeichnis);
+}
+
+}  // namespace testhilfe

@@ -1,0 +1,79 @@
+// A file layer over the real one that fails chosen calls as the operating system would, and
+// records every call it passes on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "conversion/dateisystem.hpp"
+
+namespace testhilfe {
+
+enum class Op {
+  eintrag, existiert, oeffnen, anlegen, lesen, schreiben, laenge, sichern, schliessen,
+  umbenennen, loeschen, verzeichnis_sichern, verzeichnis_lesen
+};
+const char* op_name(Op op);
+
+enum class Fehlerart {
+  einmal,       // the call fails with the code, later ones succeed
+  dauerhaft,    // this call and every later one of the same operation fail
+  kurz          // a write stores half of its bytes and reports that
+};
+
+struct Aufruf {
+  Op op;
+  std::string pfad;  // empty for calls on a handle
+};
+
+class Fehler_Dateisystem final : public konv::Dateisystem {
+ public:
+  explicit Fehler_Dateisystem(konv::Dateisystem& echt = konv::system_dateisystem()) : echt_(echt) {}
+
+  // Fails call number n (from 1, over all operations).
+  void fehler_bei(std::size_t n, int code, Fehlerart art = Fehlerart::einmal) {
+    regeln_.push_back({false, Op::eintrag, n, code, art});
+  }
+  // Fails the n-th call (from 1) of one operation.
+  void fehler_bei(Op op, std::size_t n, int code, Fehlerart art = Fehlerart::einmal) {
+    regeln_.push_back({true, op, n, code, art});
+  }
+  [[nodiscard]] const std::vector<Aufruf>& aufrufe() const { return aufrufe_; }
+  [[nodiscard]] bool ausgeloest() const { return ausgeloest_; }
+  [[nodiscard]] std::size_t anzahl(Op op) const;
+
+  konv::Eintrag eintrag(const std::string& pfad) override;
+  bool existiert(const std::string& pfad) override;
+  konv::Datei_Handle oeffnen(const std::string& pfad, konv::Zugriff zugriff) override;
+  konv::Datei_Handle anlegen(const std::string& pfad, konv::Anlegen art) override;
+  std::size_t lesen(konv::Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) override;
+  std::size_t schreiben(konv::Datei_Handle h, std::uint64_t pos,
+                        std::span<const unsigned char> daten) override;
+  std::uint64_t laenge(konv::Datei_Handle h) override;
+  void sichern(konv::Datei_Handle h) override;
+  void schliessen(konv::Datei_Handle h) override;
+  void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) override;
+  void loeschen(const std::string& pfad) override;
+  void verzeichnis_sichern(const std::string& verzeichnis) override;
+  std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis) override;
+
+ private:
+  struct Regel {
+    bool je_op;
+    Op op;
+    std::size_t n;
+    int code;
+    Fehlerart art;
+    bool aktiv = false;  // a lasting failure has begun
+  };
+  // Records the call; the code to fail it with, or 0.
+  int faellt(Op op, const std::string& pfad = {});
+
+  konv::Dateisystem& echt_;
+  std::vector<Aufruf> aufrufe_;
+  std::vector<Regel> regeln_;
+  bool ausgeloest_ = false;
+  bool kurz_ = false;  // the failing call is a short write
+};
+
+}  // namespace testhilfe

@@ -1,0 +1,38 @@
+// A temporary directory for one test, removed afterwards, with small file helpers.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testhilfe {
+
+using Bytes = std::vector<unsigned char>;
+
+class Testverzeichnis {
+ public:
+  Testverzeichnis();
+  ~Testverzeichnis();
+  Testverzeichnis(const Testverzeichnis&) = delete;
+  Testverzeichnis& operator=(const Testverzeichnis&) = delete;
+
+  // The directory as a path ending in "/", as the core takes it.
+  [[nodiscard]] const std::string& pfad() const { return pfad_; }
+  [[nodiscard]] std::string datei(const std::string& name) const { return pfad_ + name; }
+
+ private:
+  std::string pfad_;
+};
+
+Bytes lesen(const std::string& datei);
+void schreiben(const std::string& datei, const Bytes& inhalt);
+bool vorhanden(const std::string& datei);  // any entry, links not followed
+mode_t modus(const std::string& datei);
+
+// Every entry of a directory with its content (or link target), for before/after checks.
+std::vector<std::pair<std::string, Bytes>> abbild(const std::string& verzeichnis);
+
+}  // namespace testhilfe

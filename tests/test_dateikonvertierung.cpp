@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+#include "beispiel/beispieldaten.hpp"
+#include "conversion/dateikonvertierung.hpp"
+#include "conversion/datennamen.hpp"
+#include "conversion/ea_fehler.hpp"
+#include "conversion/satzabbildung.hpp"
+#include "conversion/satzpruefung.hpp"
+#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/testverzeichnis.hpp"
+
+using namespace konv;
+using namespace testhilfe;
+
+namespace {
+
+const std::string bak_name(sicherung_name);
+const std::string unveraendert = "\" wurde nicht konvertiert und ist unverändert: ";
+
+struct Zaehler : Konvert_Beobachter {
+  int beendet_aufrufe = 0;
+  void beendet() override { ++beendet_aufrufe; }
+};
+
+class Dateikonvertierung : public ::testing::Test {
+ protected:
+  // Converts dateiname; the message of the error that left the call, if any.
+  std::optional<std::string> konvertieren(const std::string& dateiname,
+                                          const Altsatz_Layout& format = Satz_1_01,
+                                          Dateisystem& fs = system_dateisystem()) {
+    try {
+      ergebnis = datei_konvertieren({fs, bild, memo, zaehler}, tv.pfad(), dateiname, format);
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> konvertieren_in(const Testverzeichnis& t, const std::string& dateiname) {
+    try {
+      ergebnis = datei_konvertieren({system_dateisystem(), bild, memo, zaehler}, t.pfad(), dateiname,
+                                    Satz_1_01);
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+    return std::nullopt;
+  }
+
+  // The new file holds the complete conversion of the old content.
+  static void ist_konvertierung(const Bytes& neu, const Bytes& alt, const Altsatz_Layout& format) {
+    const std::size_t n = alt.size() / format.groesse;
+    ASSERT_EQ(neu.size(), n * Satz_3_00.groesse);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::span<const unsigned char> a(alt.data() + k * format.groesse, format.groesse);
+      const std::span<const unsigned char> b(neu.data() + k * Satz_3_00.groesse, Satz_3_00.groesse);
+      EXPECT_EQ(satz_abweichung(format, a, static_cast<std::int32_t>(k + 1), b), std::nullopt)
+          << "record " << k + 1;
+    }
+  }
+
+  Testverzeichnis tv;
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  Zaehler zaehler;
+  Konvert_Ergebnis ergebnis;
+};
+
+}  // namespace
+
+TEST_F(Dateikonvertierung, DreiSaetzeUndEinEndstueck) {
+  Bytes alt = beispiel::altdatei(Satz_1_01, 3);
+  alt.resize(alt.size() + 100, 0x55);
+  schreiben(tv.datei("A.ltr"), alt);
+
+  EXPECT_EQ(konvertieren("A"), std::nullopt);
+  const Bytes neu = lesen(tv.datei("A.ltr"));
+  EXPECT_EQ(neu.size(), 17160u);
+  for (std::int32_t k = 0; k < 3; ++k)
+    EXPECT_EQ(int32_lesen({neu.data() + k * 5720, 5720}, Satz_3_00.Satznummer), k + 1);
+  ist_konvertierung(neu, alt, Satz_1_01);
+  EXPECT_EQ(lesen(tv.datei(bak_name)), alt) << "the backup holds all 2068 bytes";
+  EXPECT_TRUE(ergebnis.konvertiert);
+  EXPECT_EQ(ergebnis.saetze, 3u);
+  EXPECT_EQ(zaehler.beendet_aufrufe, 1);
+}
+
+TEST_F(Dateikonvertierung, Version100) {
+  const Bytes alt = beispiel::altdatei(Satz_1_00, 4, 7);
+  schreiben(tv.datei("alt.ltr"), alt);
+  EXPECT_EQ(konvertieren("alt", Satz_1_00), std::nullopt);
+  ist_konvertierung(lesen(tv.datei("alt.ltr")), alt, Satz_1_00);
+}
+
+TEST_F(Dateikonvertierung, LeereDateiKeineDateiUndVerzeichnis) {
+  schreiben(tv.datei("leer.ltr"), {});
+  EXPECT_EQ(konvertieren("leer"), std::nullopt);
+  EXPECT_EQ(lesen(tv.datei("leer.ltr")).size(), 0u);
+  EXPECT_TRUE(vorhanden(tv.datei(bak_name)));
+
+  ::mkdir(tv.datei("v.ltr").c_str(), 0755);
+  const auto vorher = abbild(tv.pfad());
+  for (const char* name : {"fehlt", "v"}) {
+    EXPECT_EQ(konvertieren(name), std::nullopt) << name;
+    EXPECT_FALSE(ergebnis.konvertiert) << name;
+  }
+  EXPECT_EQ(abbild(tv.pfad()), vorher);
+  EXPECT_EQ(zaehler.beendet_aufrufe, 3);
+}
+
+TEST_F(Dateikonvertierung, ZweiDateienNacheinander) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 2, 1);
+  const Bytes b = beispiel::altdatei(Satz_1_01, 5, 2);
+  schreiben(tv.datei("a.ltr"), a);
+  schreiben(tv.datei("b.ltr"), b);
+  EXPECT_EQ(konvertieren("a"), std::nullopt);
+  EXPECT_EQ(konvertieren("b"), std::nullopt);
+  EXPECT_EQ(lesen(tv.datei(bak_name)), b);
+  ist_konvertierung(lesen(tv.datei("a.ltr")), a, Satz_1_01);
+  ist_konvertierung(lesen(tv.datei("b.ltr")), b, Satz_1_01);
+}
+
+TEST_F(Dateikonvertierung, SchreibgeschuetzteDateiKommtZurueck) {
+  const Bytes alt = beispiel::altdatei(Satz_1_01, 2);
+  schreiben(tv.datei("r.ltr"), alt);
+  ::chmod(tv.datei("r.ltr").c_str(), 0444);
+  EXPECT_EQ(konvertieren("r"), "E/A-Fehler 103");
+  EXPECT_EQ(lesen(tv.datei("r.ltr")), alt);
+  EXPECT_EQ(modus(tv.datei("r.ltr")), 0444u) << "back with its attributes";
+  EXPECT_FALSE(vorhanden(tv.datei(bak_name)));
+  EXPECT_EQ(zaehler.beendet_aufrufe, 0);
+}
+
+TEST_F(Dateikonvertierung, SicherungAlsVerzeichnisOderSchreibgeschuetzt) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 2, 1);
+  const Bytes b = beispiel::altdatei(Satz_1_01, 3, 2);
+  schreiben(tv.datei("b.ltr"), b);
+
+  ::mkdir(tv.datei(bak_name).c_str(), 0755);
+  auto vorher = abbild(tv.pfad());
+  EXPECT_EQ(konvertieren("b"), "E/A-Fehler 103");
+  EXPECT_EQ(abbild(tv.pfad()), vorher);
+  ::rmdir(tv.datei(bak_name).c_str());
+
+  schreiben(tv.datei("a.ltr"), a);
+  ASSERT_EQ(konvertieren("a"), std::nullopt);
+  ::chmod(tv.datei(bak_name).c_str(), 0444);
+  vorher = abbild(tv.pfad());
+  EXPECT_EQ(konvertieren("b"), "E/A-Fehler 103");
+  EXPECT_EQ(abbild(tv.pfad()), vorher);
+}
+
+// Every file operation of a conversion failed in turn: nothing is lost, and the message is the
+// one for the stage that failed.
+TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 2, 1);
+  const Bytes b = beispiel::altdatei(Satz_1_01, 3, 2);
+
+  // A clean run records the calls: an earlier backup is removed, then b is converted.
+  auto aufbauen = [&](Testverzeichnis& t) {
+    schreiben(t.datei("a.ltr"), a);
+    Satz_3_00_Bild bild2;
+    Speicher_Memo memo2;
+    Zaehler z;
+    datei_konvertieren({system_dateisystem(), bild2, memo2, z}, t.pfad(), "a", Satz_1_01);
+    schreiben(t.datei("b.ltr"), b);
+  };
+  std::vector<Aufruf> sauber;
+  {
+    Testverzeichnis t;
+    aufbauen(t);
+    Fehler_Dateisystem fs;
+    Satz_3_00_Bild bild2;
+    Zaehler z;
+    datei_konvertieren({fs, bild2, memo, z}, t.pfad(), "b", Satz_1_01);
+    sauber = fs.aufrufe();
+  }
+  std::size_t verschieben = 0, oeffnen = 0;
+  for (std::size_t i = 0; i < sauber.size(); ++i) {
+    if (sauber[i].op == Op::umbenennen && verschieben == 0) verschieben = i + 1;
+    if (sauber[i].op == Op::oeffnen && sauber[i].pfad.ends_with(bak_name)) oeffnen = i + 1;
+  }
+  ASSERT_GT(oeffnen, verschieben);
+  ASSERT_GT(sauber.size(), oeffnen + 15) << "the run after the open covers reading, writing and closing";
+
+  const struct {
+    const char* art;
+    int code;
+    Fehlerart fehlerart;
+    std::string ursache;
+  } arten[] = {{"EIO einmal", EIO, Fehlerart::einmal, EA_Fehler(EIO).what()},
+               {"Platte voll", ENOSPC, Fehlerart::dauerhaft, "Datenträger voll"},
+               {"kurz", 0, Fehlerart::kurz, "Datenträger voll"}};
+  for (const auto& art : arten) {
+    for (std::size_t k = 1; k <= sauber.size(); ++k) {
+      if (art.fehlerart == Fehlerart::kurz && sauber[k - 1].op != Op::schreiben) continue;
+      SCOPED_TRACE(std::string(art.art) + ", call " + std::to_string(k) + ": " + op_name(sauber[k - 1].op));
+      Testverzeichnis t;
+      aufbauen(t);
+      const Bytes bak_vorher = lesen(t.datei(bak_name));
+      Fehler_Dateisystem fs;
+      fs.fehler_bei(k, art.code, art.fehlerart);
+      Satz_3_00_Bild bild2;
+      Zaehler z;
+      std::optional<std::string> meldung;
+      try {
+        datei_konvertieren({fs, bild2, memo, z}, t.pfad(), "b", Satz_1_01);
+      } catch (const std::exception& e) {
+        meldung = e.what();
+      }
+      ist_konvertierung(lesen(t.datei("a.ltr")), a, Satz_1_01);
+      if (!meldung) {  // the exists test failed quietly, or a failure came too late to matter
+        const Bytes neu = lesen(t.datei("b.ltr"));
+        if (neu != b) ist_konvertierung(neu, b, Satz_1_01);
+        continue;
+      }
+      EXPECT_EQ(lesen(t.datei("b.ltr")), b);
+      EXPECT_EQ(z.beendet_aufrufe, 0);
+      if (k < verschieben) {
+        // The old backup stays, perhaps truncated: a.ltr holds its conversion.
+        EXPECT_TRUE(*meldung == "E/A-Fehler 103" || meldung->starts_with("\"Literatur.Bak\" enthält"))
+            << *meldung;
+        if (vorhanden(t.datei(bak_name)) && !lesen(t.datei(bak_name)).empty()) {
+          EXPECT_EQ(lesen(t.datei(bak_name)), bak_vorher);
+        }
+      } else if (k <= oeffnen) {
+        EXPECT_EQ(*meldung, "E/A-Fehler 103");
+        EXPECT_FALSE(vorhanden(t.datei(bak_name)));
+      } else {
+        EXPECT_EQ(*meldung, "Die Datei \"b.ltr" + unveraendert + art.ursache);
+        EXPECT_FALSE(vorhanden(t.datei(bak_name)));
+      }
+    }
+  }
+}
+
+TEST_F(Dateikonvertierung, ZuruecklegenScheitertAuch) {
+  const Bytes alt = beispiel::altdatei(Satz_1_01, 3);
+  schreiben(tv.datei("x.ltr"), alt);
+  Fehler_Dateisystem fs;
+  fs.fehler_bei(Op::schreiben, 2, EIO);
+  fs.fehler_bei(Op::umbenennen, 2, EIO);  // the move back
+  EXPECT_EQ(konvertieren("x", Satz_1_01, fs),
+            "Die Datei \"x.ltr\" wurde nicht konvertiert. Ihre Daten stehen vollständig in "
+            "\"Literatur.Bak\"; sichern Sie diese Datei, bevor Sie weiter konvertieren: " +
+                std::string(EA_Fehler(EIO).what()));
+  EXPECT_EQ(lesen(tv.datei(bak_name)), alt);
+  EXPECT_FALSE(vorhanden(tv.datei("x.ltr"))) << "the partial file is removed";
+
+  // The next conversion leaves that backup alone.
+  schreiben(tv.datei("y.ltr"), beispiel::altdatei(Satz_1_01, 1, 5));
+  const auto vorher = abbild(tv.pfad());
+  EXPECT_EQ(konvertieren("y"),
+            "\"Literatur.Bak\" enthält Daten, die nicht vollständig konvertiert vorliegen. Sichern "
+            "Sie diese Datei an einem anderen Ort und starten Sie die Konvertierung erneut");
+  EXPECT_EQ(abbild(tv.pfad()), vorher);
+}
+
+TEST_F(Dateikonvertierung, SicherungWirdNurEntferntWennIhreDatenKonvertiertVorliegen) {
+  const Bytes alt = beispiel::altdatei(Satz_1_01, 4, 3);
+  Bytes falsche_nummer(4 * 5720, 0);
+  falsche_nummer[5488] = 1;
+  falsche_nummer[3 * 5720 + 5488] = 3;
+  Bytes richtig = falsche_nummer;
+  richtig[3 * 5720 + 5488] = 4;
+  const Bytes alt100 = beispiel::altdatei(Satz_1_00, 4, 3);
+
+  const struct {
+    const char* fall;
+    Bytes sicherung;
+    std::optional<Bytes> konvertiert;  // a data file beside it
+    bool entfernt;
+  } faelle[] = {
+      {"leer", {}, std::nullopt, true},
+      {"ohne Konvertierung", alt, std::nullopt, false},
+      {"konvertiert", alt, richtig, true},
+      {"konvertiert aus 1.00", alt100, richtig, true},
+      {"letzte Nummer falsch", alt, falsche_nummer, false},
+      {"zu kurz", alt, Bytes(richtig.begin(), richtig.end() - 5720), false},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    Testverzeichnis t;
+    schreiben(t.datei(bak_name), f.sicherung);
+    if (f.konvertiert) schreiben(t.datei("fertig.LTR"), *f.konvertiert);
+    const Bytes neu = beispiel::altdatei(Satz_1_01, 1, 9);
+    schreiben(t.datei("neu.ltr"), neu);
+    std::optional<std::string> meldung;
+    try {
+      datei_konvertieren({system_dateisystem(), bild, memo, zaehler}, t.pfad(), "neu", Satz_1_01);
+    } catch (const std::exception& e) {
+      meldung = e.what();
+    }
+    if (f.entfernt) {
+      EXPECT_EQ(meldung, std::nullopt);
+      EXPECT_EQ(lesen(t.datei(bak_name)), neu);
+    } else {
+      ASSERT_TRUE(meldung);
+      EXPECT_TRUE(meldung->starts_with("\"Literatur.Bak\" enthält Daten")) << *meldung;
+      EXPECT_EQ(lesen(t.datei(bak_name)), f.sicherung);
+      EXPECT_EQ(lesen(t.datei("neu.ltr")), neu);
+    }
+  }
+}
+
+TEST_F(Dateikonvertierung, LinksWerdenNieDurchschrieben) {
+  Testverzeichnis draussen;
+  const Bytes fremd = beispiel::altdatei(Satz_1_01, 2, 4);
+  schreiben(draussen.datei("fremd"), fremd);
+  const Bytes alt = beispiel::altdatei(Satz_1_01, 2, 5);
+
+  const struct {
+    const char* fall;
+    std::function<void(const Testverzeichnis&)> aufbau;
+  } faelle[] = {
+      {"Sicherung als Link auf eine fremde Datei",
+       [&](const Testverzeichnis& t) { ::symlink(draussen.datei("fremd").c_str(), t.datei(bak_name).c_str()); }},
+      {"Sicherung als Link ins Leere",
+       [&](const Testverzeichnis& t) { ::symlink("nirgends", t.datei(bak_name).c_str()); }},
+      {"Sicherung als Link auf ein Verzeichnis",
+       [&](const Testverzeichnis& t) { ::symlink(draussen.pfad().c_str(), t.datei(bak_name).c_str()); }},
+      {"Sicherung als Link auf sich selbst",
+       [&](const Testverzeichnis& t) { ::symlink(bak_name.c_str(), t.datei(bak_name).c_str()); }},
+      {"Sicherung als harter Link auf eine fremde Datei, deren Konvertierung vorliegt",
+       [&](const Testverzeichnis& t) {
+         ::link(draussen.datei("fremd").c_str(), t.datei(bak_name).c_str());
+         Bytes konv(2 * 5720, 0);
+         konv[5488] = 1;
+         konv[5720 + 5488] = 2;
+         schreiben(t.datei("fertig.ltr"), konv);
+       }},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    Testverzeichnis t;
+    f.aufbau(t);
+    schreiben(t.datei("d.ltr"), alt);
+    EXPECT_EQ(konvertieren_in(t, "d"), std::nullopt);
+    ist_konvertierung(lesen(t.datei("d.ltr")), alt, Satz_1_01);
+    EXPECT_EQ(lesen(t.datei(bak_name)), alt);
+    EXPECT_EQ(lesen(draussen.datei("fremd")), fremd);
+  }
+
+  // A data file that is a link: read through it, and replaced by a file of its own.
+  Testverzeichnis t;
+  ::symlink(draussen.datei("fremd").c_str(), t.datei("l.ltr").c_str());
+  EXPECT_EQ(konvertieren_in(t, "l"), std::nullopt);
+  ist_konvertierung(lesen(t.datei("l.ltr")), fremd, Satz_1_01);
+  EXPECT_EQ(lesen(draussen.datei("fremd")), fremd);
+}

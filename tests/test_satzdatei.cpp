@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "conversion/ea_fehler.hpp"
+#include "conversion/satzdatei.hpp"
+#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/testverzeichnis.hpp"
+
+using namespace konv;
+using namespace testhilfe;
+
+namespace {
+
+// Runs f and returns the code of the EA_Fehler it raises, or -1.
+int fehlercode(const std::function<void()>& f, std::string* meldung = nullptr) {
+  try {
+    f();
+  } catch (const EA_Fehler& e) {
+    if (meldung) *meldung = e.what();
+    return e.code();
+  }
+  return -1;
+}
+
+}  // namespace
+
+TEST(EA_Fehler, Meldungen) {
+  EXPECT_STREQ(EA_Fehler(103).what(), "E/A-Fehler 103");
+  EXPECT_STREQ(EA_Fehler(EA_Fehler::lesefehler).what(), "Lesefehler über Dateiende hinaus");
+  EXPECT_STREQ(EA_Fehler(EA_Fehler::schreibfehler).what(), "Datenträger voll");
+  EXPECT_STREQ(EA_Fehler(ENOENT).what(), "Datei nicht gefunden");
+  EXPECT_STREQ(EA_Fehler(EACCES).what(), "Zugriff verweigert");
+  EXPECT_STREQ(EA_Fehler(ENOSPC).what(), "Datenträger voll");
+  EXPECT_STREQ(EA_Fehler(EEXIST).what(), "Datei existiert bereits");
+  EXPECT_STREQ(EA_Fehler(EISDIR).what(), "Ist ein Verzeichnis");
+  EXPECT_STREQ(EA_Fehler(EIO).what(), ("E/A-Fehler " + std::to_string(EIO)).c_str());
+}
+
+TEST(Satzdatei, GanzeSaetzeUndEinKurzesEndstueck) {
+  Testverzeichnis tv;
+  const std::string datei = tv.datei("a.ltr");
+  Bytes inhalt(3 * 656 + 100);
+  for (std::size_t i = 0; i < inhalt.size(); ++i) inhalt[i] = static_cast<unsigned char>(i / 656 + 1);
+  schreiben(datei, inhalt);
+
+  Satzdatei d(system_dateisystem(), 656);
+  d.oeffnen(datei);
+  EXPECT_EQ(d.anzahl(), 3u);
+  Bytes satz(656);
+  int gelesen = 0;
+  while (!d.am_ende()) {
+    d.lesen(satz);
+    ++gelesen;
+    EXPECT_EQ(satz.front(), gelesen);
+  }
+  EXPECT_EQ(gelesen, 3);
+  // Read as the other old format, the same bytes give their own whole records.
+  Satzdatei anders(system_dateisystem(), 536);
+  anders.oeffnen(datei);
+  EXPECT_EQ(anders.anzahl(), 2068u / 536u);
+  // Past the whole records, a read gets less than one record.
+  d.gehe_zu(3);
+  EXPECT_EQ(fehlercode([&] { d.lesen(satz); }), EA_Fehler::lesefehler);
+
+  for (const auto* leer : {"", "x"}) {
+    schreiben(tv.datei("b.ltr"), Bytes(std::string(leer).size(), 1));
+    Satzdatei b(system_dateisystem(), 536);
+    b.oeffnen(tv.datei("b.ltr"));
+    EXPECT_TRUE(b.am_ende());
+    EXPECT_EQ(b.anzahl(), 0u);
+  }
+}
+
+TEST(Satzdatei, SchreibenAnsEnde) {
+  Testverzeichnis tv;
+  Satzdatei d(system_dateisystem(), 5720);
+  d.anlegen(tv.datei("n.ltr"), Anlegen::exklusiv);
+  Bytes satz(5720);
+  for (unsigned char k = 1; k <= 3; ++k) {
+    satz[0] = k;
+    d.gehe_zu(d.anzahl());
+    d.schreiben(satz);
+  }
+  d.schliessen();
+  const Bytes inhalt = lesen(tv.datei("n.ltr"));
+  ASSERT_EQ(inhalt.size(), 3u * 5720u);
+  EXPECT_EQ(inhalt[0], 1);
+  EXPECT_EQ(inhalt[2 * 5720], 3);
+}
+
+TEST(Satzdatei, NichtOffenIst103) {
+  Satzdatei d(system_dateisystem(), 656);
+  Bytes satz(656);
+  const std::vector<std::pair<const char*, std::function<void()>>> ops = {
+      {"anzahl", [&] { (void)d.anzahl(); }},   {"am_ende", [&] { (void)d.am_ende(); }},
+      {"lesen", [&] { d.lesen(satz); }},       {"gehe_zu", [&] { d.gehe_zu(1); }},
+      {"schreiben", [&] { d.schreiben(satz); }}, {"schliessen", [&] { d.schliessen(); }}};
+  for (const auto& [name, op] : ops) {
+    std::string meldung;
+    EXPECT_EQ(fehlercode(op, &meldung), 103) << name;
+    EXPECT_EQ(meldung, "E/A-Fehler 103") << name;
+  }
+}
+
+TEST(Satzdatei, OeffnenUndAnlegenScheitern) {
+  Testverzeichnis tv;
+  auto& fs = system_dateisystem();
+  const std::string nur_lesen = tv.datei("r.ltr");
+  schreiben(nur_lesen, Bytes(656, 7));
+  ::chmod(nur_lesen.c_str(), 0444);
+  ::mkdir(tv.datei("d.ltr").c_str(), 0755);
+  schreiben(tv.datei("draussen"), Bytes{1, 2, 3});
+  ::symlink(tv.datei("draussen").c_str(), tv.datei("link.ltr").c_str());
+
+  const struct {
+    const char* fall;
+    std::function<void(Satzdatei&)> op;
+    int code;
+  } faelle[] = {
+      {"fehlt", [&](Satzdatei& d) { d.oeffnen(tv.datei("fehlt.ltr")); }, ENOENT},
+      // Read-only means no write bit, for root as well.
+      {"schreibgeschuetzt", [&](Satzdatei& d) { d.oeffnen(nur_lesen); }, EACCES},
+      {"ueber schreibgeschuetzt", [&](Satzdatei& d) { d.anlegen(nur_lesen); }, EACCES},
+      {"verzeichnis", [&](Satzdatei& d) { d.oeffnen(tv.datei("d.ltr")); }, EISDIR},
+      {"exklusiv vorhanden", [&](Satzdatei& d) { d.anlegen(nur_lesen, Anlegen::exklusiv); }, EEXIST},
+      {"exklusiv ueber link", [&](Satzdatei& d) { d.anlegen(tv.datei("link.ltr"), Anlegen::exklusiv); }, EEXIST},
+      {"ueber link", [&](Satzdatei& d) { d.anlegen(tv.datei("link.ltr")); }, ELOOP},
+  };
+  for (const auto& f : faelle) {
+    Satzdatei d(fs, 656);
+    EXPECT_EQ(fehlercode([&] { f.op(d); }), f.code) << f.fall;
+    EXPECT_FALSE(d.offen()) << f.fall;
+  }
+  EXPECT_EQ(lesen(nur_lesen), Bytes(656, 7));
+  EXPECT_EQ(lesen(tv.datei("draussen")), (Bytes{1, 2, 3})) << "a link is never written through";
+
+  // A read-only file can still be opened for reading.
+  Satzdatei d(fs, 656);
+  d.oeffnen(nur_lesen, Zugriff::lesen);
+  EXPECT_EQ(d.anzahl(), 1u);
+}
+
+TEST(Satzdatei, KurzesSchreibenIst101) {
+  Testverzeichnis tv;
+  Fehler_Dateisystem fs;
+  Satzdatei d(fs, 5720);
+  d.anlegen(tv.datei("n.ltr"));
+  fs.fehler_bei(fs.aufrufe().size() + 1, 0, Fehlerart::kurz);
+  EXPECT_EQ(fehlercode([&] { d.schreiben(Bytes(5720)); }), EA_Fehler::schreibfehler);
+  EXPECT_TRUE(d.offen());
+}
+
+TEST(Dateisystem, UmbenennenErsetztNichtOhneAuftrag) {
+  Testverzeichnis tv;
+  auto& fs = system_dateisystem();
+  schreiben(tv.datei("a"), Bytes{1});
+  schreiben(tv.datei("b"), Bytes{2});
+  EXPECT_EQ(fehlercode([&] { fs.umbenennen(tv.datei("a"), tv.datei("b"), false); }), EEXIST);
+  ::symlink("nirgends", tv.datei("c").c_str());
+  EXPECT_EQ(fehlercode([&] { fs.umbenennen(tv.datei("a"), tv.datei("c"), false); }), EEXIST)
+      << "a dangling link is an entry too";
+  fs.umbenennen(tv.datei("a"), tv.datei("b"), true);
+  EXPECT_EQ(lesen(tv.datei("b")), Bytes{1});
+  EXPECT_FALSE(vorhanden(tv.datei("a")));
+
+  EXPECT_TRUE(fs.existiert(tv.datei("b")));
+  ::mkdir(tv.datei("v").c_str(), 0755);
+  EXPECT_FALSE(fs.existiert(tv.datei("v")));
+  EXPECT_FALSE(fs.existiert(tv.datei("c")));
+  EXPECT_EQ(fs.eintrag(tv.datei("c")).art, Eintragsart::link);
+  EXPECT_TRUE(fs.eintrag(tv.datei(".versteckt")).art == Eintragsart::fehlt);
+  schreiben(tv.datei(".versteckt"), Bytes{});
+  EXPECT_TRUE(fs.eintrag(tv.datei(".versteckt")).versteckt);
+}
