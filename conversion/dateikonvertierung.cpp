@@ -70,12 +70,18 @@ void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const std::st
 }
 
 // Puts the backup back under the data file's name and reports why the file is not converted.
+// The partial new file ziel is removed; where it has the data file's name, in the same step.
 [[noreturn]] void zuruecklegen(Dateisystem& fs, const std::string& pfad, const std::string& bak,
-                               const std::string& daten, const std::string& name,
-                               bool neu_angelegt, bool war_offen, const std::string& ursache) {
+                               const std::string& daten, const std::string& ziel,
+                               const std::string& name, bool neu_angelegt, bool war_offen,
+                               const std::string& ursache) {
   bool zurueck = false;
   try {
-    fs.umbenennen(bak, daten, neu_angelegt);  // replaces the partial new file in one step
+    if (neu_angelegt && ziel != daten) {
+      fs.loeschen(ziel);
+      neu_angelegt = false;
+    }
+    fs.umbenennen(bak, daten, neu_angelegt);
     zurueck = true;
     fs.verzeichnis_sichern(pfad);
   } catch (const EA_Fehler&) {
@@ -88,7 +94,7 @@ void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const std::st
   }
   if (neu_angelegt) {
     try {
-      fs.loeschen(daten);
+      fs.loeschen(ziel);
     } catch (const EA_Fehler&) {
       // The partial file stays; the backup is guarded all the same.
     }
@@ -124,14 +130,18 @@ bool sicherung_konvertiert(Dateisystem& fs, const std::string& pfad, std::uint64
 }
 
 Konvert_Ergebnis datei_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
-                                    const std::string& dateiname, const Altsatz_Layout& format) {
+                                    const std::string& dateiname, const Altsatz_Layout& format,
+                                    const std::string& eintrag) {
   Dateisystem& fs = k.fs;
-  const std::string name = dateiname + std::string(daten_endung);
+  const std::string neu_name = dateiname + std::string(daten_endung);
+  const std::string name = eintrag.empty() ? neu_name : eintrag;
   const std::string daten = pfad + name;
+  const std::string ziel = pfad + neu_name;
   const std::string bak = pfad + std::string(sicherung_name);
   Konvert_Ergebnis ergebnis;
 
   if (fs.existiert(daten)) {
+    k.beobachter.beginnt(name);
     sicherung_entfernen(fs, pfad, bak, format);
     try {
       fs.umbenennen(daten, bak, false);
@@ -148,8 +158,9 @@ Konvert_Ergebnis datei_konvertieren(const Konvert_Kontext& k, const std::string&
         alt.oeffnen(bak);
         war_offen = true;
         Satzdatei neu(fs, Satz_3_00.groesse);
-        neu.anlegen(daten, Anlegen::exklusiv);
+        neu.anlegen(ziel, Anlegen::exklusiv);
         neu_angelegt = true;
+        const std::uint64_t gesamt = alt.anzahl();
         std::array<unsigned char, alt_max_groesse> altbild{};
         const std::span<unsigned char> altsatz(altbild.data(), format.groesse);
         std::int32_t satznummer = 1;
@@ -160,17 +171,19 @@ Konvert_Ergebnis datei_konvertieren(const Konvert_Kontext& k, const std::string&
           neu.gehe_zu(neu.anzahl());
           neu.schreiben(k.bild.bytes);
           ++ergebnis.saetze;
+          k.beobachter.fortschritt(ergebnis.saetze, gesamt);
         }
         // Durable before the backup may ever be removed.
         neu.sichern();
         neu.schliessen();
         fs.verzeichnis_sichern(pfad);
+        k.beobachter.geschrieben(fs, ziel, bak, format);
         alt.schliessen();
       } catch (const std::exception& e) {
         ursache = e.what();
       }
     }  // both files are closed here
-    if (ursache) zuruecklegen(fs, pfad, bak, daten, name, neu_angelegt, war_offen, *ursache);
+    if (ursache) zuruecklegen(fs, pfad, bak, daten, ziel, name, neu_angelegt, war_offen, *ursache);
     ergebnis.konvertiert = true;
   }
 

@@ -22,6 +22,22 @@ class Konvert_Beobachter {
   virtual ~Konvert_Beobachter() = default;
   // The call has run to its end (the window disables "Konvertieren" here).
   virtual void beendet() {}
+  // The file of that name is about to be converted.
+  virtual void beginnt(const std::string& name) { (void)name; }
+  // Record number satz of gesamt is written.
+  virtual void fortschritt(std::uint64_t satz, std::uint64_t gesamt) {
+    (void)satz;
+    (void)gesamt;
+  }
+  // The new file is complete and durable, the backup still open. An exception thrown here
+  // undoes the conversion like any other failure.
+  virtual void geschrieben(Dateisystem& fs, const std::string& neu, const std::string& sicherung,
+                           const Altsatz_Layout& format) {
+    (void)fs;
+    (void)neu;
+    (void)sicherung;
+    (void)format;
+  }
 };
 
 // What lives for the program's run and serves every file conversion.
@@ -39,9 +55,12 @@ struct Konvert_Ergebnis {
 
 // Converts pfad + dateiname + ".ltr" from the old format; pfad ends in a separator.
 // Nothing is lost: on a failure after the move, the file is put back under its name before
-// the error leaves the call.
+// the error leaves the call. eintrag is the name the directory reported, where its extension
+// differs in case from ".ltr" on a file system that tells case apart; the new file is named
+// dateiname + ".ltr" all the same.
 Konvert_Ergebnis datei_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
-                                    const std::string& dateiname, const Altsatz_Layout& format);
+                                    const std::string& dateiname, const Altsatz_Layout& format,
+                                    const std::string& eintrag = {});
 
 // True when some data file of pfad holds the complete conversion of a backup of that many bytes.
 bool sicherung_konvertiert(Dateisystem& fs, const std::string& pfad, std::uint64_t sicherung_groesse);

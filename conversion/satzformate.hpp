@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace konv {
 
@@ -115,6 +116,28 @@ static_assert(Satz_3_00.langtext_max_einheiten == 2500);
 // The longest text that an old Langtext can give: every character a line break made CR LF.
 inline constexpr std::size_t langtext_alt_max_einheiten = 2 * langtext_alt_kapazitaet;
 static_assert(langtext_alt_max_einheiten <= Satz_3_00.langtext_max_einheiten);
+
+// Version.ver: one record holding the data version of the directory.
+struct Versionssatz_Layout {
+  Bytefeld reserviert_1;
+  Bytefeld Datenversion;  // 32-bit little-endian
+  Bytefeld reserviert_2;
+  std::size_t groesse;
+};
+
+constexpr Versionssatz_Layout versionssatz_anlegen() {
+  detail::Leger l;
+  Versionssatz_Layout v{};
+  v.reserviert_1 = l.bytes(16);
+  v.Datenversion = l.bytes(4);
+  v.reserviert_2 = l.bytes(84);
+  v.groesse = l.pos();
+  return v;
+}
+
+inline constexpr Versionssatz_Layout Versionssatz = versionssatz_anlegen();
+inline constexpr std::int32_t datenversion_3_00 = 300;
+static_assert(Versionssatz.groesse == 104);
 
 // The record image of the new format.
 struct Satz_3_00_Bild {

@@ -1,0 +1,41 @@
+// ltrbeispiel: writes a generated data file of an old format, for the demo and the benchmark.
+#include <iostream>
+#include <string>
+
+#include "beispiel/beispieldaten.hpp"
+
+int main(int argc, char** argv) {
+  const konv::Altsatz_Layout* format = &konv::Satz_1_01;
+  std::uint64_t saetze = 300, seed = 1;
+  std::string datei;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      auto wert = [&]() -> std::string {
+        if (i + 1 >= argc) throw std::invalid_argument(a);
+        return argv[++i];
+      };
+      if (a == "--format") {
+        const std::string f = wert();
+        format = f == "1.00" ? &konv::Satz_1_00 : &konv::Satz_1_01;
+      } else if (a == "--saetze") {
+        saetze = std::stoull(wert());
+      } else if (a == "--seed") {
+        seed = std::stoull(wert());
+      } else {
+        datei = a;
+      }
+    }
+  } catch (const std::exception&) {
+    datei.clear();
+  }
+  if (datei.empty()) {
+    std::cerr << "Aufruf: ltrbeispiel [--format 1.00|1.01] [--saetze N] [--seed S] DATEI\n";
+    return 64;
+  }
+  if (!beispiel::altdatei_schreiben(datei, *format, saetze, seed)) {
+    std::cerr << "ltrbeispiel: kann '" << datei << "' nicht schreiben\n";
+    return 2;
+  }
+  return 0;
+}

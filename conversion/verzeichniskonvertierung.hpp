@@ -1,0 +1,36 @@
+// Converting every data file "*.ltr" of a directory from one old format.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "conversion/dateikonvertierung.hpp"
+#include "conversion/formaterkennung.hpp"
+
+namespace konv {
+
+enum class Befund { konvertiert, bereits_neu, anderes_format, keine_datei };
+
+struct Eintrag_Ergebnis {
+  std::string name;  // as the directory reported it
+  Befund befund;
+  std::uint64_t saetze = 0;
+};
+
+// The names matching "*.ltr" in the order the directory reports them; none when it cannot be read.
+std::vector<std::string> daten_namen(Dateisystem& fs, const std::string& pfad);
+
+using Eintrag_Meldung = std::function<void(const Eintrag_Ergebnis&)>;
+
+// Reads all names first, so that no file is converted twice, then converts each in turn.
+// A failure of a file conversion ends the batch and leaves it.
+std::vector<Eintrag_Ergebnis> verzeichnis_konvertieren(const Konvert_Kontext& k,
+                                                       const std::string& pfad,
+                                                       const Altsatz_Layout& format,
+                                                       const Eintrag_Meldung& gemeldet = {});
+
+// No data file is left in an old format: the directory may be marked as converted.
+bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse);
+
+}  // namespace konv
