@@ -158,7 +158,8 @@ class Pruefender_Beobachter final : public Konvert_Beobachter {
   void geschrieben(Dateisystem& fs, const std::string& neu, const std::string& sicherung,
                    const Altsatz_Layout& format) override {
     ende_anzeige();
-    Satzdatei a(fs, format.groesse), n(fs, Satz_3_00.groesse);
+    Satzdatei a(fs, format.groesse, Satzdatei::standard_puffer);
+    Satzdatei n(fs, Satz_3_00.groesse, Satzdatei::standard_puffer);
     a.oeffnen(sicherung, Zugriff::lesen);
     n.oeffnen(neu, Zugriff::lesen);
     if (n.laenge() != a.anzahl() * Satz_3_00.groesse)

@@ -153,11 +153,11 @@ Konvert_Ergebnis datei_konvertieren(const Konvert_Kontext& k, const std::string&
     bool war_offen = false;
     bool neu_angelegt = false;
     {
-      Satzdatei alt(fs, format.groesse);
+      Satzdatei alt(fs, format.groesse, Satzdatei::standard_puffer);
       try {
         alt.oeffnen(bak);
         war_offen = true;
-        Satzdatei neu(fs, Satz_3_00.groesse);
+        Satzdatei neu(fs, Satz_3_00.groesse, Satzdatei::standard_puffer);
         neu.anlegen(ziel, Anlegen::exklusiv);
         neu_angelegt = true;
         const std::uint64_t gesamt = alt.anzahl();

@@ -1,5 +1,8 @@
 #include "conversion/satzdatei.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "conversion/ea_fehler.hpp"
 
 namespace konv {
@@ -19,31 +22,66 @@ Datei_Handle Satzdatei::handle() const {
   return *handle_;
 }
 
+void Satzdatei::zuruecksetzen() {
+  position_ = 0;
+  schreibpuffer_.clear();
+  lesepuffer_.clear();
+}
+
 void Satzdatei::oeffnen(const std::string& pfad, Zugriff zugriff) {
   if (handle_) schliessen();
   handle_ = fs_.oeffnen(pfad, zugriff);
-  position_ = 0;
+  zuruecksetzen();
 }
 
 void Satzdatei::anlegen(const std::string& pfad, Anlegen art) {
   if (handle_) schliessen();
   handle_ = fs_.anlegen(pfad, art);
-  position_ = 0;
+  zuruecksetzen();
 }
 
-std::uint64_t Satzdatei::laenge() const { return fs_.laenge(handle()); }
+std::uint64_t Satzdatei::laenge_mit_puffer() const {
+  const std::uint64_t l = fs_.laenge(handle());
+  return schreibpuffer_.empty() ? l : std::max(l, schreib_anfang_ + schreibpuffer_.size());
+}
 
-std::uint64_t Satzdatei::anzahl() const { return laenge() / satzgroesse_; }
+std::uint64_t Satzdatei::laenge() const { return laenge_mit_puffer(); }
 
-bool Satzdatei::am_ende() const {
-  const Datei_Handle h = handle();
-  return position_ / satzgroesse_ >= fs_.laenge(h) / satzgroesse_;
+std::uint64_t Satzdatei::anzahl() const { return laenge_mit_puffer() / satzgroesse_; }
+
+bool Satzdatei::am_ende() const { return position_ / satzgroesse_ >= anzahl(); }
+
+void Satzdatei::puffer_schreiben() {
+  if (schreibpuffer_.empty()) return;
+  const std::size_t n = fs_.schreiben(handle(), schreib_anfang_, schreibpuffer_);
+  const bool ganz = n == schreibpuffer_.size();
+  schreibpuffer_.clear();
+  if (!ganz) throw EA_Fehler(EA_Fehler::schreibfehler);
 }
 
 void Satzdatei::lesen(std::span<unsigned char> bild) {
-  const std::size_t n = fs_.lesen(handle(), position_, bild.first(satzgroesse_));
-  position_ += n;
-  if (n < satzgroesse_) throw EA_Fehler(EA_Fehler::lesefehler);
+  const Datei_Handle h = handle();
+  if (puffer_groesse_ == 0) {
+    const std::size_t n = fs_.lesen(h, position_, bild.first(satzgroesse_));
+    position_ += n;
+    if (n < satzgroesse_) throw EA_Fehler(EA_Fehler::lesefehler);
+    return;
+  }
+  puffer_schreiben();
+  const bool im_puffer = position_ >= lese_anfang_ &&
+                         position_ + satzgroesse_ <= lese_anfang_ + lesepuffer_.size();
+  if (!im_puffer) {
+    lesepuffer_.resize(std::max(puffer_groesse_ / satzgroesse_, std::size_t{1}) * satzgroesse_);
+    lese_anfang_ = position_;
+    lesepuffer_.resize(fs_.lesen(h, position_, lesepuffer_));
+    if (lesepuffer_.size() < satzgroesse_) {
+      position_ += lesepuffer_.size();
+      lesepuffer_.clear();
+      throw EA_Fehler(EA_Fehler::lesefehler);
+    }
+  }
+  std::memcpy(bild.data(), lesepuffer_.data() + (position_ - lese_anfang_), satzgroesse_);
+  position_ += satzgroesse_;
 }
 
 void Satzdatei::gehe_zu(std::uint64_t satz) {
@@ -52,15 +90,41 @@ void Satzdatei::gehe_zu(std::uint64_t satz) {
 }
 
 void Satzdatei::schreiben(std::span<const unsigned char> bild) {
-  const std::size_t n = fs_.schreiben(handle(), position_, bild.first(satzgroesse_));
-  position_ += n;
-  if (n < satzgroesse_) throw EA_Fehler(EA_Fehler::schreibfehler);
+  const Datei_Handle h = handle();
+  const auto satz = bild.first(satzgroesse_);
+  if (puffer_groesse_ == 0) {
+    const std::size_t n = fs_.schreiben(h, position_, satz);
+    position_ += n;
+    if (n < satzgroesse_) throw EA_Fehler(EA_Fehler::schreibfehler);
+    return;
+  }
+  lesepuffer_.clear();
+  if (!schreibpuffer_.empty() && position_ != schreib_anfang_ + schreibpuffer_.size())
+    puffer_schreiben();
+  if (schreibpuffer_.empty()) schreib_anfang_ = position_;
+  schreibpuffer_.insert(schreibpuffer_.end(), satz.begin(), satz.end());
+  position_ += satzgroesse_;
+  if (schreibpuffer_.size() >= puffer_groesse_) puffer_schreiben();
 }
 
-void Satzdatei::sichern() { fs_.sichern(handle()); }
+void Satzdatei::sichern() {
+  puffer_schreiben();
+  fs_.sichern(handle());
+}
 
 void Satzdatei::schliessen() {
   const Datei_Handle h = handle();
+  try {
+    puffer_schreiben();
+  } catch (const EA_Fehler&) {
+    handle_.reset();
+    try {
+      fs_.schliessen(h);
+    } catch (const EA_Fehler&) {
+      // The write's failure is the one to report.
+    }
+    throw;
+  }
   handle_.reset();
   fs_.schliessen(h);
 }

@@ -5,14 +5,21 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "conversion/dateisystem.hpp"
 
 namespace konv {
 
+// With a buffer, records are read ahead and written behind in blocks of about that many bytes;
+// a failed write is then reported by a later write, by sichern or by schliessen. Data still in
+// the buffer when the object is destroyed unclosed are given up.
 class Satzdatei {
  public:
-  Satzdatei(Dateisystem& fs, std::size_t satzgroesse) : fs_(fs), satzgroesse_(satzgroesse) {}
+  static constexpr std::size_t standard_puffer = std::size_t{1} << 20;
+
+  Satzdatei(Dateisystem& fs, std::size_t satzgroesse, std::size_t puffer = 0)
+      : fs_(fs), satzgroesse_(satzgroesse), puffer_groesse_(puffer) {}
   Satzdatei(const Satzdatei&) = delete;
   Satzdatei& operator=(const Satzdatei&) = delete;
   ~Satzdatei();  // closes quietly
@@ -43,11 +50,19 @@ class Satzdatei {
 
  private:
   Datei_Handle handle() const;
+  std::uint64_t laenge_mit_puffer() const;
+  void puffer_schreiben();
+  void zuruecksetzen();
 
   Dateisystem& fs_;
   std::size_t satzgroesse_;
   std::optional<Datei_Handle> handle_;
   std::uint64_t position_ = 0;  // in bytes
+  std::size_t puffer_groesse_;
+  std::vector<unsigned char> schreibpuffer_;  // bytes from schreib_anfang_ on
+  std::uint64_t schreib_anfang_ = 0;
+  std::vector<unsigned char> lesepuffer_;     // bytes from lese_anfang_ on
+  std::uint64_t lese_anfang_ = 0;
 };
 
 }  // namespace konv

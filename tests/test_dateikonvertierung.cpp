@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -186,7 +187,11 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
     if (sauber[i].op == Op::oeffnen && sauber[i].pfad.ends_with(bak_name)) oeffnen = i + 1;
   }
   ASSERT_GT(oeffnen, verschieben);
-  ASSERT_GT(sauber.size(), oeffnen + 15) << "the run after the open covers reading, writing and closing";
+  for (const Op op : {Op::anlegen, Op::laenge, Op::lesen, Op::schreiben, Op::sichern, Op::schliessen,
+                      Op::verzeichnis_sichern})
+    EXPECT_TRUE(std::any_of(sauber.begin() + static_cast<long>(oeffnen), sauber.end(),
+                            [&](const Aufruf& x) { return x.op == op; }))
+        << "after the open the run covers " << op_name(op);
 
   const struct {
     const char* art;
@@ -243,7 +248,7 @@ TEST_F(Dateikonvertierung, ZuruecklegenScheitertAuch) {
   const Bytes alt = beispiel::altdatei(Satz_1_01, 3);
   schreiben(tv.datei("x.ltr"), alt);
   Fehler_Dateisystem fs;
-  fs.fehler_bei(Op::schreiben, 2, EIO);
+  fs.fehler_bei(Op::schreiben, 1, EIO);
   fs.fehler_bei(Op::umbenennen, 2, EIO);  // the move back
   EXPECT_EQ(konvertieren("x", Satz_1_01, fs),
             "Die Datei \"x.ltr\" wurde nicht konvertiert. Ihre Daten stehen vollständig in "

@@ -176,3 +176,41 @@ TEST(Dateisystem, UmbenennenErsetztNichtOhneAuftrag) {
   schreiben(tv.datei(".versteckt"), Bytes{});
   EXPECT_TRUE(fs.eintrag(tv.datei(".versteckt")).versteckt);
 }
+
+TEST(Satzdatei, MitPufferWieOhne) {
+  Testverzeichnis tv;
+  Fehler_Dateisystem fs;
+  {
+    Satzdatei d(fs, 100, 350);  // three records to a block
+    d.anlegen(tv.datei("p.ltr"), Anlegen::exklusiv);
+    Bytes satz(100);
+    for (unsigned char k = 0; k < 7; ++k) {
+      satz[0] = k;
+      d.gehe_zu(d.anzahl());
+      d.schreiben(satz);
+      EXPECT_EQ(d.anzahl(), k + 1u) << "buffered records count";
+    }
+    d.schliessen();
+  }
+  EXPECT_EQ(fs.anzahl(Op::schreiben), 3u);
+  const Bytes inhalt = lesen(tv.datei("p.ltr"));
+  ASSERT_EQ(inhalt.size(), 700u);
+  for (std::size_t k = 0; k < 7; ++k) EXPECT_EQ(inhalt[k * 100], k);
+
+  Satzdatei r(fs, 100, 350);
+  r.oeffnen(tv.datei("p.ltr"));
+  Bytes satz(100);
+  for (unsigned char k = 0; !r.am_ende(); ++k) {
+    r.lesen(satz);
+    EXPECT_EQ(satz[0], k);
+  }
+  r.schliessen();
+
+  // A write that fails in the buffer is reported when the buffer goes out, and closes the file.
+  Satzdatei w(fs, 100, 1000);
+  w.anlegen(tv.datei("q.ltr"));
+  w.schreiben(Bytes(100));
+  fs.fehler_bei(Op::schreiben, fs.anzahl(Op::schreiben) + 1, 0, Fehlerart::kurz);
+  EXPECT_EQ(fehlercode([&] { w.schliessen(); }), EA_Fehler::schreibfehler);
+  EXPECT_FALSE(w.offen());
+}
