@@ -181,7 +181,7 @@ TEST(Satzdatei, MitPufferWieOhne) {
   Testverzeichnis tv;
   Fehler_Dateisystem fs;
   {
-    Satzdatei d(fs, 100, 350);  // three records to a block
+    Satzdatei d(fs, 100, 300);  // three records to a block
     d.anlegen(tv.datei("p.ltr"), Anlegen::exklusiv);
     Bytes satz(100);
     for (unsigned char k = 0; k < 7; ++k) {
