@@ -358,3 +358,21 @@ TEST_F(Dateikonvertierung, LinksWerdenNieDurchschrieben) {
   ist_konvertierung(lesen(t.datei("l.ltr")), fremd, Satz_1_01);
   EXPECT_EQ(lesen(draussen.datei("fremd")), fremd);
 }
+
+TEST_F(Dateikonvertierung, FehlschlagendePruefungLegtZurueck) {
+  struct Pruefer : Konvert_Beobachter {
+    void geschrieben(Dateisystem&, const std::string&, const std::string&, const Altsatz_Layout&) override {
+      throw std::runtime_error("Prüfung: Satz 2 weicht ab (Langtext)");
+    }
+  } pruefer;
+  const Bytes alt = beispiel::altdatei(Satz_1_01, 3);
+  schreiben(tv.datei("p.ltr"), alt);
+  try {
+    datei_konvertieren({system_dateisystem(), bild, memo, pruefer}, tv.pfad(), "p", Satz_1_01);
+    FAIL() << "no error";
+  } catch (const Konvertierungsfehler& e) {
+    EXPECT_STREQ(e.what(), "Die Datei \"p.ltr\" wurde nicht konvertiert und ist unverändert: Prüfung: Satz 2 weicht ab (Langtext)");
+  }
+  EXPECT_EQ(lesen(tv.datei("p.ltr")), alt);
+  EXPECT_FALSE(vorhanden(tv.datei(bak_name)));
+}
