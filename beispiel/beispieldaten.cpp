@@ -9,22 +9,42 @@ namespace beispiel {
 namespace {
 
 // Code page 1252: E4 ä, F6 ö, FC ü, C4 Ä, D6 Ö, DC Ü, DF ß, 80 €.
-constexpr std::array<std::string_view, 8> autoren = {
-    "M\xFCller, Hans",     "Schr\xF6" "der, Anna", "Gro\xDF, Katharina", "\xD6zt\xFCrk, Deniz",
-    "Wei\xDF, J\xFCrgen", "B\xE4" "cker, Lena",  "Fischer, Ulrich",    "\xC4rger, Paul"};
-constexpr std::array<std::string_view, 8> titel = {
-    "Grundz\xFCge der Bibliothekskunde",   "Die sch\xF6nsten M\xE4rchen",
-    "\xDC" "ber das Sammeln von Quellen",  "Stra\xDF" "enbau im Mittelalter",
-    "Geschichte der B\xFC" "cherei",       "Preise in \x80 und DM",
-    "Kleine \xD6kologie des Waldes",       "Register und Verweise"};
-constexpr std::array<std::string_view, 6> verlage = {"Verlag K\xF6hler", "B\xFCrgerbuch",
-                                                     "Hanser", "Gr\xE4" "fe & Unzer",
-                                                     "Westermann", "Selbstverlag"};
-constexpr std::array<std::string_view, 6> orte = {"M\xFCnchen", "K\xF6ln", "Berlin",
+constexpr std::array<std::string_view, 8> autoren = {"M\xFCller, Hans",
+                                                     "Schr\xF6"
+                                                     "der, Anna",
+                                                     "Gro\xDF, Katharina",
+                                                     "\xD6zt\xFCrk, Deniz",
+                                                     "Wei\xDF, J\xFCrgen",
+                                                     "B\xE4"
+                                                     "cker, Lena",
+                                                     "Fischer, Ulrich",
+                                                     "\xC4rger, Paul"};
+constexpr std::array<std::string_view, 8> titel = {"Grundz\xFCge der Bibliothekskunde",
+                                                   "Die sch\xF6nsten M\xE4rchen",
+                                                   "\xDC"
+                                                   "ber das Sammeln von Quellen",
+                                                   "Stra\xDF"
+                                                   "enbau im Mittelalter",
+                                                   "Geschichte der B\xFC"
+                                                   "cherei",
+                                                   "Preise in \x80 und DM",
+                                                   "Kleine \xD6kologie des Waldes",
+                                                   "Register und Verweise"};
+constexpr std::array<std::string_view, 6> verlage = {"Verlag K\xF6hler",
+                                                     "B\xFCrgerbuch",
+                                                     "Hanser",
+                                                     "Gr\xE4"
+                                                     "fe & Unzer",
+                                                     "Westermann",
+                                                     "Selbstverlag"};
+constexpr std::array<std::string_view, 6> orte = {"M\xFCnchen",    "K\xF6ln",   "Berlin",
                                                   "D\xFCsseldorf", "Z\xFCrich", "Wien"};
 constexpr std::array<std::string_view, 5> saetze = {
-    "Ein gr\xFCndlicher \xDC" "berblick.", "Preis: 12,50 \x80.", "Vergriffen; nur als Kopie.",
-    "Mit Abbildungen und Karten.", "Zitat S. 17: \x84" "Wissen ist Macht\x93."};
+    "Ein gr\xFCndlicher \xDC"
+    "berblick.",
+    "Preis: 12,50 \x80.", "Vergriffen; nur als Kopie.", "Mit Abbildungen und Karten.",
+    "Zitat S. 17: \x84"
+    "Wissen ist Macht\x93."};
 constexpr std::array<std::string_view, 4> umbrueche = {"\r\n", "\n", "\r", " "};
 
 class Zufall {

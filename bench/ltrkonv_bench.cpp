@@ -29,7 +29,8 @@ Messung messen(const std::vector<std::string>& befehl) {
   const auto beginn = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr)
+    if (std::freopen("/dev/null", "w", stdout) == nullptr ||
+        std::freopen("/dev/null", "w", stderr) == nullptr)
       ::_exit(126);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
@@ -56,9 +57,10 @@ int main(int argc, char** argv) {
   const std::string datei = (dir / "gross.ltr").string();
   const double mb = static_cast<double>(saetze) * 5720.0 / 1e6;
 
-  std::printf("ltrkonv benchmark: %llu records of 1.01-1.70 (%.1f MB in, %.1f MB out), %d rounds, in %s\n",
-              static_cast<unsigned long long>(saetze), static_cast<double>(saetze) * 656.0 / 1e6, mb, runden,
-              dir.c_str());
+  std::printf(
+      "ltrkonv benchmark: %llu records of 1.01-1.70 (%.1f MB in, %.1f MB out), %d rounds, in %s\n",
+      static_cast<unsigned long long>(saetze), static_cast<double>(saetze) * 656.0 / 1e6, mb,
+      runden, dir.c_str());
   double best_konv = 1e9, best_dd = 1e9, best_dd_mb = 1e9;
   long rss = 0;
   for (int r = 0; r < runden; ++r) {
@@ -77,21 +79,26 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     ::sync();
     const std::string ziel = "of=" + (dir / "dd.out").string();
-    const Messung d = messen({"dd", "if=/dev/zero", ziel, "bs=5720", "count=" + std::to_string(saetze), "conv=fsync"});
+    const Messung d = messen(
+        {"dd", "if=/dev/zero", ziel, "bs=5720", "count=" + std::to_string(saetze), "conv=fsync"});
     best_dd = std::min(best_dd, d.sekunden);
     fs::remove(dir / "dd.out");
     ::sync();
-    const Messung d2 = messen({"dd", "if=/dev/zero", ziel, "bs=1M", "count=" + std::to_string(static_cast<long>(mb * 1e6 / 1048576.0 + 0.5)), "conv=fsync"});
+    const Messung d2 = messen(
+        {"dd", "if=/dev/zero", ziel, "bs=1M",
+         "count=" + std::to_string(static_cast<long>(mb * 1e6 / 1048576.0 + 0.5)), "conv=fsync"});
     best_dd_mb = std::min(best_dd_mb, d2.sekunden);
   }
   fs::remove_all(dir);
 
-  std::printf("conversion (read, map, write, fsync, read back and check): %.3f s (best of %d)\n", best_konv, runden);
+  std::printf("conversion (read, map, write, fsync, read back and check): %.3f s (best of %d)\n",
+              best_konv, runden);
   std::printf("  records per second:        %.0f\n", static_cast<double>(saetze) / best_konv);
   std::printf("  megabytes written per sec: %.1f\n", mb / best_konv);
   std::printf("  peak memory (max RSS):     %.1f MB\n", static_cast<double>(rss) / 1024.0);
   std::printf("dd bs=5720 count=%llu conv=fsync:  %.3f s -> ratio %.2f (goal <= 1.3)\n",
               static_cast<unsigned long long>(saetze), best_dd, best_konv / best_dd);
-  std::printf("dd bs=1M conv=fsync, same bytes:   %.3f s -> ratio %.2f\n", best_dd_mb, best_konv / best_dd_mb);
+  std::printf("dd bs=1M conv=fsync, same bytes:   %.3f s -> ratio %.2f\n", best_dd_mb,
+              best_konv / best_dd_mb);
   return 0;
 }

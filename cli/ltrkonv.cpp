@@ -64,9 +64,10 @@ struct Aufruf {
 
 // GNU style: --name=wert, --name wert, options anywhere, "--" ends them.
 Aufruf aufruf_lesen(int argc, char** argv) {
-  static const std::map<std::string, bool> bekannt = {  // name, takes a value
-      {"quelle", true}, {"format", true}, {"satz", true}, {"json", false}, {"help", false},
-      {"version", false}};
+  static const std::map<std::string, bool> bekannt = {// name, takes a value
+                                                      {"quelle", true}, {"format", true},
+                                                      {"satz", true},   {"json", false},
+                                                      {"help", false},  {"version", false}};
   Aufruf a;
   bool nur_argumente = false;
   for (int i = 1; i < argc; ++i) {
@@ -103,7 +104,8 @@ Aufruf aufruf_lesen(int argc, char** argv) {
   return a;
 }
 
-void nur_optionen(const Aufruf& a, std::initializer_list<const char*> erlaubt, std::size_t max_argumente) {
+void nur_optionen(const Aufruf& a, std::initializer_list<const char*> erlaubt,
+                  std::size_t max_argumente) {
   for (const auto& [name, wert] : a.optionen) {
     bool ok = false;
     for (const char* e : erlaubt) ok = ok || name == e;
@@ -114,6 +116,9 @@ void nur_optionen(const Aufruf& a, std::initializer_list<const char*> erlaubt, s
 
 std::string verzeichnis_pfad(const Aufruf& a) {
   std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
+  if (system_dateisystem().eintrag(pfad + (pfad.ends_with('/') ? "." : "/.")).art !=
+      Eintragsart::verzeichnis)
+    throw std::runtime_error("'" + pfad + "' ist kein Verzeichnis");
   if (!pfad.ends_with('/')) pfad += '/';
   return pfad;
 }
@@ -126,10 +131,14 @@ const Altsatz_Layout& quelle_lesen(const std::string& wert) {
 
 const char* befund_text(Befund b) {
   switch (b) {
-    case Befund::konvertiert: return "konvertiert";
-    case Befund::bereits_neu: return "bereits_neu";
-    case Befund::anderes_format: return "anderes_format";
-    case Befund::keine_datei: return "keine_datei";
+    case Befund::konvertiert:
+      return "konvertiert";
+    case Befund::bereits_neu:
+      return "bereits_neu";
+    case Befund::anderes_format:
+      return "anderes_format";
+    case Befund::keine_datei:
+      return "keine_datei";
   }
   return "";
 }
@@ -170,7 +179,8 @@ class Pruefender_Beobachter final : public Konvert_Beobachter {
       a.lesen(altsatz);
       n.lesen(neusatz.bytes);
       if (const auto feld = satz_abweichung(format, altsatz, k, neusatz.bytes))
-        throw std::runtime_error("Prüfung: Satz " + std::to_string(k) + " weicht ab (" + *feld + ")");
+        throw std::runtime_error("Prüfung: Satz " + std::to_string(k) + " weicht ab (" + *feld +
+                                 ")");
     }
   }
 
@@ -207,14 +217,17 @@ int konvertiere(const Aufruf& a) {
     ++zahl[e.befund];
     saetze += e.saetze;
     if (als_json) {
-      std::cout << "{\"datei\":" << json(e.name) << ",\"ergebnis\":\"" << befund_text(e.befund) << "\"";
-      if (e.befund == Befund::konvertiert) std::cout << ",\"saetze\":" << e.saetze << ",\"geprueft\":true";
+      std::cout << "{\"datei\":" << json(e.name) << ",\"ergebnis\":\"" << befund_text(e.befund)
+                << "\"";
+      if (e.befund == Befund::konvertiert)
+        std::cout << ",\"saetze\":" << e.saetze << ",\"geprueft\":true";
       std::cout << "}\n";
     } else {
       std::cout << e.name << ": ";
       switch (e.befund) {
         case Befund::konvertiert:
-          std::cout << e.saetze << (e.saetze == 1 ? " Satz" : " Sätze") << " konvertiert und geprüft";
+          std::cout << e.saetze << (e.saetze == 1 ? " Satz" : " Sätze")
+                    << " konvertiert und geprüft";
           break;
         case Befund::bereits_neu:
           std::cout << "bereits im Format der Version 4.xx, nicht verändert";
@@ -242,33 +255,42 @@ int konvertiere(const Aufruf& a) {
               << ",\"keine_datei\":" << zahl[Befund::keine_datei]
               << ",\"version_ver\":" << (fertig ? "true" : "false") << "}}\n";
   } else {
-    std::cout << "Ergebnis: " << ergebnisse.size() << " Einträge, " << zahl[Befund::konvertiert]
-              << " konvertiert (" << saetze << " Sätze), " << zahl[Befund::bereits_neu]
-              << " bereits im Format 4.xx, " << zahl[Befund::anderes_format] << " nicht konvertiert, "
-              << zahl[Befund::keine_datei] << " übersprungen. "
-              << (fertig ? "Version.ver geschrieben."
-                         : "Version.ver nicht geschrieben, da Dateien im alten Format verblieben sind.")
-              << '\n';
+    std::cout
+        << "Ergebnis: " << ergebnisse.size() << " Einträge, " << zahl[Befund::konvertiert]
+        << " konvertiert (" << saetze << " Sätze), " << zahl[Befund::bereits_neu]
+        << " bereits im Format 4.xx, " << zahl[Befund::anderes_format] << " nicht konvertiert, "
+        << zahl[Befund::keine_datei] << " übersprungen. "
+        << (fertig ? "Version.ver geschrieben."
+                   : "Version.ver nicht geschrieben, da Dateien im alten Format verblieben sind.")
+        << '\n';
   }
   return fertig ? exit_ok : exit_unvollstaendig;
 }
 
 const char* einordnung_text(Einordnung e) {
   switch (e) {
-    case Einordnung::umzuwandeln: return "konvertieren";
-    case Einordnung::bereits_neu: return "bereits_neu";
-    case Einordnung::anderes_format: return "anderes_format";
-    case Einordnung::keine_datei: return "keine_datei";
+    case Einordnung::umzuwandeln:
+      return "konvertieren";
+    case Einordnung::bereits_neu:
+      return "bereits_neu";
+    case Einordnung::anderes_format:
+      return "anderes_format";
+    case Einordnung::keine_datei:
+      return "keine_datei";
   }
   return "";
 }
 
 const char* einordnung_satz(Einordnung e) {
   switch (e) {
-    case Einordnung::umzuwandeln: return "würde konvertiert";
-    case Einordnung::bereits_neu: return "bliebe unverändert (bereits im Format 4.xx)";
-    case Einordnung::anderes_format: return "bliebe unverändert (nicht im Format der gewählten Version)";
-    case Einordnung::keine_datei: return "würde übersprungen (keine Datei)";
+    case Einordnung::umzuwandeln:
+      return "würde konvertiert";
+    case Einordnung::bereits_neu:
+      return "bliebe unverändert (bereits im Format 4.xx)";
+    case Einordnung::anderes_format:
+      return "bliebe unverändert (nicht im Format der gewählten Version)";
+    case Einordnung::keine_datei:
+      return "würde übersprungen (keine Datei)";
   }
   return "";
 }
@@ -286,14 +308,18 @@ int pruefe(const Aufruf& a) {
     std::string erkannt = "keine Datei";
     if (b.ist_datei()) {
       const bool p100 = b.alle_plausibel(Satz_1_00), p101 = b.alle_plausibel(Satz_1_01);
-      erkannt = b.ist_neu() ? "4.xx" : (p100 && !p101) ? "1.00" : (p101 && !p100) ? "1.01-1.70" : "unklar";
+      erkannt = b.ist_neu()       ? "4.xx"
+                : (p100 && !p101) ? "1.00"
+                : (p101 && !p100) ? "1.01-1.70"
+                                  : "unklar";
     }
-    const std::uint64_t n100 = b.groesse() / Satz_1_00.groesse, n101 = b.groesse() / Satz_1_01.groesse;
+    const std::uint64_t n100 = b.groesse() / Satz_1_00.groesse,
+                        n101 = b.groesse() / Satz_1_01.groesse;
     if (als_json) {
-      std::cout << "{\"datei\":" << json(name) << ",\"bytes\":" << b.groesse() << ",\"saetze_1_00\":" << n100
-                << ",\"saetze_1_01\":" << n101 << ",\"format\":" << json(erkannt)
-                << ",\"mit_1_00\":\"" << einordnung_text(mit_100) << "\",\"mit_1_01\":\""
-                << einordnung_text(mit_101) << "\"}\n";
+      std::cout << "{\"datei\":" << json(name) << ",\"bytes\":" << b.groesse()
+                << ",\"saetze_1_00\":" << n100 << ",\"saetze_1_01\":" << n101
+                << ",\"format\":" << json(erkannt) << ",\"mit_1_00\":\"" << einordnung_text(mit_100)
+                << "\",\"mit_1_01\":\"" << einordnung_text(mit_101) << "\"}\n";
     } else {
       std::cout << name << ": ";
       if (b.ist_datei())
@@ -320,14 +346,16 @@ int pruefe(const Aufruf& a) {
     text = "keine Datei; die Konvertierung würde mit E/A-Fehler 103 anhalten";
   } else if (e.groesse == 0 || sicherung_konvertiert(fs, pfad, e.groesse)) {
     zustand = e.schreibgeschuetzt ? "haelt_an" : "wird_entfernt";
-    text = e.schreibgeschuetzt ? "schreibgeschützt; die Konvertierung würde mit E/A-Fehler 103 anhalten"
-                               : "würde entfernt (ihre Daten liegen konvertiert vor)";
+    text = e.schreibgeschuetzt
+               ? "schreibgeschützt; die Konvertierung würde mit E/A-Fehler 103 anhalten"
+               : "würde entfernt (ihre Daten liegen konvertiert vor)";
   } else {
     zustand = "haelt_an";
     text = "enthält Daten, die nicht konvertiert vorliegen; die Konvertierung würde anhalten";
   }
   if (als_json)
-    std::cout << "{\"sicherung\":" << json(std::string(sicherung_name)) << ",\"zustand\":\"" << zustand << "\"}\n";
+    std::cout << "{\"sicherung\":" << json(std::string(sicherung_name)) << ",\"zustand\":\""
+              << zustand << "\"}\n";
   else
     std::cout << sicherung_name << ": " << text << '\n';
   return exit_ok;
@@ -376,7 +404,8 @@ int zeige(const Aufruf& a) {
     else if (p100 != p101)
       alt = p100 ? &Satz_1_00 : &Satz_1_01;
     else
-      throw std::runtime_error("das Format von '" + datei + "' ist nicht zu erkennen; geben Sie --format an");
+      throw std::runtime_error("das Format von '" + datei +
+                               "' ist nicht zu erkennen; geben Sie --format an");
   }
 
   Satzdatei d(fs, alt ? alt->groesse : Satz_3_00.groesse);
@@ -393,9 +422,11 @@ int zeige(const Aufruf& a) {
     const auto& felder_layout = alt ? alt->Feld : Satz_3_00.Feld;
     for (std::size_t i = 0; i < felder_layout.size(); ++i)
       felder.emplace_back("Feld_" + std::to_string(i + 1), shortstr_text(satz, felder_layout[i]));
-    felder.emplace_back("Kurzfeld_1", shortstr_text(satz, alt ? alt->Kurzfeld_1 : Satz_3_00.Kurzfeld[0]));
+    felder.emplace_back("Kurzfeld_1",
+                        shortstr_text(satz, alt ? alt->Kurzfeld_1 : Satz_3_00.Kurzfeld[0]));
     for (std::size_t i = 0; i < 3; ++i)
-      felder.emplace_back("Wert_" + std::to_string(i + 1), hex(satz, alt ? alt->Wert[i] : Satz_3_00.Wert[i]));
+      felder.emplace_back("Wert_" + std::to_string(i + 1),
+                          hex(satz, alt ? alt->Wert[i] : Satz_3_00.Wert[i]));
     std::string lang;
     if (alt) {
       lang = shortstr_text(satz, alt->Langtext);
@@ -403,7 +434,8 @@ int zeige(const Aufruf& a) {
       lang = utf8(langtext_lesen(satz));
     }
     felder.emplace_back("Langtext", lang);
-    if (!alt) felder.emplace_back("Satznummer", std::to_string(int32_lesen(satz, Satz_3_00.Satznummer)));
+    if (!alt)
+      felder.emplace_back("Satznummer", std::to_string(int32_lesen(satz, Satz_3_00.Satznummer)));
 
     if (als_json) {
       std::cout << "{\"satz\":" << k + 1;
@@ -451,7 +483,8 @@ int main(int argc, char** argv) {
     if (a.befehl == "konvertiere") return konvertiere(a);
     if (a.befehl == "pruefe") return pruefe(a);
     if (a.befehl == "zeige") return zeige(a);
-    throw Aufruffehler{a.befehl.empty() ? "kein Befehl angegeben" : "unbekannter Befehl '" + a.befehl + "'"};
+    throw Aufruffehler{a.befehl.empty() ? "kein Befehl angegeben"
+                                        : "unbekannter Befehl '" + a.befehl + "'"};
   } catch (const Aufruffehler& f) {
     std::cout.flush();
     std::cerr << "ltrkonv: " << f.meldung << "\nWeitere Hinweise mit 'ltrkonv --help'.\n";

@@ -73,7 +73,8 @@ std::string utf8(std::u16string_view text) {
   std::string aus;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -86,7 +87,8 @@ std::string utf8(std::u16string_view text) {
 
 std::string utf8_aus_1252(std::string_view bytes) {
   std::u16string text(bytes.size(), u'\0');
-  konv::cp1252_dekodieren({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, text);
+  konv::cp1252_dekodieren({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+                          text);
   return utf8(text);
 }
 
@@ -95,11 +97,21 @@ std::string json(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const char32_t c = naechstes(s, i);
     switch (c) {
-      case '"': aus += "\\\""; break;
-      case '\\': aus += "\\\\"; break;
-      case '\n': aus += "\\n"; break;
-      case '\r': aus += "\\r"; break;
-      case '\t': aus += "\\t"; break;
+      case '"':
+        aus += "\\\"";
+        break;
+      case '\\':
+        aus += "\\\\";
+        break;
+      case '\n':
+        aus += "\\n";
+        break;
+      case '\r':
+        aus += "\\r";
+        break;
+      case '\t':
+        aus += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char puffer[16];

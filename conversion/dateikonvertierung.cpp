@@ -108,7 +108,8 @@ void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const std::st
 
 }  // namespace
 
-bool sicherung_konvertiert(Dateisystem& fs, const std::string& pfad, std::uint64_t sicherung_groesse) {
+bool sicherung_konvertiert(Dateisystem& fs, const std::string& pfad,
+                           std::uint64_t sicherung_groesse) {
   const std::uint64_t n536 = sicherung_groesse / Satz_1_00.groesse;
   const std::uint64_t n656 = sicherung_groesse / Satz_1_01.groesse;
   std::vector<std::string> namen;

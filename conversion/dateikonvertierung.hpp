@@ -63,6 +63,7 @@ Konvert_Ergebnis datei_konvertieren(const Konvert_Kontext& k, const std::string&
                                     const std::string& eintrag = {});
 
 // True when some data file of pfad holds the complete conversion of a backup of that many bytes.
-bool sicherung_konvertiert(Dateisystem& fs, const std::string& pfad, std::uint64_t sicherung_groesse);
+bool sicherung_konvertiert(Dateisystem& fs, const std::string& pfad,
+                           std::uint64_t sicherung_groesse);
 
 }  // namespace konv

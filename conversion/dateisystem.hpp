@@ -14,7 +14,7 @@ enum class Eintragsart { fehlt, datei, verzeichnis, link, anderes };
 struct Eintrag {
   Eintragsart art = Eintragsart::fehlt;
   std::uint64_t groesse = 0;
-  std::uint64_t links = 0;        // hard links to the file
+  std::uint64_t links = 0;  // hard links to the file
   bool schreibgeschuetzt = false;
   bool versteckt = false;
   bool system = false;

@@ -194,8 +194,8 @@ class Posix_Dateisystem final : public Dateisystem {
   }
 
   void verzeichnis_sichern(const std::string& verzeichnis) override {
-    const int fd = ::open(verzeichnis.empty() ? "." : verzeichnis.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(verzeichnis.empty() ? "." : verzeichnis.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) fehler();
     const int rc = ::fsync(fd);
     const int code = errno;
@@ -205,8 +205,8 @@ class Posix_Dateisystem final : public Dateisystem {
   }
 
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis) override {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(verzeichnis.empty() ? "." : verzeichnis.c_str()),
-                                            &::closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(
+        ::opendir(verzeichnis.empty() ? "." : verzeichnis.c_str()), &::closedir);
     if (!dir) fehler();
     std::vector<std::string> namen;
     for (;;) {

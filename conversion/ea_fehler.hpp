@@ -8,9 +8,9 @@ namespace konv {
 
 class EA_Fehler : public std::runtime_error {
  public:
-  static constexpr int lesefehler = 100;    // a read got less than one record
-  static constexpr int schreibfehler = 101; // a write stored less than one record
-  static constexpr int nicht_offen = 103;   // the file is not open
+  static constexpr int lesefehler = 100;     // a read got less than one record
+  static constexpr int schreibfehler = 101;  // a write stored less than one record
+  static constexpr int nicht_offen = 103;    // the file is not open
 
   explicit EA_Fehler(int code);
   [[nodiscard]] int code() const noexcept { return code_; }

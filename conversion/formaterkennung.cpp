@@ -60,7 +60,8 @@ bool Formatbefund::alle_saetze(std::size_t satzgroesse, F pruefe) {
         fs_.lesen(*handle_, k * satzgroesse, std::span(puffer).first(n * satzgroesse));
     if (gelesen < n * satzgroesse) throw EA_Fehler(EA_Fehler::lesefehler);
     for (std::size_t i = 0; i < n; ++i)
-      if (!pruefe(std::span<const unsigned char>(puffer).subspan(i * satzgroesse, satzgroesse), k + i))
+      if (!pruefe(std::span<const unsigned char>(puffer).subspan(i * satzgroesse, satzgroesse),
+                  k + i))
         return false;
   }
   return true;
@@ -77,7 +78,8 @@ bool Formatbefund::ist_neu() {
 bool Formatbefund::alle_plausibel(const Altsatz_Layout& format) {
   auto& wert = &format == &Satz_1_00 ? plausibel_100_ : plausibel_101_;
   if (!wert) {
-    wert = ist_datei() && alle_saetze(format.groesse, [&](std::span<const unsigned char> s, std::uint64_t) {
+    wert = ist_datei() &&
+           alle_saetze(format.groesse, [&](std::span<const unsigned char> s, std::uint64_t) {
              return satz_plausibel(s, format);
            });
   }

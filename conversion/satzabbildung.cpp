@@ -28,7 +28,8 @@ std::int32_t int32_lesen(std::span<const unsigned char> satz, Bytefeld feld) {
 
 void int32_schreiben(std::span<unsigned char> satz, Bytefeld feld, std::int32_t wert) {
   const auto w = static_cast<std::uint32_t>(wert);
-  for (std::size_t i = 0; i < 4; ++i) satz[feld.offset + i] = static_cast<unsigned char>(w >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i)
+    satz[feld.offset + i] = static_cast<unsigned char>(w >> (8 * i));
 }
 
 std::size_t zeilenumbrueche_normieren(std::u16string_view ein, std::span<char16_t> aus) {
@@ -92,7 +93,8 @@ void satz_abbilden(const Altsatz_Layout& format, std::span<const unsigned char> 
   langtext_speichern(memo.text(), neu);
 
   int32_schreiben(ziel, Satz_3_00.Satznummer, satznummer);
-  for (std::size_t i = 1; i < Satz_3_00.Kurzfeld.size(); ++i) shortstr_leeren(ziel, Satz_3_00.Kurzfeld[i]);
+  for (std::size_t i = 1; i < Satz_3_00.Kurzfeld.size(); ++i)
+    shortstr_leeren(ziel, Satz_3_00.Kurzfeld[i]);
   for (const auto& z : Satz_3_00.Zusatzfeld) shortstr_leeren(ziel, z);
   for (const auto& z : Satz_3_00.Zusatzwert) int32_schreiben(ziel, z, 0);
 }

@@ -68,8 +68,8 @@ void Satzdatei::lesen(std::span<unsigned char> bild) {
     return;
   }
   puffer_schreiben();
-  const bool im_puffer = position_ >= lese_anfang_ &&
-                         position_ + satzgroesse_ <= lese_anfang_ + lesepuffer_.size();
+  const bool im_puffer =
+      position_ >= lese_anfang_ && position_ + satzgroesse_ <= lese_anfang_ + lesepuffer_.size();
   if (!im_puffer) {
     lesepuffer_.resize(std::max(puffer_groesse_ / satzgroesse_, std::size_t{1}) * satzgroesse_);
     lese_anfang_ = position_;

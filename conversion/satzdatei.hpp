@@ -61,7 +61,7 @@ class Satzdatei {
   std::size_t puffer_groesse_;
   std::vector<unsigned char> schreibpuffer_;  // bytes from schreib_anfang_ on
   std::uint64_t schreib_anfang_ = 0;
-  std::vector<unsigned char> lesepuffer_;     // bytes from lese_anfang_ on
+  std::vector<unsigned char> lesepuffer_;  // bytes from lese_anfang_ on
   std::uint64_t lese_anfang_ = 0;
 };
 

@@ -48,10 +48,10 @@ inline constexpr std::size_t langtext_alt_kapazitaet = 255;
 
 // Satz_1_00 and Satz_1_01 share their order of fields; only capacities differ.
 struct Altsatz_Layout {
-  const char* version;                 // as the user names it
-  std::array<ShortStr_Feld, 7> Feld;   // Feld_1 .. Feld_7
+  const char* version;                // as the user names it
+  std::array<ShortStr_Feld, 7> Feld;  // Feld_1 .. Feld_7
   ShortStr_Feld Kurzfeld_1;
-  std::array<Bytefeld, 3> Wert;        // Wert_1 .. Wert_3
+  std::array<Bytefeld, 3> Wert;  // Wert_1 .. Wert_3
   ShortStr_Feld Langtext;
   Bytefeld Rest;
   std::size_t groesse;
@@ -78,8 +78,8 @@ static_assert(Satz_1_00.groesse == 536);
 static_assert(Satz_1_01.groesse == 656);
 
 struct Neusatz_Layout {
-  std::array<ShortStr_Feld, 7> Feld;        // Feld_1 .. Feld_7
-  std::array<ShortStr_Feld, 4> Kurzfeld;    // Kurzfeld_1 .. Kurzfeld_4
+  std::array<ShortStr_Feld, 7> Feld;      // Feld_1 .. Feld_7
+  std::array<ShortStr_Feld, 4> Kurzfeld;  // Kurzfeld_1 .. Kurzfeld_4
   Bytefeld Luecke_1;
   std::array<Bytefeld, 3> Wert;
   Bytefeld Langtext;                        // UTF-16LE, ended by a zero unit
@@ -88,7 +88,7 @@ struct Neusatz_Layout {
   std::array<ShortStr_Feld, 5> Zusatzfeld;  // written empty
   Bytefeld Luecke_2;
   std::size_t groesse;
-  std::size_t langtext_max_einheiten;       // code units before the zero unit
+  std::size_t langtext_max_einheiten;  // code units before the zero unit
 };
 
 constexpr Neusatz_Layout neusatz_anlegen() {

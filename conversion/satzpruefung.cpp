@@ -18,7 +18,8 @@ bool shortstr_gleich(std::span<const unsigned char> a, std::span<const unsigned 
 
 bool null(std::span<const unsigned char> s, std::size_t von, std::size_t bis) {
   return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(von),
-                     s.begin() + static_cast<std::ptrdiff_t>(bis), [](unsigned char b) { return b == 0; });
+                     s.begin() + static_cast<std::ptrdiff_t>(bis),
+                     [](unsigned char b) { return b == 0; });
 }
 
 }  // namespace
@@ -43,7 +44,8 @@ std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
   if (langtext_lesen(s) != langtext_lesen(neu)) return "Langtext";
   if (int32_lesen(neu, Satz_3_00.Satznummer) != satznummer) return "Satznummer";
   for (std::size_t i = 0; i < Satz_3_00.Zusatzwert.size(); ++i)
-    if (int32_lesen(neu, Satz_3_00.Zusatzwert[i]) != 0) return "Zusatzwert_" + std::to_string(i + 1);
+    if (int32_lesen(neu, Satz_3_00.Zusatzwert[i]) != 0)
+      return "Zusatzwert_" + std::to_string(i + 1);
   for (std::size_t i = 0; i < Satz_3_00.Zusatzfeld.size(); ++i)
     if (neu[Satz_3_00.Zusatzfeld[i].offset] != 0) return "Zusatzfeld_" + std::to_string(i + 1);
   if (!null(neu, Satz_3_00.Luecke_1.offset, Satz_3_00.Luecke_1.ende()) ||

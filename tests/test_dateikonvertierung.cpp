@@ -2,8 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -43,10 +43,11 @@ class Dateikonvertierung : public ::testing::Test {
     return std::nullopt;
   }
 
-  std::optional<std::string> konvertieren_in(const Testverzeichnis& t, const std::string& dateiname) {
+  std::optional<std::string> konvertieren_in(const Testverzeichnis& t,
+                                             const std::string& dateiname) {
     try {
-      ergebnis = datei_konvertieren({system_dateisystem(), bild, memo, zaehler}, t.pfad(), dateiname,
-                                    Satz_1_01);
+      ergebnis = datei_konvertieren({system_dateisystem(), bild, memo, zaehler}, t.pfad(),
+                                    dateiname, Satz_1_01);
     } catch (const std::exception& e) {
       return std::string(e.what());
     }
@@ -187,8 +188,8 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
     if (sauber[i].op == Op::oeffnen && sauber[i].pfad.ends_with(bak_name)) oeffnen = i + 1;
   }
   ASSERT_GT(oeffnen, verschieben);
-  for (const Op op : {Op::anlegen, Op::laenge, Op::lesen, Op::schreiben, Op::sichern, Op::schliessen,
-                      Op::verzeichnis_sichern})
+  for (const Op op : {Op::anlegen, Op::laenge, Op::lesen, Op::schreiben, Op::sichern,
+                      Op::schliessen, Op::verzeichnis_sichern})
     EXPECT_TRUE(std::any_of(sauber.begin() + static_cast<long>(oeffnen), sauber.end(),
                             [&](const Aufruf& x) { return x.op == op; }))
         << "after the open the run covers " << op_name(op);
@@ -204,7 +205,8 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
   for (const auto& art : arten) {
     for (std::size_t k = 1; k <= sauber.size(); ++k) {
       if (art.fehlerart == Fehlerart::kurz && sauber[k - 1].op != Op::schreiben) continue;
-      SCOPED_TRACE(std::string(art.art) + ", call " + std::to_string(k) + ": " + op_name(sauber[k - 1].op));
+      SCOPED_TRACE(std::string(art.art) + ", call " + std::to_string(k) + ": " +
+                   op_name(sauber[k - 1].op));
       Testverzeichnis t;
       aufbauen(t);
       const Bytes bak_vorher = lesen(t.datei(bak_name));
@@ -228,7 +230,8 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
       EXPECT_EQ(z.beendet_aufrufe, 0);
       if (k < verschieben) {
         // The old backup stays, perhaps truncated: a.ltr holds its conversion.
-        EXPECT_TRUE(*meldung == "E/A-Fehler 103" || meldung->starts_with("\"Literatur.Bak\" enthält"))
+        EXPECT_TRUE(*meldung == "E/A-Fehler 103" ||
+                    meldung->starts_with("\"Literatur.Bak\" enthält"))
             << *meldung;
         if (vorhanden(t.datei(bak_name)) && !lesen(t.datei(bak_name)).empty()) {
           EXPECT_EQ(lesen(t.datei(bak_name)), bak_vorher);
@@ -324,11 +327,15 @@ TEST_F(Dateikonvertierung, LinksWerdenNieDurchschrieben) {
     std::function<void(const Testverzeichnis&)> aufbau;
   } faelle[] = {
       {"Sicherung als Link auf eine fremde Datei",
-       [&](const Testverzeichnis& t) { ::symlink(draussen.datei("fremd").c_str(), t.datei(bak_name).c_str()); }},
+       [&](const Testverzeichnis& t) {
+         ::symlink(draussen.datei("fremd").c_str(), t.datei(bak_name).c_str());
+       }},
       {"Sicherung als Link ins Leere",
        [&](const Testverzeichnis& t) { ::symlink("nirgends", t.datei(bak_name).c_str()); }},
       {"Sicherung als Link auf ein Verzeichnis",
-       [&](const Testverzeichnis& t) { ::symlink(draussen.pfad().c_str(), t.datei(bak_name).c_str()); }},
+       [&](const Testverzeichnis& t) {
+         ::symlink(draussen.pfad().c_str(), t.datei(bak_name).c_str());
+       }},
       {"Sicherung als Link auf sich selbst",
        [&](const Testverzeichnis& t) { ::symlink(bak_name.c_str(), t.datei(bak_name).c_str()); }},
       {"Sicherung als harter Link auf eine fremde Datei, deren Konvertierung vorliegt",
@@ -361,7 +368,8 @@ TEST_F(Dateikonvertierung, LinksWerdenNieDurchschrieben) {
 
 TEST_F(Dateikonvertierung, FehlschlagendePruefungLegtZurueck) {
   struct Pruefer : Konvert_Beobachter {
-    void geschrieben(Dateisystem&, const std::string&, const std::string&, const Altsatz_Layout&) override {
+    void geschrieben(Dateisystem&, const std::string&, const std::string&,
+                     const Altsatz_Layout&) override {
       throw std::runtime_error("Prüfung: Satz 2 weicht ab (Langtext)");
     }
   } pruefer;
@@ -371,7 +379,9 @@ TEST_F(Dateikonvertierung, FehlschlagendePruefungLegtZurueck) {
     datei_konvertieren({system_dateisystem(), bild, memo, pruefer}, tv.pfad(), "p", Satz_1_01);
     FAIL() << "no error";
   } catch (const Konvertierungsfehler& e) {
-    EXPECT_STREQ(e.what(), "Die Datei \"p.ltr\" wurde nicht konvertiert und ist unverändert: Prüfung: Satz 2 weicht ab (Langtext)");
+    EXPECT_STREQ(e.what(),
+                 "Die Datei \"p.ltr\" wurde nicht konvertiert und ist unverändert: Prüfung: Satz 2 "
+                 "weicht ab (Langtext)");
   }
   EXPECT_EQ(lesen(tv.datei("p.ltr")), alt);
   EXPECT_FALSE(vorhanden(tv.datei(bak_name)));

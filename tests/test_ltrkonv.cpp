@@ -29,8 +29,8 @@ std::string datei_text(const std::string& datei) {
 
 Lauf ltrkonv(const std::string& argumente) {
   Testverzeichnis ausgabe;
-  const std::string befehl = std::string(BK_LTRKONV) + " " + argumente + " >" + ausgabe.datei("aus") +
-                             " 2>" + ausgabe.datei("fehler") + " </dev/null";
+  const std::string befehl = std::string(BK_LTRKONV) + " " + argumente + " >" +
+                             ausgabe.datei("aus") + " 2>" + ausgabe.datei("fehler") + " </dev/null";
   const int rc = std::system(befehl.c_str());
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, datei_text(ausgabe.datei("aus")),
           datei_text(ausgabe.datei("fehler"))};
@@ -70,7 +70,8 @@ TEST(Ltrkonv, KonvertiertEinVerzeichnisUndEinZweiterLaufAendertNichts) {
   std::istringstream zeilen_strom(zweiter.aus);
   std::string zeile;
   int neu = 0;
-  while (std::getline(zeilen_strom, zeile)) neu += zeile.find("\"ergebnis\":\"bereits_neu\"") != std::string::npos;
+  while (std::getline(zeilen_strom, zeile))
+    neu += zeile.find("\"ergebnis\":\"bereits_neu\"") != std::string::npos;
   EXPECT_EQ(neu, 4) << zweiter.aus;
   EXPECT_NE(zweiter.aus.find("\"version_ver\":true"), std::string::npos);
 }
@@ -82,7 +83,9 @@ TEST(Ltrkonv, AnderesFormatBleibtUndDieMarkeFehlt) {
   schreiben(tv.datei("b.ltr"), alt100);
   const Lauf l = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
   EXPECT_EQ(l.status, 1) << l.aus << l.fehler;
-  EXPECT_NE(l.aus.find("b.ltr: nicht im Format der Version 1.01-1.70, nicht verändert"), std::string::npos) << l.aus;
+  EXPECT_NE(l.aus.find("b.ltr: nicht im Format der Version 1.01-1.70, nicht verändert"),
+            std::string::npos)
+      << l.aus;
   EXPECT_EQ(lesen(tv.datei("b.ltr")), alt100);
   EXPECT_FALSE(vorhanden(tv.datei("Version.ver")));
 
@@ -100,12 +103,15 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   const Lauf l = ltrkonv("pruefe " + tv.pfad());
   EXPECT_EQ(l.status, 0);
   EXPECT_EQ(abbild(tv.pfad()), vorher);
-  EXPECT_NE(l.aus.find("a.ltr: 1968 Bytes, 3 Sätze als 1.00, 3 Sätze als 1.01-1.70, erkannt: 1.01-1.70"),
-            std::string::npos)
+  EXPECT_NE(
+      l.aus.find("a.ltr: 1968 Bytes, 3 Sätze als 1.00, 3 Sätze als 1.01-1.70, erkannt: 1.01-1.70"),
+      std::string::npos)
       << l.aus;
-  EXPECT_NE(l.aus.find("mit --quelle 1.00: bliebe unverändert (nicht im Format der gewählten Version)"),
+  EXPECT_NE(
+      l.aus.find("mit --quelle 1.00: bliebe unverändert (nicht im Format der gewählten Version)"),
+      std::string::npos);
+  EXPECT_NE(l.aus.find("Literatur.Bak: enthält Daten, die nicht konvertiert vorliegen"),
             std::string::npos);
-  EXPECT_NE(l.aus.find("Literatur.Bak: enthält Daten, die nicht konvertiert vorliegen"), std::string::npos);
   const Lauf j = ltrkonv("pruefe --json " + tv.pfad());
   EXPECT_EQ(zeilen(j.aus), 2u) << j.aus;
   EXPECT_NE(j.aus.find("\"zustand\":\"haelt_an\""), std::string::npos);
@@ -113,9 +119,10 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   // ... and konvertiere stops there, with the guard's message, exit 2.
   const Lauf k = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
   EXPECT_EQ(k.status, 2);
-  EXPECT_EQ(k.fehler,
-            "ltrkonv: \"Literatur.Bak\" enthält Daten, die nicht vollständig konvertiert vorliegen. "
-            "Sichern Sie diese Datei an einem anderen Ort und starten Sie die Konvertierung erneut\n");
+  EXPECT_EQ(
+      k.fehler,
+      "ltrkonv: \"Literatur.Bak\" enthält Daten, die nicht vollständig konvertiert vorliegen. "
+      "Sichern Sie diese Datei an einem anderen Ort und starten Sie die Konvertierung erneut\n");
   EXPECT_EQ(abbild(tv.pfad()), vorher);
 }
 
@@ -130,7 +137,9 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
   EXPECT_NE(nachher.aus.find("Satz 2 (4.xx)"), std::string::npos) << nachher.aus;
   EXPECT_NE(nachher.aus.find("Satznummer: 2"), std::string::npos);
   // The fields read the same before and after.
-  const auto felder = [](const std::string& s) { return s.substr(s.find('\n'), s.find("  Satznummer") - s.find('\n')); };
+  const auto felder = [](const std::string& s) {
+    return s.substr(s.find('\n'), s.find("  Satznummer") - s.find('\n'));
+  };
   EXPECT_EQ(felder(nachher.aus), felder(vorher.aus + "  Satznummer"));
 
   const struct {
@@ -145,6 +154,7 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
       {"pruefe --satz 3", 64, "ltrkonv: die Option '--satz' gilt nicht für 'pruefe'"},
       {"wandle", 64, "ltrkonv: unbekannter Befehl 'wandle'"},
       {"zeige /nirgends/x.ltr --format 1.00", 2, "ltrkonv: Datei nicht gefunden"},
+      {"pruefe /nirgends", 2, "ltrkonv: '/nirgends' ist kein Verzeichnis"},
       {"--help", 0, ""},
       {"--version", 0, ""},
   };

@@ -116,7 +116,8 @@ TEST(Satzabbildung, FelderWerteUndNummer) {
 TEST(Satzabbildung, ResteDesVorigenSatzesBleibenJenseitsDerLaenge) {
   Bytes erster = leerer_altsatz(Satz_1_01);
   erster[0] = 7;
-  for (int i = 1; i <= 7; ++i) erster[static_cast<std::size_t>(i)] = static_cast<unsigned char>('0' + i);
+  for (int i = 1; i <= 7; ++i)
+    erster[static_cast<std::size_t>(i)] = static_cast<unsigned char>('0' + i);
   langtext_setzen(erster, Satz_1_01, {'a', 'b', 'c', 'd'});
   Bytes zweiter = leerer_altsatz(Satz_1_01);
   zweiter[0] = 3;
@@ -130,7 +131,8 @@ TEST(Satzabbildung, ResteDesVorigenSatzesBleibenJenseitsDerLaenge) {
   satz_abbilden(Satz_1_01, erster, 1, neu, memo);
   satz_abbilden(Satz_1_01, zweiter, 2, neu, memo);
   EXPECT_EQ(neu.bytes[0], 3);
-  EXPECT_EQ(Bytes(neu.bytes.begin() + 1, neu.bytes.begin() + 8), (Bytes{'x', 'y', 'z', '4', '5', '6', '7'}));
+  EXPECT_EQ(Bytes(neu.bytes.begin() + 1, neu.bytes.begin() + 8),
+            (Bytes{'x', 'y', 'z', '4', '5', '6', '7'}));
   EXPECT_EQ(langtext_lesen(neu.bytes), u"q");
   EXPECT_EQ(neu.bytes[485 + 4], 'c') << "past the zero unit the first text remains";
   EXPECT_FALSE(satz_abweichung(Satz_1_01, zweiter, 2, neu.bytes)) << "leftovers carry no meaning";
@@ -159,9 +161,10 @@ TEST(Satzpruefung, FindetJedeVeraenderung) {
   const struct {
     std::size_t byte;
     const char* feld;
-  } faelle[] = {{1, "Feld_1"},   {366, "Kurzfeld_1"}, {377, "Kurzfeld_2"}, {410, "Lücke"},
-                {413, "Wert_1"}, {485, "Langtext"},   {5487, "Lücke"},     {5492, "Zusatzwert_1"},
-                {5512, "Zusatzfeld_1"}, {5719, "Lücke"}};
+  } faelle[] = {{1, "Feld_1"},   {366, "Kurzfeld_1"},    {377, "Kurzfeld_2"},
+                {410, "Lücke"},  {413, "Wert_1"},        {485, "Langtext"},
+                {5487, "Lücke"}, {5492, "Zusatzwert_1"}, {5512, "Zusatzfeld_1"},
+                {5719, "Lücke"}};
   for (const auto& f : faelle) {
     Satz_3_00_Bild falsch = neu;
     falsch.bytes[f.byte] ^= 0x01;

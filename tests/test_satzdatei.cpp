@@ -44,7 +44,8 @@ TEST(Satzdatei, GanzeSaetzeUndEinKurzesEndstueck) {
   Testverzeichnis tv;
   const std::string datei = tv.datei("a.ltr");
   Bytes inhalt(3 * 656 + 100);
-  for (std::size_t i = 0; i < inhalt.size(); ++i) inhalt[i] = static_cast<unsigned char>(i / 656 + 1);
+  for (std::size_t i = 0; i < inhalt.size(); ++i)
+    inhalt[i] = static_cast<unsigned char>(i / 656 + 1);
   schreiben(datei, inhalt);
 
   Satzdatei d(system_dateisystem(), 656);
@@ -96,8 +97,8 @@ TEST(Satzdatei, NichtOffenIst103) {
   Satzdatei d(system_dateisystem(), 656);
   Bytes satz(656);
   const std::vector<std::pair<const char*, std::function<void()>>> ops = {
-      {"anzahl", [&] { (void)d.anzahl(); }},   {"am_ende", [&] { (void)d.am_ende(); }},
-      {"lesen", [&] { d.lesen(satz); }},       {"gehe_zu", [&] { d.gehe_zu(1); }},
+      {"anzahl", [&] { (void)d.anzahl(); }},     {"am_ende", [&] { (void)d.am_ende(); }},
+      {"lesen", [&] { d.lesen(satz); }},         {"gehe_zu", [&] { d.gehe_zu(1); }},
       {"schreiben", [&] { d.schreiben(satz); }}, {"schliessen", [&] { d.schliessen(); }}};
   for (const auto& [name, op] : ops) {
     std::string meldung;
@@ -126,8 +127,10 @@ TEST(Satzdatei, OeffnenUndAnlegenScheitern) {
       {"schreibgeschuetzt", [&](Satzdatei& d) { d.oeffnen(nur_lesen); }, EACCES},
       {"ueber schreibgeschuetzt", [&](Satzdatei& d) { d.anlegen(nur_lesen); }, EACCES},
       {"verzeichnis", [&](Satzdatei& d) { d.oeffnen(tv.datei("d.ltr")); }, EISDIR},
-      {"exklusiv vorhanden", [&](Satzdatei& d) { d.anlegen(nur_lesen, Anlegen::exklusiv); }, EEXIST},
-      {"exklusiv ueber link", [&](Satzdatei& d) { d.anlegen(tv.datei("link.ltr"), Anlegen::exklusiv); }, EEXIST},
+      {"exklusiv vorhanden", [&](Satzdatei& d) { d.anlegen(nur_lesen, Anlegen::exklusiv); },
+       EEXIST},
+      {"exklusiv ueber link",
+       [&](Satzdatei& d) { d.anlegen(tv.datei("link.ltr"), Anlegen::exklusiv); }, EEXIST},
       {"ueber link", [&](Satzdatei& d) { d.anlegen(tv.datei("link.ltr")); }, ELOOP},
   };
   for (const auto& f : faelle) {

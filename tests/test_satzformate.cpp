@@ -38,16 +38,22 @@ TEST(Satzformate, AlteSaetzeStehenAnDenOffsetsDerTabelle) {
 
 TEST(Satzformate, NeuerSatzStehtAnDenOffsetsDerTabelle) {
   const auto& s = Satz_3_00;
-  pruefen({{"Feld_2", 61, s.Feld[1].offset},         {"Feld_6", 305, s.Feld[5].offset},
-           {"Kurzfeld_1", 366, s.Kurzfeld[0].offset}, {"Kurzfeld_4", 399, s.Kurzfeld[3].offset},
-           {"Luecke_1", 410, s.Luecke_1.offset},      {"Wert_1", 412, s.Wert[0].offset},
-           {"Wert_3", 420, s.Wert[2].offset},         {"Feld_7", 424, s.Feld[6].offset},
-           {"Langtext", 485, s.Langtext.offset},      {"Satznummer", 5488, s.Satznummer.offset},
+  pruefen({{"Feld_2", 61, s.Feld[1].offset},
+           {"Feld_6", 305, s.Feld[5].offset},
+           {"Kurzfeld_1", 366, s.Kurzfeld[0].offset},
+           {"Kurzfeld_4", 399, s.Kurzfeld[3].offset},
+           {"Luecke_1", 410, s.Luecke_1.offset},
+           {"Wert_1", 412, s.Wert[0].offset},
+           {"Wert_3", 420, s.Wert[2].offset},
+           {"Feld_7", 424, s.Feld[6].offset},
+           {"Langtext", 485, s.Langtext.offset},
+           {"Satznummer", 5488, s.Satznummer.offset},
            {"Zusatzwert_1", 5492, s.Zusatzwert[0].offset},
            {"Zusatzwert_5", 5508, s.Zusatzwert[4].offset},
            {"Zusatzfeld_1", 5512, s.Zusatzfeld[0].offset},
            {"Zusatzfeld_5", 5676, s.Zusatzfeld[4].offset},
-           {"Luecke_2", 5717, s.Luecke_2.offset},     {"Groesse", 5720, s.groesse}});
+           {"Luecke_2", 5717, s.Luecke_2.offset},
+           {"Groesse", 5720, s.groesse}});
   EXPECT_EQ(s.Feld[0].kapazitaet, 60u);
   EXPECT_EQ(s.Kurzfeld[0].kapazitaet, 10u);
   EXPECT_EQ(s.Zusatzfeld[0].kapazitaet, 40u);

@@ -22,7 +22,8 @@ namespace {
 
 Bytes neue_datei(std::size_t n) {
   Bytes d(n * Satz_3_00.groesse, 0);
-  for (std::size_t k = 0; k < n; ++k) d[k * Satz_3_00.groesse + Satz_3_00.Satznummer.offset] = static_cast<unsigned char>(k + 1);
+  for (std::size_t k = 0; k < n; ++k)
+    d[k * Satz_3_00.groesse + Satz_3_00.Satznummer.offset] = static_cast<unsigned char>(k + 1);
   return d;
 }
 
@@ -40,17 +41,28 @@ TEST(Formaterkennung, Einordnung) {
     std::function<void(const std::string&)> aufbau;
     Einordnung als_100, als_101;
   } faelle[] = {
-      {"leer", [](const std::string& d) { schreiben(d, {}); }, Einordnung::bereits_neu, Einordnung::bereits_neu},
-      {"neu", [](const std::string& d) { schreiben(d, neue_datei(3)); }, Einordnung::bereits_neu, Einordnung::bereits_neu},
-      {"neu mit Lücke", [&](const std::string& d) { schreiben(d, neu_mit_luecke); }, Einordnung::umzuwandeln, Einordnung::umzuwandeln},
-      {"neu falsch nummeriert", [&](const std::string& d) { schreiben(d, neu_falsch_nummeriert); }, Einordnung::umzuwandeln, Einordnung::umzuwandeln},
-      {"1.00", [](const std::string& d) { schreiben(d, beispiel::altdatei(Satz_1_00, 50)); }, Einordnung::umzuwandeln, Einordnung::anderes_format},
-      {"1.01", [](const std::string& d) { schreiben(d, beispiel::altdatei(Satz_1_01, 50)); }, Einordnung::anderes_format, Einordnung::umzuwandeln},
-      {"Nullen", [](const std::string& d) { schreiben(d, Bytes(656 * 536, 0)); }, Einordnung::umzuwandeln, Einordnung::umzuwandeln},
-      {"kürzer als ein Satz", [](const std::string& d) { schreiben(d, Bytes(100, 200)); }, Einordnung::umzuwandeln, Einordnung::umzuwandeln},
-      {"Verzeichnis", [](const std::string& d) { ::mkdir(d.c_str(), 0755); }, Einordnung::keine_datei, Einordnung::keine_datei},
-      {"FIFO", [](const std::string& d) { ::mkfifo(d.c_str(), 0644); }, Einordnung::keine_datei, Einordnung::keine_datei},
-      {"Link ins Leere", [](const std::string& d) { ::symlink("nirgends", d.c_str()); }, Einordnung::keine_datei, Einordnung::keine_datei},
+      {"leer", [](const std::string& d) { schreiben(d, {}); }, Einordnung::bereits_neu,
+       Einordnung::bereits_neu},
+      {"neu", [](const std::string& d) { schreiben(d, neue_datei(3)); }, Einordnung::bereits_neu,
+       Einordnung::bereits_neu},
+      {"neu mit Lücke", [&](const std::string& d) { schreiben(d, neu_mit_luecke); },
+       Einordnung::umzuwandeln, Einordnung::umzuwandeln},
+      {"neu falsch nummeriert", [&](const std::string& d) { schreiben(d, neu_falsch_nummeriert); },
+       Einordnung::umzuwandeln, Einordnung::umzuwandeln},
+      {"1.00", [](const std::string& d) { schreiben(d, beispiel::altdatei(Satz_1_00, 50)); },
+       Einordnung::umzuwandeln, Einordnung::anderes_format},
+      {"1.01", [](const std::string& d) { schreiben(d, beispiel::altdatei(Satz_1_01, 50)); },
+       Einordnung::anderes_format, Einordnung::umzuwandeln},
+      {"Nullen", [](const std::string& d) { schreiben(d, Bytes(656 * 536, 0)); },
+       Einordnung::umzuwandeln, Einordnung::umzuwandeln},
+      {"kürzer als ein Satz", [](const std::string& d) { schreiben(d, Bytes(100, 200)); },
+       Einordnung::umzuwandeln, Einordnung::umzuwandeln},
+      {"Verzeichnis", [](const std::string& d) { ::mkdir(d.c_str(), 0755); },
+       Einordnung::keine_datei, Einordnung::keine_datei},
+      {"FIFO", [](const std::string& d) { ::mkfifo(d.c_str(), 0644); }, Einordnung::keine_datei,
+       Einordnung::keine_datei},
+      {"Link ins Leere", [](const std::string& d) { ::symlink("nirgends", d.c_str()); },
+       Einordnung::keine_datei, Einordnung::keine_datei},
   };
   int i = 0;
   for (const auto& f : faelle) {
@@ -95,9 +107,14 @@ TEST(Versionsdatei, Fehler) {
     const char* fall;
     std::function<void(const std::string&)> aufbau;
   } faelle[] = {
-      {"schreibgeschützt", [](const std::string& d) { schreiben(d, Bytes(10, 5)); ::chmod(d.c_str(), 0444); }},
+      {"schreibgeschützt",
+       [](const std::string& d) {
+         schreiben(d, Bytes(10, 5));
+         ::chmod(d.c_str(), 0444);
+       }},
       {"Verzeichnis", [](const std::string& d) { ::mkdir(d.c_str(), 0755); }},
-      {"Link nach draußen", [&](const std::string& d) { ::symlink(draussen.datei("fremd").c_str(), d.c_str()); }},
+      {"Link nach draußen",
+       [&](const std::string& d) { ::symlink(draussen.datei("fremd").c_str(), d.c_str()); }},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
@@ -147,8 +164,9 @@ TEST(Verzeichniskonvertierung, JedeDateiEinmalInDerReihenfolgeDesVerzeichnisses)
   Konvert_Beobachter beobachter;
   std::vector<std::string> gemeldet;
   const auto reihenfolge = daten_namen(system_dateisystem(), tv.pfad());
-  const auto erg = verzeichnis_konvertieren({system_dateisystem(), bild, memo, beobachter}, tv.pfad(),
-                                            Satz_1_01, [&](const Eintrag_Ergebnis& e) { gemeldet.push_back(e.name); });
+  const auto erg =
+      verzeichnis_konvertieren({system_dateisystem(), bild, memo, beobachter}, tv.pfad(), Satz_1_01,
+                               [&](const Eintrag_Ergebnis& e) { gemeldet.push_back(e.name); });
   EXPECT_EQ(gemeldet, reihenfolge) << "as the directory reported them";
   ASSERT_EQ(erg.size(), 6u);
   std::map<std::string, Befund> befund;

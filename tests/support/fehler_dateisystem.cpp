@@ -6,19 +6,32 @@ namespace testhilfe {
 
 const char* op_name(Op op) {
   switch (op) {
-    case Op::eintrag: return "eintrag";
-    case Op::existiert: return "existiert";
-    case Op::oeffnen: return "oeffnen";
-    case Op::anlegen: return "anlegen";
-    case Op::lesen: return "lesen";
-    case Op::schreiben: return "schreiben";
-    case Op::laenge: return "laenge";
-    case Op::sichern: return "sichern";
-    case Op::schliessen: return "schliessen";
-    case Op::umbenennen: return "umbenennen";
-    case Op::loeschen: return "loeschen";
-    case Op::verzeichnis_sichern: return "verzeichnis_sichern";
-    case Op::verzeichnis_lesen: return "verzeichnis_lesen";
+    case Op::eintrag:
+      return "eintrag";
+    case Op::existiert:
+      return "existiert";
+    case Op::oeffnen:
+      return "oeffnen";
+    case Op::anlegen:
+      return "anlegen";
+    case Op::lesen:
+      return "lesen";
+    case Op::schreiben:
+      return "schreiben";
+    case Op::laenge:
+      return "laenge";
+    case Op::sichern:
+      return "sichern";
+    case Op::schliessen:
+      return "schliessen";
+    case Op::umbenennen:
+      return "umbenennen";
+    case Op::loeschen:
+      return "loeschen";
+    case Op::verzeichnis_sichern:
+      return "verzeichnis_sichern";
+    case Op::verzeichnis_lesen:
+      return "verzeichnis_lesen";
   }
   return "?";
 }
@@ -99,7 +112,8 @@ void Fehler_Dateisystem::schliessen(konv::Datei_Handle h) {
   if (c != 0) throw konv::EA_Fehler(c);
 }
 
-void Fehler_Dateisystem::umbenennen(const std::string& von, const std::string& nach, bool ersetzen) {
+void Fehler_Dateisystem::umbenennen(const std::string& von, const std::string& nach,
+                                    bool ersetzen) {
   if (const int c = faellt(Op::umbenennen, von)) throw konv::EA_Fehler(c);
   echt_.umbenennen(von, nach, ersetzen);
 }

@@ -10,15 +10,26 @@
 namespace testhilfe {
 
 enum class Op {
-  eintrag, existiert, oeffnen, anlegen, lesen, schreiben, laenge, sichern, schliessen,
-  umbenennen, loeschen, verzeichnis_sichern, verzeichnis_lesen
+  eintrag,
+  existiert,
+  oeffnen,
+  anlegen,
+  lesen,
+  schreiben,
+  laenge,
+  sichern,
+  schliessen,
+  umbenennen,
+  loeschen,
+  verzeichnis_sichern,
+  verzeichnis_lesen
 };
 const char* op_name(Op op);
 
 enum class Fehlerart {
-  einmal,       // the call fails with the code, later ones succeed
-  dauerhaft,    // this call and every later one of the same operation fail
-  kurz          // a write stores half of its bytes and reports that
+  einmal,     // the call fails with the code, later ones succeed
+  dauerhaft,  // this call and every later one of the same operation fail
+  kurz        // a write stores half of its bytes and reports that
 };
 
 struct Aufruf {
@@ -46,7 +57,8 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   bool existiert(const std::string& pfad) override;
   konv::Datei_Handle oeffnen(const std::string& pfad, konv::Zugriff zugriff) override;
   konv::Datei_Handle anlegen(const std::string& pfad, konv::Anlegen art) override;
-  std::size_t lesen(konv::Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) override;
+  std::size_t lesen(konv::Datei_Handle h, std::uint64_t pos,
+                    std::span<unsigned char> daten) override;
   std::size_t schreiben(konv::Datei_Handle h, std::uint64_t pos,
                         std::span<const unsigned char> daten) override;
   std::uint64_t laenge(konv::Datei_Handle h) override;

@@ -34,7 +34,8 @@ Bytes lesen(const std::string& datei) {
 
 void schreiben(const std::string& datei, const Bytes& inhalt) {
   std::ofstream aus(datei, std::ios::binary | std::ios::trunc);
-  aus.write(reinterpret_cast<const char*>(inhalt.data()), static_cast<std::streamsize>(inhalt.size()));
+  aus.write(reinterpret_cast<const char*>(inhalt.data()),
+            static_cast<std::streamsize>(inhalt.size()));
   if (!aus) throw std::runtime_error("kann nicht schreiben: " + datei);
 }
 
