@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -202,11 +203,13 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
   } arten[] = {{"EIO einmal", EIO, Fehlerart::einmal, EA_Fehler(EIO).what()},
                {"Platte voll", ENOSPC, Fehlerart::dauerhaft, "Datenträger voll"},
                {"kurz", 0, Fehlerart::kurz, "Datenträger voll"}};
+  std::size_t laeufe = 0;
   for (const auto& art : arten) {
     for (std::size_t k = 1; k <= sauber.size(); ++k) {
       if (art.fehlerart == Fehlerart::kurz && sauber[k - 1].op != Op::schreiben) continue;
       SCOPED_TRACE(std::string(art.art) + ", call " + std::to_string(k) + ": " +
                    op_name(sauber[k - 1].op));
+      ++laeufe;
       Testverzeichnis t;
       aufbauen(t);
       const Bytes bak_vorher = lesen(t.datei(bak_name));
@@ -245,6 +248,7 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
       }
     }
   }
+  std::printf("[ covered  ] %zu file operations of a conversion, %zu failing runs\n", sauber.size(), laeufe);
 }
 
 TEST_F(Dateikonvertierung, ZuruecklegenScheitertAuch) {
