@@ -167,21 +167,7 @@ class Pruefender_Beobachter final : public Konvert_Beobachter {
   void geschrieben(Dateisystem& fs, const std::string& neu, const std::string& sicherung,
                    const Altsatz_Layout& format) override {
     ende_anzeige();
-    Satzdatei a(fs, format.groesse, Satzdatei::standard_puffer);
-    Satzdatei n(fs, Satz_3_00.groesse, Satzdatei::standard_puffer);
-    a.oeffnen(sicherung, Zugriff::lesen);
-    n.oeffnen(neu, Zugriff::lesen);
-    if (n.laenge() != a.anzahl() * Satz_3_00.groesse)
-      throw std::runtime_error("Prüfung: die neue Datei hat nicht so viele Sätze wie die alte");
-    std::vector<unsigned char> altsatz(format.groesse);
-    Satz_3_00_Bild neusatz;
-    for (std::int32_t k = 1; !a.am_ende(); ++k) {
-      a.lesen(altsatz);
-      n.lesen(neusatz.bytes);
-      if (const auto feld = satz_abweichung(format, altsatz, k, neusatz.bytes))
-        throw std::runtime_error("Prüfung: Satz " + std::to_string(k) + " weicht ab (" + *feld +
-                                 ")");
-    }
+    konvertierung_pruefen(fs, neu, sicherung, format);
   }
 
   void ende_anzeige() {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "conversion/dateisystem.hpp"
 #include "conversion/satzformate.hpp"
 
 namespace konv {
@@ -17,5 +18,10 @@ std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
                                            std::span<const unsigned char> alt,
                                            std::int32_t satznummer,
                                            std::span<const unsigned char> neu);
+
+// Reads a converted file back and checks every record against its source in the backup;
+// a difference raises an error naming the record.
+void konvertierung_pruefen(Dateisystem& fs, const std::string& neu, const std::string& sicherung,
+                           const Altsatz_Layout& format);
 
 }  // namespace konv

@@ -18,6 +18,28 @@ std::vector<std::string> daten_namen(Dateisystem& fs, const std::string& pfad) {
   return namen;
 }
 
+std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad) {
+  std::vector<std::string> namen = daten_namen(fs, pfad);
+  std::erase_if(namen, [&](const std::string& n) {
+    try {
+      const Eintrag e = fs.eintrag(pfad + n);
+      return e.versteckt || e.system || !fs.existiert(pfad + n);
+    } catch (const EA_Fehler&) {
+      return true;
+    }
+  });
+  auto klein = [](std::string s) {
+    for (auto& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+  };
+  std::sort(namen.begin(), namen.end(), [&](const std::string& a, const std::string& b) {
+    const std::string ka = klein(a), kb = klein(b);
+    return ka != kb ? ka < kb : a < b;
+  });
+  return namen;
+}
+
 std::vector<Eintrag_Ergebnis> verzeichnis_konvertieren(const Konvert_Kontext& k,
                                                        const std::string& pfad,
                                                        const Altsatz_Layout& format,

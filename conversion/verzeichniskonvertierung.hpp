@@ -23,6 +23,10 @@ std::vector<std::string> daten_namen(Dateisystem& fs, const std::string& pfad);
 
 using Eintrag_Meldung = std::function<void(const Eintrag_Ergebnis&)>;
 
+// The names a file list shows: matching "*.ltr", files (not directories), neither hidden nor
+// system files; sorted by name without regard to case.
+std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad);
+
 // Reads all names first, so that no file is converted twice, then converts each in turn.
 // A failure of a file conversion ends the batch and leaves it.
 std::vector<Eintrag_Ergebnis> verzeichnis_konvertieren(const Konvert_Kontext& k,

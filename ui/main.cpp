@@ -1,0 +1,15 @@
+// Start: Pfad from the executable, Qt's German texts, the style, the window, the event loop.
+#include "ui/Unit1.hpp"
+#include "ui/anwendung.hpp"
+
+int main(int argc, char** argv) {
+  Pfad = programmpfad();  // before the application object exists
+  Anwendung app(argc, argv);
+  qt_deutsch_laden(app);
+  stil_aktivieren(app, QStringLiteral("Lavender Classico"));
+  TForm1 form;  // built hidden
+  Form1 = &form;
+  behandeln([&] { form.FormCreate(&form); });
+  form.show();
+  return Anwendung::exec();
+}
