@@ -1,0 +1,347 @@
+// The window, driven as a user would, on Qt's offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <set>
+
+#include "beispiel/beispieldaten.hpp"
+#include "conversion/datennamen.hpp"
+#include "tests/support/testverzeichnis.hpp"
+#include "ui/Unit1.hpp"
+#include "ui/anwendung.hpp"
+#include "ui/platzierung.hpp"
+
+using namespace testhilfe;
+
+namespace {
+
+struct Box {
+  QString titel, text, standard;
+  QStringList knoepfe;
+  QMessageBox::Icon symbol;
+};
+
+// Answers the modal boxes as they come: presses the button of the given text in each.
+class Antworten {
+ public:
+  explicit Antworten(std::deque<QString> knoepfe) : knoepfe_(std::move(knoepfe)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { pruefen(); });
+    timer_.start();
+  }
+  [[nodiscard]] const std::vector<Box>& boxen() const { return boxen_; }
+
+ private:
+  void pruefen() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || erledigt_.count(box) != 0) return;
+    erledigt_.insert(box);
+    Box b{box->windowTitle(),
+          box->text(),
+          box->defaultButton() ? box->defaultButton()->text() : QString(),
+          {},
+          box->icon()};
+    QAbstractButton* druecken = nullptr;
+    const QString wahl = knoepfe_.empty() ? QString() : knoepfe_.front();
+    if (!knoepfe_.empty()) knoepfe_.pop_front();
+    for (QAbstractButton* k : box->buttons()) {
+      b.knoepfe << k->text();
+      if (k->text() == wahl) druecken = k;
+    }
+    boxen_.push_back(b);
+    if (druecken)
+      druecken->click();
+    else
+      box->reject();
+  }
+
+  QTimer timer_;
+  std::deque<QString> knoepfe_;
+  std::vector<Box> boxen_;
+  std::set<QObject*> erledigt_;
+};
+
+const QString ja = QStringLiteral("&Ja"), nein = QStringLiteral("&Nein"), ok = QStringLiteral("OK");
+
+class Fenster : public ::testing::Test {
+ protected:
+  // The form of a fresh start with Pfad as the test directory.
+  std::unique_ptr<TForm1> starten() {
+    Pfad = tv.pfad();
+    auto form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    form->FormCreate(form.get());
+    form->show();
+    return form;
+  }
+  void klicken(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+  void waehlen(TForm1& f, int zeile = 0) {
+    const QRect r = f.FileListBox1->visualItemRect(f.FileListBox1->item(zeile));
+    QTest::mouseClick(f.FileListBox1->viewport(), Qt::LeftButton, {}, r.center());
+  }
+
+  Testverzeichnis tv;
+};
+
+}  // namespace
+
+TEST(Platzierung, Beispiele) {
+  const struct {
+    int sb, sh, fb, fh, links, oben, b1, b2;
+  } faelle[] = {{1920, 1080, 466, 307, 727, 436, 123, 228},
+                {1920, 1080, 467, 307, 726, 436, 123, 228},
+                {800, 600, 901, 307, -50, 196, 340, 445},
+                {1024, 768, 450, 268, 287, 300, 115, 220}};
+  for (const auto& f : faelle) {
+    const Platzierung p = platzierung_berechnen(f.sb, f.sh, f.fb, f.fh, 100);
+    EXPECT_EQ(p.links, f.links) << f.fb;
+    EXPECT_EQ(p.oben, f.oben) << f.fh;
+    EXPECT_EQ(p.button1_links, f.b1) << f.fb;
+    EXPECT_EQ(p.button2_links, f.b2) << f.fb;
+  }
+}
+
+TEST(Fehlerbox, PunktRegel) {
+  const struct {
+    const char* ein;
+    const char* aus;
+  } faelle[] = {{"", ""},
+                {"E/A-Fehler 103", "E/A-Fehler 103."},
+                {"Fertig.", "Fertig."},
+                {"Halt!", "Halt!"},
+                {"(so)", "(so)"},
+                {"a, ", "a, "},
+                {"x-", "x-"},
+                {"erneut", "erneut."},
+                {"Kapazität", "Kapazität."},
+                {"a/", "a/."}};
+  for (const auto& f : faelle)
+    EXPECT_EQ(mit_punkt(QString::fromUtf8(f.ein)), QString::fromUtf8(f.aus)) << f.ein;
+}
+
+TEST_F(Fenster, Aufbau) {
+  schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_01, 2));
+  schreiben(tv.datei("A.LTR"), beispiel::altdatei(konv::Satz_1_01, 2));
+  schreiben(tv.datei(".versteckt.ltr"), beispiel::altdatei(konv::Satz_1_01, 2));
+  schreiben(tv.datei("notiz.txt"), {});
+  ::mkdir(tv.datei("v.ltr").c_str(), 0755);
+  auto f = starten();
+
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Bibloran  in das Format 4.xx konvertieren."));
+  EXPECT_EQ(f->size(), QSize(450, 268));
+  EXPECT_TRUE(f->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(f->Panel1->geometry(), QRect(0, 218, 450, 50));
+  EXPECT_EQ(f->PageControl1->geometry(), QRect(0, 0, 450, 218));
+  EXPECT_EQ(f->Button1->text(), QStringLiteral("Konvertieren"));
+  EXPECT_EQ(f->Button2->text(), QStringLiteral("Beenden"));
+  EXPECT_EQ(f->Button1->geometry(), QRect(115, 8, 100, 35))
+      << "left placed by FormCreate for 450 outside";
+  EXPECT_EQ(f->Button2->geometry(), QRect(220, 8, 100, 35));
+  EXPECT_FALSE(f->Button1->isEnabled());
+  EXPECT_EQ(f->PageControl1->tabText(0), QStringLiteral("Bibloran konvertieren"));
+  EXPECT_EQ(f->PageControl1->tabText(1), QStringLiteral("Hilfe"));
+  EXPECT_EQ(f->PageControl1->currentWidget(), f->TabSheet1);
+  EXPECT_TRUE(f->RadioButton1->isChecked());
+  EXPECT_FALSE(f->RadioButton2->isChecked());
+  EXPECT_EQ(f->RadioButton1->text(), QStringLiteral("Version von 1.01 - 1.70  nach Version 4.xx"));
+  EXPECT_EQ(f->RadioButton2->text(), QStringLiteral("Version von 1.00 nach Version 4.xx"));
+  EXPECT_EQ(f->RadioButton2->geometry(), QRect(8, 56, 260, 18));
+  EXPECT_EQ(f->RadioButton1->geometry(), QRect(8, 88, 260, 18));
+  EXPECT_EQ(f->Label1->text(), QStringLiteral("Version 2.xx muss nicht konvertiert werden."));
+  EXPECT_EQ(f->Label2->text(), QStringLiteral("Die Daten werden  von der Version 4.xx erkannt."));
+  EXPECT_EQ(f->Label2->pos(), QPoint(8, 160));
+  EXPECT_EQ(f->GroupBox1->title(), QStringLiteral("Zu konvertierende Dateien"));
+  EXPECT_EQ(f->GroupBox1->width(), 164);
+  EXPECT_EQ(f->GroupBox1->geometry().right() + 1, f->TabSheet1->width()) << "aligned right";
+  EXPECT_EQ(f->FileListBox1->geometry(), QRect(2, 15, 160, f->GroupBox1->height() - 17));
+  EXPECT_TRUE(f->Memo2->isHidden());
+  EXPECT_EQ(f->Memo2->toPlainText(), QStringLiteral("Memo2"));
+
+  QStringList liste;
+  for (int i = 0; i < f->FileListBox1->count(); ++i) liste << f->FileListBox1->item(i)->text();
+  EXPECT_EQ(liste, (QStringList{"A.LTR", "b.ltr"})) << "sorted; no directory, no hidden file";
+  EXPECT_EQ(f->FileListBox1->currentItem(), nullptr);
+
+  const QStringList zeilen = f->Memo1->toPlainText().split(u'\n');
+  ASSERT_EQ(zeilen.size(), 21);
+  EXPECT_EQ(zeilen[0], QString(54, u' ') + "Bibloran");
+  EXPECT_EQ(zeilen[1], QString(47, u' ') + "Datenkonvertierung auf Version 4.xx");
+  for (int z : {4, 5, 9, 10, 11, 14, 17}) EXPECT_TRUE(zeilen[z - 1].endsWith(u' ')) << "line " << z;
+  EXPECT_EQ(zeilen[8], QStringLiteral("1) Sie installieren die Version 4.xx als \"Minimale "
+                                      "Installation\" in das Verzeichnis Ihrer "));
+  EXPECT_EQ(zeilen[20], QStringLiteral("Das wiederholen Sie mit allen angezeigten Dateien."));
+  EXPECT_FALSE(f->Memo1->isReadOnly());
+  EXPECT_FALSE(f->Memo1->tabChangesFocus());
+
+  // The tab order within each parent.
+  EXPECT_EQ(f->Button1->nextInFocusChain(), f->Button2);
+  QWidget* w = f->RadioButton1;
+  std::vector<QWidget*> kette;
+  for (int i = 0; i < 40 && kette.size() < 4; ++i, w = w->nextInFocusChain())
+    if (w->parentWidget() == f->TabSheet1 || w == f->FileListBox1) kette.push_back(w);
+  EXPECT_EQ(kette,
+            (std::vector<QWidget*>{f->RadioButton1, f->FileListBox1, f->Memo2, f->RadioButton2}));
+
+  // Resized, the aligned controls keep their edges.
+  f->resize(600, 400);
+  QApplication::processEvents();
+  EXPECT_EQ(f->Panel1->geometry(), QRect(0, 350, 600, 50));
+  EXPECT_EQ(f->GroupBox1->geometry().right() + 1, f->TabSheet1->width());
+  EXPECT_EQ(f->GroupBox1->height(), f->TabSheet1->height());
+  EXPECT_EQ(f->Button1->x(), 115) << "the buttons keep their lefts";
+  EXPECT_EQ(f->RadioButton1->pos(), QPoint(8, 88));
+}
+
+TEST_F(Fenster, AuswahlMitMausUndTastatur) {
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2));
+  schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_01, 2));
+  auto f = starten();
+  waehlen(*f);
+  EXPECT_TRUE(f->Button1->isEnabled());
+
+  auto g = starten();
+  g->FileListBox1->setFocus();
+  QTest::keyClick(g->FileListBox1, Qt::Key_Down);
+  EXPECT_TRUE(g->Button1->isEnabled()) << "a selection by keyboard enables it too";
+}
+
+TEST_F(Fenster, HinweiseUndFrage) {
+  const std::string version = tv.datei(std::string(konv::version_name));
+  {
+    auto f = starten();  // no data file: the list is empty
+    f->Button1->setEnabled(true);
+    Antworten a({ok});
+    klicken(f->Button1);
+    ASSERT_EQ(a.boxen().size(), 1u);
+    const Box& b = a.boxen()[0];
+    EXPECT_EQ(b.titel, QStringLiteral("Informationen"));
+    EXPECT_EQ(b.text, QStringLiteral("Keine Daten vorhanden."));
+    EXPECT_EQ(b.knoepfe, QStringList{ok});
+    EXPECT_EQ(b.standard, ok);
+    EXPECT_EQ(b.symbol, QMessageBox::Information);
+    EXPECT_FALSE(vorhanden(version)) << "the marker waits for converted data";
+  }
+  const Bytes daten = beispiel::altdatei(konv::Satz_1_01, 4);
+  schreiben(tv.datei("a.ltr"), daten);
+  {
+    auto f = starten();
+    f->Button1->setEnabled(true);
+    f->RadioButton1->setAutoExclusive(false);
+    f->RadioButton1->setChecked(false);
+    Antworten a({ok});
+    klicken(f->Button1);
+    ASSERT_EQ(a.boxen().size(), 1u);
+    EXPECT_EQ(a.boxen()[0].text, QStringLiteral("Markieren Sie erst einen Auswahlpunkt."));
+  }
+  {
+    auto f = starten();
+    waehlen(*f);
+    Antworten a({nein});
+    klicken(f->Button1);
+    ASSERT_EQ(a.boxen().size(), 1u);
+    const Box& b = a.boxen()[0];
+    EXPECT_EQ(b.text.size(), 158);
+    EXPECT_EQ(b.text.count(u'\n'), 3);
+    EXPECT_TRUE(
+        b.text.startsWith(QStringLiteral("   Möchten Sie Ihre Literaturdaten gemäss Ihrer\n")));
+    EXPECT_EQ(b.knoepfe, (QStringList{ja, nein}));
+    EXPECT_EQ(b.standard, ja);
+    EXPECT_EQ(b.titel, QStringLiteral("Informationen"));
+    EXPECT_EQ(b.symbol, QMessageBox::Information);
+    EXPECT_EQ(lesen(tv.datei("a.ltr")), daten);
+    EXPECT_FALSE(vorhanden(version));
+    EXPECT_TRUE(f->Button1->isEnabled());
+  }
+}
+
+TEST_F(Fenster, KonvertierenUndNichtKonvertierteDateien) {
+  const Bytes alt100 = beispiel::altdatei(konv::Satz_1_00, 20, 2);
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 20, 1));
+  schreiben(tv.datei("b.ltr"), alt100);
+  auto f = starten();
+  waehlen(*f);
+  {
+    Antworten a({ja, ok});
+    klicken(f->Button1);
+    ASSERT_EQ(a.boxen().size(), 2u);
+    EXPECT_EQ(a.boxen()[1].text, QStringLiteral("Folgende Dateien wurden nicht konvertiert:\n"
+                                                "b.ltr (nicht im Format der gewählten Version)"));
+  }
+  EXPECT_EQ(lesen(tv.datei("a.ltr")).size(), 20u * 5720u);
+  EXPECT_EQ(lesen(tv.datei("b.ltr")), alt100);
+  EXPECT_FALSE(vorhanden(tv.datei("Version.ver")));
+  EXPECT_FALSE(f->Button1->isEnabled()) << "disabled by the file conversions";
+  EXPECT_EQ(Dateiname, "a") << "the file converted last";
+
+  // The other version for the rest: a new selection enables the button again.
+  waehlen(*f, 1);
+  ASSERT_TRUE(f->Button1->isEnabled());
+  f->RadioButton2->setChecked(true);
+  {
+    Antworten a({ja, ok});
+    klicken(f->Button1);
+    ASSERT_EQ(a.boxen().size(), 2u);
+    EXPECT_EQ(a.boxen()[1].text, QStringLiteral("Folgende Dateien wurden nicht konvertiert:\n"
+                                                "a.ltr (bereits im Format der Version 4.xx)"));
+  }
+  EXPECT_EQ(lesen(tv.datei("b.ltr")).size(), 20u * 5720u);
+  EXPECT_EQ(lesen(tv.datei("Version.ver")).size(), 104u);
+  EXPECT_EQ(lesen(tv.datei(std::string(konv::sicherung_name))), alt100);
+}
+
+TEST_F(Fenster, FehlerInDerFehlerbox) {
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 3));
+  schreiben(tv.datei(std::string(konv::sicherung_name)), beispiel::altdatei(konv::Satz_1_01, 5, 9));
+  auto f = starten();
+  waehlen(*f);
+  const auto vorher = abbild(tv.pfad());
+  Antworten a({ja, ok});
+  klicken(f->Button1);
+  ASSERT_EQ(a.boxen().size(), 2u);
+  const Box& b = a.boxen()[1];
+  EXPECT_EQ(b.symbol, QMessageBox::Critical);
+  EXPECT_EQ(b.titel, QCoreApplication::applicationName());
+  EXPECT_EQ(b.knoepfe, QStringList{ok});
+  EXPECT_EQ(b.text,
+            QStringLiteral(
+                "\"Literatur.Bak\" enthält Daten, die nicht vollständig konvertiert vorliegen. "
+                "Sichern Sie diese Datei an einem anderen Ort und starten Sie die "
+                "Konvertierung erneut."));
+  EXPECT_EQ(abbild(tv.pfad()), vorher);
+  EXPECT_TRUE(f->isVisible()) << "the window goes on";
+  EXPECT_TRUE(f->Button1->isEnabled()) << "no file conversion returned";
+}
+
+TEST(Start, StilUndUebersetzung) {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  {
+    Antworten a({QStringLiteral("&Schließen")});
+    EXPECT_FALSE(
+        stil_aktivieren(*app, QStringLiteral("Lavender Classico"), QStringLiteral(":/nirgends")));
+    ASSERT_EQ(a.boxen().size(), 1u);
+    EXPECT_EQ(a.boxen()[0].text, QStringLiteral("Stil 'Lavender Classico' nicht gefunden"));
+    EXPECT_EQ(a.boxen()[0].knoepfe, QStringList{QStringLiteral("&Schließen")});
+  }
+  EXPECT_TRUE(stil_aktivieren(*app, QStringLiteral("lavender CLASSICO")));
+  EXPECT_FALSE(app->styleSheet().isEmpty());
+  app->setStyleSheet(QString());
+
+  ASSERT_TRUE(qt_deutsch_laden(*app));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+  EXPECT_FALSE(programmpfad().empty());
+  EXPECT_TRUE(programmpfad().ends_with('/'));
+}
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  Anwendung app(argc, argv);
+  return RUN_ALL_TESTS();
+}
