@@ -108,18 +108,19 @@ void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const std::st
 
 }  // namespace
 
+std::vector<std::string> daten_namen(Dateisystem& fs, const std::string& pfad) {
+  try {
+    return fs.verzeichnis_lesen(pfad, daten_muster);
+  } catch (const EA_Fehler&) {
+    return {};
+  }
+}
+
 bool sicherung_konvertiert(Dateisystem& fs, const std::string& pfad,
                            std::uint64_t sicherung_groesse) {
   const std::uint64_t n536 = sicherung_groesse / Satz_1_00.groesse;
   const std::uint64_t n656 = sicherung_groesse / Satz_1_01.groesse;
-  std::vector<std::string> namen;
-  try {
-    namen = fs.verzeichnis_lesen(pfad);
-  } catch (const EA_Fehler&) {
-    return false;
-  }
-  for (const auto& name : namen) {
-    if (!ist_ltr_name(name)) continue;
+  for (const auto& name : daten_namen(fs, pfad)) {
     const std::string datei = pfad + name;
     try {
       if (fs.existiert(datei) && haelt_konvertierung(fs, datei, n536, n656)) return true;

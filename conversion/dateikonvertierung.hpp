@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "conversion/dateisystem.hpp"
 #include "conversion/memo.hpp"
@@ -61,6 +62,9 @@ struct Konvert_Ergebnis {
 Konvert_Ergebnis datei_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
                                     const std::string& dateiname, const Altsatz_Layout& format,
                                     const std::string& eintrag = {});
+
+// The names matching "*.ltr" in the order the directory reports them; none when it cannot be read.
+std::vector<std::string> daten_namen(Dateisystem& fs, const std::string& pfad);
 
 // True when some data file of pfad holds the complete conversion of a backup of that many bytes.
 bool sicherung_konvertiert(Dateisystem& fs, const std::string& pfad,

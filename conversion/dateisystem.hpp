@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace konv {
@@ -56,8 +57,11 @@ class Dateisystem {
   virtual void loeschen(const std::string& pfad) = 0;
   // Makes the directory's entries durable.
   virtual void verzeichnis_sichern(const std::string& verzeichnis) = 0;
-  // The bare names of a directory's entries in the order the system reports them.
-  virtual std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis) = 0;
+  // The bare names of a directory's entries that match muster, "*" or "*" and an extension
+  // such as "*.ltr" (as the system matches it: on POSIX without regard to case), in the order
+  // the system reports them.
+  virtual std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
+                                                     std::string_view muster) = 0;
 };
 
 // The operating system's file system.

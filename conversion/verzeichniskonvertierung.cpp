@@ -7,17 +7,6 @@
 
 namespace konv {
 
-std::vector<std::string> daten_namen(Dateisystem& fs, const std::string& pfad) {
-  std::vector<std::string> namen;
-  try {
-    namen = fs.verzeichnis_lesen(pfad);
-  } catch (const EA_Fehler&) {
-    return {};
-  }
-  std::erase_if(namen, [](const std::string& n) { return !ist_ltr_name(n); });
-  return namen;
-}
-
 std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad) {
   std::vector<std::string> namen = daten_namen(fs, pfad);
   std::erase_if(namen, [&](const std::string& n) {

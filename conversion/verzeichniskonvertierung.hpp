@@ -18,9 +18,6 @@ struct Eintrag_Ergebnis {
   std::uint64_t saetze = 0;
 };
 
-// The names matching "*.ltr" in the order the directory reports them; none when it cannot be read.
-std::vector<std::string> daten_namen(Dateisystem& fs, const std::string& pfad);
-
 using Eintrag_Meldung = std::function<void(const Eintrag_Ergebnis&)>;
 
 // The names a file list shows: matching "*.ltr", files (not directories), neither hidden nor

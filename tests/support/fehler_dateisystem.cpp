@@ -128,9 +128,10 @@ void Fehler_Dateisystem::verzeichnis_sichern(const std::string& verzeichnis) {
   echt_.verzeichnis_sichern(verzeichnis);
 }
 
-std::vector<std::string> Fehler_Dateisystem::verzeichnis_lesen(const std::string& verzeichnis) {
+std::vector<std::string> Fehler_Dateisystem::verzeichnis_lesen(const std::string& verzeichnis,
+                                                               std::string_view muster) {
   if (const int c = faellt(Op::verzeichnis_lesen, verzeichnis)) throw konv::EA_Fehler(c);
-  return echt_.verzeichnis_lesen(verzeichnis);
+  return echt_.verzeichnis_lesen(verzeichnis, muster);
 }
 
 }  // namespace testhilfe

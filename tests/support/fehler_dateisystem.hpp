@@ -67,7 +67,8 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) override;
   void loeschen(const std::string& pfad) override;
   void verzeichnis_sichern(const std::string& verzeichnis) override;
-  std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis) override;
+  std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
+                                             std::string_view muster) override;
 
  private:
   struct Regel {
