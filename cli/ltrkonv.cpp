@@ -1,5 +1,14 @@
 // ltrkonv: converts, checks and shows the data files of a directory from the command line.
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+// windows.h first
+#include <io.h>
+#include <shellapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -61,6 +70,14 @@ struct Aufruf {
   std::map<std::string, std::string> optionen;
   std::vector<std::string> argumente;
 };
+
+bool auf_terminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return ::isatty(STDERR_FILENO) == 1;
+#endif
+}
 
 // GNU style: --name=wert, --name wert, options anywhere, "--" ends them.
 Aufruf aufruf_lesen(int argc, char** argv) {
@@ -193,7 +210,7 @@ int konvertiere(const Aufruf& a) {
 
   Satz_3_00_Bild bild;  // one record image for the run
   Speicher_Memo memo;
-  Pruefender_Beobachter beobachter(::isatty(STDERR_FILENO) == 1);
+  Pruefender_Beobachter beobachter(auf_terminal());
   const Konvert_Kontext k{fs, bild, memo, beobachter};
 
   std::map<Befund, std::uint64_t> zahl;
@@ -456,6 +473,26 @@ int zeige(const Aufruf& a) {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+#ifdef _WIN32
+  // Arguments as UTF-8 from the wide command line; output in UTF-8.
+  SetConsoleOutputCP(CP_UTF8);
+  std::vector<std::string> utf8_argumente;
+  std::vector<char*> zeiger;
+  int wargc = 0;
+  if (wchar_t** wargv = CommandLineToArgvW(GetCommandLineW(), &wargc)) {
+    for (int i = 0; i < wargc; ++i) {
+      const int n = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, nullptr, 0, nullptr, nullptr);
+      std::string s(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
+      WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, s.data(), n, nullptr, nullptr);
+      utf8_argumente.push_back(std::move(s));
+    }
+    LocalFree(wargv);
+    for (auto& s : utf8_argumente) zeiger.push_back(s.data());
+    zeiger.push_back(nullptr);
+    argc = wargc;
+    argv = zeiger.data();
+  }
+#endif
   try {
     const Aufruf a = aufruf_lesen(argc, argv);
     if (a.optionen.contains("help")) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
-#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -15,6 +17,7 @@
 #include "conversion/satzabbildung.hpp"
 #include "conversion/satzpruefung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
 using namespace konv;
@@ -106,7 +109,7 @@ TEST_F(Dateikonvertierung, LeereDateiKeineDateiUndVerzeichnis) {
   EXPECT_EQ(lesen(tv.datei("leer.ltr")).size(), 0u);
   EXPECT_TRUE(vorhanden(tv.datei(bak_name)));
 
-  ::mkdir(tv.datei("v.ltr").c_str(), 0755);
+  verzeichnis_anlegen(tv.datei("v.ltr"));
   const auto vorher = abbild(tv.pfad());
   for (const char* name : {"fehlt", "v"}) {
     EXPECT_EQ(konvertieren(name), std::nullopt) << name;
@@ -131,10 +134,10 @@ TEST_F(Dateikonvertierung, ZweiDateienNacheinander) {
 TEST_F(Dateikonvertierung, SchreibgeschuetzteDateiKommtZurueck) {
   const Bytes alt = beispiel::altdatei(Satz_1_01, 2);
   schreiben(tv.datei("r.ltr"), alt);
-  ::chmod(tv.datei("r.ltr").c_str(), 0444);
+  schreibschutz(tv.datei("r.ltr"));
   EXPECT_EQ(konvertieren("r"), "E/A-Fehler 103");
   EXPECT_EQ(lesen(tv.datei("r.ltr")), alt);
-  EXPECT_EQ(modus(tv.datei("r.ltr")), 0444u) << "back with its attributes";
+  EXPECT_TRUE(schreibgeschuetzt(tv.datei("r.ltr"))) << "back with its attributes";
   EXPECT_FALSE(vorhanden(tv.datei(bak_name)));
   EXPECT_EQ(zaehler.beendet_aufrufe, 0);
 }
@@ -144,19 +147,36 @@ TEST_F(Dateikonvertierung, SicherungAlsVerzeichnisOderSchreibgeschuetzt) {
   const Bytes b = beispiel::altdatei(Satz_1_01, 3, 2);
   schreiben(tv.datei("b.ltr"), b);
 
-  ::mkdir(tv.datei(bak_name).c_str(), 0755);
+  verzeichnis_anlegen(tv.datei(bak_name));
   auto vorher = abbild(tv.pfad());
   EXPECT_EQ(konvertieren("b"), "E/A-Fehler 103");
   EXPECT_EQ(abbild(tv.pfad()), vorher);
-  ::rmdir(tv.datei(bak_name).c_str());
+  entfernen(tv.datei(bak_name));
 
   schreiben(tv.datei("a.ltr"), a);
   ASSERT_EQ(konvertieren("a"), std::nullopt);
-  ::chmod(tv.datei(bak_name).c_str(), 0444);
+  schreibschutz(tv.datei(bak_name));
   vorher = abbild(tv.pfad());
   EXPECT_EQ(konvertieren("b"), "E/A-Fehler 103");
   EXPECT_EQ(abbild(tv.pfad()), vorher);
 }
+
+#ifdef _WIN32
+TEST_F(Dateikonvertierung, VersteckteOderSystemSicherungHaeltAn) {
+  for (const DWORD attribut : {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_SYSTEM}}) {
+    Testverzeichnis t;
+    schreiben(t.datei("a.ltr"), beispiel::altdatei(Satz_1_01, 2, 1));
+    schreiben(t.datei("b.ltr"), beispiel::altdatei(Satz_1_01, 3, 2));
+    ASSERT_EQ(konvertieren_in(t, "a"), std::nullopt);
+    const std::wstring bak = als_pfad(t.datei(bak_name)).wstring();
+    SetFileAttributesW(bak.c_str(), GetFileAttributesW(bak.c_str()) | attribut);
+    const auto vorher = abbild(t.pfad());
+    EXPECT_EQ(konvertieren_in(t, "b"), "E/A-Fehler 103") << attribut;
+    EXPECT_EQ(abbild(t.pfad()), vorher);
+    SetFileAttributesW(bak.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+#endif
 
 // Every file operation of a conversion failed in turn: nothing is lost, and the message is the
 // one for the stage that failed.
@@ -200,8 +220,8 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
     int code;
     Fehlerart fehlerart;
     std::string ursache;
-  } arten[] = {{"EIO einmal", EIO, Fehlerart::einmal, EA_Fehler(EIO).what()},
-               {"Platte voll", ENOSPC, Fehlerart::dauerhaft, "Datenträger voll"},
+  } arten[] = {{"code::eio einmal", code::eio, Fehlerart::einmal, EA_Fehler(code::eio).what()},
+               {"Platte voll", code::voll, Fehlerart::dauerhaft, "Datenträger voll"},
                {"kurz", 0, Fehlerart::kurz, "Datenträger voll"}};
   std::size_t laeufe = 0;
   for (const auto& art : arten) {
@@ -248,19 +268,20 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
       }
     }
   }
-  std::printf("[ covered  ] %zu file operations of a conversion, %zu failing runs\n", sauber.size(), laeufe);
+  std::printf("[ covered  ] %zu file operations of a conversion, %zu failing runs\n", sauber.size(),
+              laeufe);
 }
 
 TEST_F(Dateikonvertierung, ZuruecklegenScheitertAuch) {
   const Bytes alt = beispiel::altdatei(Satz_1_01, 3);
   schreiben(tv.datei("x.ltr"), alt);
   Fehler_Dateisystem fs;
-  fs.fehler_bei(Op::schreiben, 1, EIO);
-  fs.fehler_bei(Op::umbenennen, 2, EIO);  // the move back
+  fs.fehler_bei(Op::schreiben, 1, code::eio);
+  fs.fehler_bei(Op::umbenennen, 2, code::eio);  // the move back
   EXPECT_EQ(konvertieren("x", Satz_1_01, fs),
             "Die Datei \"x.ltr\" wurde nicht konvertiert. Ihre Daten stehen vollständig in "
             "\"Literatur.Bak\"; sichern Sie diese Datei, bevor Sie weiter konvertieren: " +
-                std::string(EA_Fehler(EIO).what()));
+                std::string(EA_Fehler(code::eio).what()));
   EXPECT_EQ(lesen(tv.datei(bak_name)), alt);
   EXPECT_FALSE(vorhanden(tv.datei("x.ltr"))) << "the partial file is removed";
 
@@ -332,19 +353,17 @@ TEST_F(Dateikonvertierung, LinksWerdenNieDurchschrieben) {
   } faelle[] = {
       {"Sicherung als Link auf eine fremde Datei",
        [&](const Testverzeichnis& t) {
-         ::symlink(draussen.datei("fremd").c_str(), t.datei(bak_name).c_str());
+         symlink_anlegen(draussen.datei("fremd"), t.datei(bak_name));
        }},
       {"Sicherung als Link ins Leere",
-       [&](const Testverzeichnis& t) { ::symlink("nirgends", t.datei(bak_name).c_str()); }},
+       [&](const Testverzeichnis& t) { symlink_anlegen("nirgends", t.datei(bak_name)); }},
       {"Sicherung als Link auf ein Verzeichnis",
-       [&](const Testverzeichnis& t) {
-         ::symlink(draussen.pfad().c_str(), t.datei(bak_name).c_str());
-       }},
+       [&](const Testverzeichnis& t) { symlink_anlegen(draussen.pfad(), t.datei(bak_name)); }},
       {"Sicherung als Link auf sich selbst",
-       [&](const Testverzeichnis& t) { ::symlink(bak_name.c_str(), t.datei(bak_name).c_str()); }},
+       [&](const Testverzeichnis& t) { symlink_anlegen(bak_name, t.datei(bak_name)); }},
       {"Sicherung als harter Link auf eine fremde Datei, deren Konvertierung vorliegt",
        [&](const Testverzeichnis& t) {
-         ::link(draussen.datei("fremd").c_str(), t.datei(bak_name).c_str());
+         hardlink_anlegen(draussen.datei("fremd"), t.datei(bak_name));
          Bytes konv(2 * 5720, 0);
          konv[5488] = 1;
          konv[5720 + 5488] = 2;
@@ -355,6 +374,7 @@ TEST_F(Dateikonvertierung, LinksWerdenNieDurchschrieben) {
     SCOPED_TRACE(f.fall);
     Testverzeichnis t;
     f.aufbau(t);
+    if (!vorhanden(t.datei(bak_name))) continue;  // no such links on this system
     schreiben(t.datei("d.ltr"), alt);
     EXPECT_EQ(konvertieren_in(t, "d"), std::nullopt);
     ist_konvertierung(lesen(t.datei("d.ltr")), alt, Satz_1_01);
@@ -364,7 +384,7 @@ TEST_F(Dateikonvertierung, LinksWerdenNieDurchschrieben) {
 
   // A data file that is a link: read through it, and replaced by a file of its own.
   Testverzeichnis t;
-  ::symlink(draussen.datei("fremd").c_str(), t.datei("l.ltr").c_str());
+  if (!symlink_anlegen(draussen.datei("fremd"), t.datei("l.ltr"))) return;
   EXPECT_EQ(konvertieren_in(t, "l"), std::nullopt);
   ist_konvertierung(lesen(t.datei("l.ltr")), fremd, Satz_1_01);
   EXPECT_EQ(lesen(draussen.datei("fremd")), fremd);

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <functional>
 
 #include "conversion/ea_fehler.hpp"
 #include "conversion/satzdatei.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
 using namespace konv;
@@ -32,12 +30,12 @@ TEST(EA_Fehler, Meldungen) {
   EXPECT_STREQ(EA_Fehler(103).what(), "E/A-Fehler 103");
   EXPECT_STREQ(EA_Fehler(EA_Fehler::lesefehler).what(), "Lesefehler über Dateiende hinaus");
   EXPECT_STREQ(EA_Fehler(EA_Fehler::schreibfehler).what(), "Datenträger voll");
-  EXPECT_STREQ(EA_Fehler(ENOENT).what(), "Datei nicht gefunden");
-  EXPECT_STREQ(EA_Fehler(EACCES).what(), "Zugriff verweigert");
-  EXPECT_STREQ(EA_Fehler(ENOSPC).what(), "Datenträger voll");
-  EXPECT_STREQ(EA_Fehler(EEXIST).what(), "Datei existiert bereits");
-  EXPECT_STREQ(EA_Fehler(EISDIR).what(), "Ist ein Verzeichnis");
-  EXPECT_STREQ(EA_Fehler(EIO).what(), ("E/A-Fehler " + std::to_string(EIO)).c_str());
+  EXPECT_STREQ(EA_Fehler(code::fehlt).what(), "Datei nicht gefunden");
+  EXPECT_STREQ(EA_Fehler(code::verweigert).what(), "Zugriff verweigert");
+  EXPECT_STREQ(EA_Fehler(code::voll).what(), "Datenträger voll");
+  EXPECT_STREQ(EA_Fehler(code::existiert).what(), "Datei existiert bereits");
+  EXPECT_STREQ(EA_Fehler(code::verzeichnis_text).what(), "Ist ein Verzeichnis");
+  EXPECT_STREQ(EA_Fehler(code::eio).what(), ("E/A-Fehler " + std::to_string(code::eio)).c_str());
 }
 
 TEST(Satzdatei, GanzeSaetzeUndEinKurzesEndstueck) {
@@ -112,28 +110,29 @@ TEST(Satzdatei, OeffnenUndAnlegenScheitern) {
   auto& fs = system_dateisystem();
   const std::string nur_lesen = tv.datei("r.ltr");
   schreiben(nur_lesen, Bytes(656, 7));
-  ::chmod(nur_lesen.c_str(), 0444);
-  ::mkdir(tv.datei("d.ltr").c_str(), 0755);
+  schreibschutz(nur_lesen);
+  verzeichnis_anlegen(tv.datei("d.ltr"));
   schreiben(tv.datei("draussen"), Bytes{1, 2, 3});
-  ::symlink(tv.datei("draussen").c_str(), tv.datei("link.ltr").c_str());
+  const bool mit_link = symlink_anlegen(tv.datei("draussen"), tv.datei("link.ltr"));
 
   const struct {
     const char* fall;
     std::function<void(Satzdatei&)> op;
     int code;
   } faelle[] = {
-      {"fehlt", [&](Satzdatei& d) { d.oeffnen(tv.datei("fehlt.ltr")); }, ENOENT},
+      {"fehlt", [&](Satzdatei& d) { d.oeffnen(tv.datei("fehlt.ltr")); }, code::fehlt},
       // Read-only means no write bit, for root as well.
-      {"schreibgeschuetzt", [&](Satzdatei& d) { d.oeffnen(nur_lesen); }, EACCES},
-      {"ueber schreibgeschuetzt", [&](Satzdatei& d) { d.anlegen(nur_lesen); }, EACCES},
-      {"verzeichnis", [&](Satzdatei& d) { d.oeffnen(tv.datei("d.ltr")); }, EISDIR},
+      {"schreibgeschuetzt", [&](Satzdatei& d) { d.oeffnen(nur_lesen); }, code::verweigert},
+      {"ueber schreibgeschuetzt", [&](Satzdatei& d) { d.anlegen(nur_lesen); }, code::verweigert},
+      {"verzeichnis", [&](Satzdatei& d) { d.oeffnen(tv.datei("d.ltr")); }, code::ist_verzeichnis},
       {"exklusiv vorhanden", [&](Satzdatei& d) { d.anlegen(nur_lesen, Anlegen::exklusiv); },
-       EEXIST},
+       code::existiert},
       {"exklusiv ueber link",
-       [&](Satzdatei& d) { d.anlegen(tv.datei("link.ltr"), Anlegen::exklusiv); }, EEXIST},
-      {"ueber link", [&](Satzdatei& d) { d.anlegen(tv.datei("link.ltr")); }, ELOOP},
+       [&](Satzdatei& d) { d.anlegen(tv.datei("link.ltr"), Anlegen::exklusiv); }, code::existiert},
+      {"ueber link", [&](Satzdatei& d) { d.anlegen(tv.datei("link.ltr")); }, code::ueber_link},
   };
   for (const auto& f : faelle) {
+    if (!mit_link && std::string(f.fall).find("link") != std::string::npos) continue;
     Satzdatei d(fs, 656);
     EXPECT_EQ(fehlercode([&] { f.op(d); }), f.code) << f.fall;
     EXPECT_FALSE(d.offen()) << f.fall;
@@ -162,22 +161,27 @@ TEST(Dateisystem, UmbenennenErsetztNichtOhneAuftrag) {
   auto& fs = system_dateisystem();
   schreiben(tv.datei("a"), Bytes{1});
   schreiben(tv.datei("b"), Bytes{2});
-  EXPECT_EQ(fehlercode([&] { fs.umbenennen(tv.datei("a"), tv.datei("b"), false); }), EEXIST);
-  ::symlink("nirgends", tv.datei("c").c_str());
-  EXPECT_EQ(fehlercode([&] { fs.umbenennen(tv.datei("a"), tv.datei("c"), false); }), EEXIST)
-      << "a dangling link is an entry too";
+  EXPECT_EQ(fehlercode([&] { fs.umbenennen(tv.datei("a"), tv.datei("b"), false); }),
+            code::ziel_existiert);
+  if (symlink_anlegen("nirgends", tv.datei("c"))) {
+    EXPECT_EQ(fehlercode([&] { fs.umbenennen(tv.datei("a"), tv.datei("c"), false); }),
+              code::ziel_existiert)
+        << "a dangling link is an entry too";
+    EXPECT_FALSE(fs.existiert(tv.datei("c")));
+    EXPECT_EQ(fs.eintrag(tv.datei("c")).art, Eintragsart::link);
+  }
   fs.umbenennen(tv.datei("a"), tv.datei("b"), true);
   EXPECT_EQ(lesen(tv.datei("b")), Bytes{1});
   EXPECT_FALSE(vorhanden(tv.datei("a")));
 
   EXPECT_TRUE(fs.existiert(tv.datei("b")));
-  ::mkdir(tv.datei("v").c_str(), 0755);
+  verzeichnis_anlegen(tv.datei("v"));
   EXPECT_FALSE(fs.existiert(tv.datei("v")));
-  EXPECT_FALSE(fs.existiert(tv.datei("c")));
-  EXPECT_EQ(fs.eintrag(tv.datei("c")).art, Eintragsart::link);
   EXPECT_TRUE(fs.eintrag(tv.datei(".versteckt")).art == Eintragsart::fehlt);
+#ifndef _WIN32
   schreiben(tv.datei(".versteckt"), Bytes{});
-  EXPECT_TRUE(fs.eintrag(tv.datei(".versteckt")).versteckt);
+  EXPECT_TRUE(fs.eintrag(tv.datei(".versteckt")).versteckt) << "hidden: the name begins with a dot";
+#endif
 }
 
 TEST(Satzdatei, MitPufferWieOhne) {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -13,6 +11,7 @@
 #include "conversion/versionsdatei.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
 using namespace konv;
@@ -57,11 +56,11 @@ TEST(Formaterkennung, Einordnung) {
        Einordnung::umzuwandeln, Einordnung::umzuwandeln},
       {"kürzer als ein Satz", [](const std::string& d) { schreiben(d, Bytes(100, 200)); },
        Einordnung::umzuwandeln, Einordnung::umzuwandeln},
-      {"Verzeichnis", [](const std::string& d) { ::mkdir(d.c_str(), 0755); },
-       Einordnung::keine_datei, Einordnung::keine_datei},
-      {"FIFO", [](const std::string& d) { ::mkfifo(d.c_str(), 0644); }, Einordnung::keine_datei,
+      {"Verzeichnis", [](const std::string& d) { verzeichnis_anlegen(d); }, Einordnung::keine_datei,
        Einordnung::keine_datei},
-      {"Link ins Leere", [](const std::string& d) { ::symlink("nirgends", d.c_str()); },
+      {"FIFO", [](const std::string& d) { fifo_anlegen(d); }, Einordnung::keine_datei,
+       Einordnung::keine_datei},
+      {"Link ins Leere", [](const std::string& d) { symlink_anlegen("nirgends", d); },
        Einordnung::keine_datei, Einordnung::keine_datei},
   };
   int i = 0;
@@ -69,6 +68,7 @@ TEST(Formaterkennung, Einordnung) {
     SCOPED_TRACE(f.fall);
     const std::string datei = tv.datei(std::to_string(i++) + ".ltr");
     f.aufbau(datei);
+    if (!vorhanden(datei)) continue;  // no FIFOs or links on this system
     Formatbefund b(system_dateisystem(), datei);
     EXPECT_EQ(b.einordnen(Satz_1_00), f.als_100);
     EXPECT_EQ(b.einordnen(Satz_1_01), f.als_101);
@@ -95,7 +95,7 @@ TEST(Versionsdatei, AnlegenUndSpeichern) {
   rest.resize(300, 0xAB);
   EXPECT_EQ(lesen(datei), rest) << "version_speichern alone keeps the bytes past 104";
 
-  ::unlink(datei.c_str());
+  entfernen(datei);
   version_speichern(system_dateisystem(), tv.pfad());
   EXPECT_EQ(lesen(datei), erwartet) << "missing: created";
 }
@@ -110,16 +110,17 @@ TEST(Versionsdatei, Fehler) {
       {"schreibgeschützt",
        [](const std::string& d) {
          schreiben(d, Bytes(10, 5));
-         ::chmod(d.c_str(), 0444);
+         schreibschutz(d);
        }},
-      {"Verzeichnis", [](const std::string& d) { ::mkdir(d.c_str(), 0755); }},
+      {"Verzeichnis", [](const std::string& d) { verzeichnis_anlegen(d); }},
       {"Link nach draußen",
-       [&](const std::string& d) { ::symlink(draussen.datei("fremd").c_str(), d.c_str()); }},
+       [&](const std::string& d) { symlink_anlegen(draussen.datei("fremd"), d); }},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
     Testverzeichnis tv;
     f.aufbau(tv.datei(std::string(version_name)));
+    if (!vorhanden(tv.datei(std::string(version_name)))) continue;
     const auto vorher = abbild(tv.pfad());
     for (const bool speichern : {false, true}) {
       try {
@@ -139,12 +140,12 @@ TEST(Versionsdatei, Fehler) {
   // A failed write of the record is reported, not absorbed.
   Testverzeichnis tv;
   Fehler_Dateisystem fs;
-  fs.fehler_bei(Op::schreiben, 1, ENOSPC);
+  fs.fehler_bei(Op::schreiben, 1, code::voll);
   try {
     version_anlegen(fs, tv.pfad());
     ADD_FAILURE() << "no error";
   } catch (const EA_Fehler& e) {
-    EXPECT_EQ(e.code(), ENOSPC);
+    EXPECT_EQ(e.code(), code::voll);
   }
 }
 
@@ -157,7 +158,7 @@ TEST(Verzeichniskonvertierung, JedeDateiEinmalInDerReihenfolgeDesVerzeichnisses)
   schreiben(tv.datei("c.ltr"), beispiel::altdatei(Satz_1_00, 4, 3));
   schreiben(tv.datei("d.ltr"), neue_datei(2));
   schreiben(tv.datei("notiz.txt"), {1});
-  ::mkdir(tv.datei("v.ltr").c_str(), 0755);
+  verzeichnis_anlegen(tv.datei("v.ltr"));
 
   Satz_3_00_Bild bild;
   Speicher_Memo memo;
@@ -178,8 +179,11 @@ TEST(Verzeichniskonvertierung, JedeDateiEinmalInDerReihenfolgeDesVerzeichnisses)
   EXPECT_EQ(befund["d.ltr"], Befund::bereits_neu);
   EXPECT_EQ(befund["v.ltr"], Befund::keine_datei);
   EXPECT_FALSE(nichts_alt_geblieben(erg));
-  EXPECT_TRUE(vorhanden(tv.datei("B.ltr")) && !vorhanden(tv.datei("B.LTR")))
+  std::vector<std::string> namen;
+  for (const auto& [name, inhalt] : abbild(tv.pfad())) namen.push_back(name);
+  EXPECT_NE(std::find(namen.begin(), namen.end(), "B.ltr"), namen.end())
       << "written anew with the extension in small letters";
+  EXPECT_EQ(std::find(namen.begin(), namen.end(), "B.LTR"), namen.end());
   EXPECT_EQ(lesen(tv.datei("d.ltr")), neue_datei(2));
   EXPECT_EQ(lesen(tv.datei("c.ltr")), beispiel::altdatei(Satz_1_00, 4, 3));
 

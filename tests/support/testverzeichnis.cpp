@@ -1,11 +1,12 @@
 #include "tests/support/testverzeichnis.hpp"
 
-#include <unistd.h>
+#include "tests/support/plattform.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -13,52 +14,52 @@ namespace fs = std::filesystem;
 namespace testhilfe {
 
 Testverzeichnis::Testverzeichnis() {
-  std::string vorlage = (fs::temp_directory_path() / "bk-test-XXXXXX").string();
-  if (::mkdtemp(vorlage.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  pfad_ = vorlage + "/";
+  std::random_device zufall;
+  for (int versuch = 0; versuch < 100; ++versuch) {
+    const fs::path p = fs::temp_directory_path() / ("bk-test-" + std::to_string(zufall()));
+    if (fs::create_directory(p)) {
+      pfad_ = als_text(p) + "/";
+      return;
+    }
+  }
+  throw std::runtime_error("kein Testverzeichnis");
 }
 
 Testverzeichnis::~Testverzeichnis() {
   std::error_code ec;
   // Read-only entries must not keep the directory from being removed.
-  for (const auto& e : fs::recursive_directory_iterator(pfad_, ec))
+  for (const auto& e : fs::recursive_directory_iterator(als_pfad(pfad_), ec))
     if (!e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(pfad_, ec);
+  fs::remove_all(als_pfad(pfad_), ec);
 }
 
 Bytes lesen(const std::string& datei) {
-  std::ifstream ein(datei, std::ios::binary);
+  std::ifstream ein(als_pfad(datei), std::ios::binary);
   if (!ein) throw std::runtime_error("kann nicht lesen: " + datei);
   return Bytes(std::istreambuf_iterator<char>(ein), {});
 }
 
 void schreiben(const std::string& datei, const Bytes& inhalt) {
-  std::ofstream aus(datei, std::ios::binary | std::ios::trunc);
+  std::ofstream aus(als_pfad(datei), std::ios::binary | std::ios::trunc);
   aus.write(reinterpret_cast<const char*>(inhalt.data()),
             static_cast<std::streamsize>(inhalt.size()));
   if (!aus) throw std::runtime_error("kann nicht schreiben: " + datei);
 }
 
 bool vorhanden(const std::string& datei) {
-  struct stat st {};
-  return ::lstat(datei.c_str(), &st) == 0;
-}
-
-mode_t modus(const std::string& datei) {
-  struct stat st {};
-  if (::lstat(datei.c_str(), &st) != 0) return 0;
-  return st.st_mode & 07777;
+  std::error_code ec;
+  return fs::symlink_status(als_pfad(datei), ec).type() != fs::file_type::not_found && !ec;
 }
 
 std::vector<std::pair<std::string, Bytes>> abbild(const std::string& verzeichnis) {
   std::vector<std::pair<std::string, Bytes>> ergebnis;
-  for (const auto& e : fs::directory_iterator(verzeichnis)) {
-    const std::string name = e.path().filename().string();
+  for (const auto& e : fs::directory_iterator(als_pfad(verzeichnis))) {
+    const std::string name = als_text(e.path().filename());
     if (e.is_symlink()) {
-      const std::string ziel = fs::read_symlink(e.path()).string();
+      const std::string ziel = als_text(fs::read_symlink(e.path()));
       ergebnis.emplace_back(name + " -> ", Bytes(ziel.begin(), ziel.end()));
     } else if (e.is_regular_file()) {
-      ergebnis.emplace_back(name, lesen(e.path().string()));
+      ergebnis.emplace_back(name, lesen(als_text(e.path())));
     } else {
       ergebnis.emplace_back(name + "/", Bytes{});
     }

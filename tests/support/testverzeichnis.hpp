@@ -1,8 +1,6 @@
 // A temporary directory for one test, removed afterwards, with small file helpers.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -30,7 +28,6 @@ class Testverzeichnis {
 Bytes lesen(const std::string& datei);
 void schreiben(const std::string& datei, const Bytes& inhalt);
 bool vorhanden(const std::string& datei);  // any entry, links not followed
-mode_t modus(const std::string& datei);
 
 // Every entry of a directory with its content (or link target), for before/after checks.
 std::vector<std::pair<std::string, Bytes>> abbild(const std::string& verzeichnis);

@@ -1,0 +1,254 @@
+// Win32 side of the file layer. Paths are UTF-8 in the core and UTF-16 here; the attributes
+// read-only, hidden and system are the file system's own.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <memory>
+
+#include "conversion/dateisystem.hpp"
+#include "conversion/ea_fehler.hpp"
+
+namespace konv {
+
+const char* betriebssystem_fehlertext(int code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "Datei nicht gefunden";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return "Zugriff verweigert";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "Datenträger voll";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return "Datei existiert bereits";
+    case ERROR_DIRECTORY:
+      return "Ist ein Verzeichnis";
+    default:
+      return nullptr;
+  }
+}
+
+namespace {
+
+[[noreturn]] void fehler(DWORD code) { throw EA_Fehler(static_cast<int>(code)); }
+[[noreturn]] void fehler() { fehler(GetLastError()); }
+
+std::wstring breit(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  return w;
+}
+
+std::string schmal(const wchar_t* w) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+HANDLE zu_handle(Datei_Handle h) { return reinterpret_cast<HANDLE>(h); }
+
+struct Handle_Schliesser {
+  void operator()(HANDLE h) const { CloseHandle(h); }
+};
+using Eigenes_Handle = std::unique_ptr<void, Handle_Schliesser>;
+
+bool fehlt(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+void positionieren(HANDLE h, std::uint64_t pos) {
+  LARGE_INTEGER p;
+  p.QuadPart = static_cast<LONGLONG>(pos);
+  if (!SetFilePointerEx(h, p, nullptr, FILE_BEGIN)) fehler();
+}
+
+// A regular file on disk; anything else is refused like a directory.
+Datei_Handle pruefen(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info;
+  DWORD code = 0;
+  if (GetFileType(h) != FILE_TYPE_DISK)
+    code = ERROR_ACCESS_DENIED;
+  else if (!GetFileInformationByHandle(h, &info))
+    code = GetLastError();
+  else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    code = ERROR_DIRECTORY;
+  if (code != 0) {
+    CloseHandle(h);
+    fehler(code);
+  }
+  return reinterpret_cast<Datei_Handle>(h);
+}
+
+constexpr DWORD teilen = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+class Win32_Dateisystem final : public Dateisystem {
+ public:
+  Eintrag eintrag(const std::string& pfad) override {
+    const std::wstring w = breit(pfad);
+    WIN32_FILE_ATTRIBUTE_DATA daten;
+    if (!GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &daten)) {
+      const DWORD code = GetLastError();
+      if (fehlt(code) || code == ERROR_INVALID_NAME) return {};
+      fehler(code);
+    }
+    const DWORD a = daten.dwFileAttributes;
+    Eintrag e;
+    e.art = (a & FILE_ATTRIBUTE_REPARSE_POINT) ? Eintragsart::link
+            : (a & FILE_ATTRIBUTE_DIRECTORY)   ? Eintragsart::verzeichnis
+                                               : Eintragsart::datei;
+    e.groesse = (std::uint64_t{daten.nFileSizeHigh} << 32) | daten.nFileSizeLow;
+    e.schreibgeschuetzt = (a & FILE_ATTRIBUTE_READONLY) != 0;
+    e.versteckt = (a & FILE_ATTRIBUTE_HIDDEN) != 0;
+    e.system = (a & FILE_ATTRIBUTE_SYSTEM) != 0;
+    e.links = 1;
+    if (e.art == Eintragsart::datei) {
+      const Eigenes_Handle h(CreateFileW(w.c_str(), 0, teilen | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      BY_HANDLE_FILE_INFORMATION info;
+      if (h.get() != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h.get(), &info))
+        e.links = info.nNumberOfLinks;
+    }
+    return e;
+  }
+
+  bool existiert(const std::string& pfad) override {
+    const std::wstring w = breit(pfad);
+    const DWORD a = GetFileAttributesW(w.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    // A link counts when its target is a file.
+    const Eigenes_Handle h(CreateFileW(w.c_str(), 0, teilen | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    return h.get() != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h.get(), &info) &&
+           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  Datei_Handle oeffnen(const std::string& pfad, Zugriff zugriff) override {
+    const std::wstring w = breit(pfad);
+    const bool rw = zugriff == Zugriff::lesen_schreiben;
+    // Windows refuses a read-only file for writing; said here too, for every account.
+    const DWORD a = GetFileAttributesW(w.c_str());
+    if (rw && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY))
+      fehler(ERROR_ACCESS_DENIED);
+    const DWORD recht = GENERIC_READ | (rw ? GENERIC_WRITE : 0);
+    const HANDLE h = CreateFileW(w.c_str(), recht, teilen, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) fehler();
+    return pruefen(h);
+  }
+
+  Datei_Handle anlegen(const std::string& pfad, Anlegen art) override {
+    const std::wstring w = breit(pfad);
+    if (art == Anlegen::ueberschreiben) {
+      // Never through a link, which CREATE_ALWAYS would follow; and, as Windows has it, not
+      // over a read-only, hidden or system file.
+      constexpr DWORD gesperrt = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY |
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+      const DWORD a = GetFileAttributesW(w.c_str());
+      if (a != INVALID_FILE_ATTRIBUTES && (a & gesperrt)) fehler(ERROR_ACCESS_DENIED);
+    }
+    const HANDLE h = CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, teilen, nullptr,
+                                 art == Anlegen::exklusiv ? CREATE_NEW : CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) fehler();
+    return pruefen(h);
+  }
+
+  std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) override {
+    positionieren(zu_handle(h), pos);
+    std::size_t gelesen = 0;
+    while (gelesen < daten.size()) {
+      DWORD n = 0;
+      const auto wunsch =
+          static_cast<DWORD>(std::min<std::size_t>(daten.size() - gelesen, 1u << 30));
+      if (!ReadFile(zu_handle(h), daten.data() + gelesen, wunsch, &n, nullptr)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) break;
+        fehler();
+      }
+      if (n == 0) break;
+      gelesen += n;
+    }
+    return gelesen;
+  }
+
+  std::size_t schreiben(Datei_Handle h, std::uint64_t pos,
+                        std::span<const unsigned char> daten) override {
+    positionieren(zu_handle(h), pos);
+    std::size_t geschrieben = 0;
+    while (geschrieben < daten.size()) {
+      DWORD n = 0;
+      const auto wunsch =
+          static_cast<DWORD>(std::min<std::size_t>(daten.size() - geschrieben, 1u << 30));
+      if (!WriteFile(zu_handle(h), daten.data() + geschrieben, wunsch, &n, nullptr)) fehler();
+      if (n == 0) break;
+      geschrieben += n;
+    }
+    return geschrieben;
+  }
+
+  std::uint64_t laenge(Datei_Handle h) override {
+    LARGE_INTEGER l;
+    if (!GetFileSizeEx(zu_handle(h), &l)) fehler();
+    return static_cast<std::uint64_t>(l.QuadPart);
+  }
+
+  void sichern(Datei_Handle h) override {
+    if (!FlushFileBuffers(zu_handle(h))) fehler();
+  }
+
+  void schliessen(Datei_Handle h) override {
+    if (!CloseHandle(zu_handle(h))) fehler();
+  }
+
+  void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) override {
+    // MOVEFILE_WRITE_THROUGH: the rename is on disk when the call returns.
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (ersetzen ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExW(breit(von).c_str(), breit(nach).c_str(), flags)) fehler();
+  }
+
+  void loeschen(const std::string& pfad) override {
+    if (!DeleteFileW(breit(pfad).c_str())) fehler();
+  }
+
+  void verzeichnis_sichern(const std::string&) override {
+    // The renames are written through; the new file is flushed by its handle.
+  }
+
+  std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
+                                             std::string_view muster) override {
+    const std::wstring suche =
+        breit((verzeichnis.empty() ? std::string(".\\") : verzeichnis) + std::string(muster));
+    WIN32_FIND_DATAW fund;
+    const HANDLE h =
+        FindFirstFileExW(suche.c_str(), FindExInfoBasic, &fund, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return {};
+      fehler();
+    }
+    std::vector<std::string> namen;
+    do {
+      const std::wstring_view name = fund.cFileName;
+      if (name != L"." && name != L"..") namen.push_back(schmal(fund.cFileName));
+    } while (FindNextFileW(h, &fund));
+    FindClose(h);
+    return namen;
+  }
+};
+
+}  // namespace
+
+Dateisystem& system_dateisystem() {
+  static Win32_Dateisystem fs;
+  return fs;
+}
+
+}  // namespace konv
