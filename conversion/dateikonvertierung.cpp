@@ -31,6 +31,12 @@ bool haelt_konvertierung(Dateisystem& fs, const std::string& datei, std::uint64_
   return static_cast<std::uint64_t>(int32_lesen(b.bytes, Satz_3_00.Satznummer)) == n;
 }
 
+[[noreturn]] void bewachung_melden() {
+  throw Konvertierungsfehler(
+      "\"Literatur.Bak\" enthält Daten, die nicht vollständig konvertiert vorliegen. Sichern Sie "
+      "diese Datei an einem anderen Ort und starten Sie die Konvertierung erneut");
+}
+
 // Removes a previous backup unless it is the only complete copy of a file's data.
 void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const std::string& bak,
                          const Altsatz_Layout& format) {
@@ -50,10 +56,7 @@ void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const std::st
     return;
   }
   if (e.art != Eintragsart::datei) return;
-  if (e.groesse > 0 && !sicherung_konvertiert(fs, pfad, e.groesse))
-    throw Konvertierungsfehler(
-        "\"Literatur.Bak\" enthält Daten, die nicht vollständig konvertiert vorliegen. Sichern Sie "
-        "diese Datei an einem anderen Ort und starten Sie die Konvertierung erneut");
+  if (e.groesse > 0 && !sicherung_konvertiert(fs, pfad, e.groesse)) bewachung_melden();
   // Truncated, closed, deleted. The handle is never open when one of these fails, so its
   // close in the handler fails with 103, and that is what leaves the call.
   try {
@@ -114,6 +117,17 @@ std::vector<std::string> daten_namen(Dateisystem& fs, const std::string& pfad) {
   } catch (const EA_Fehler&) {
     return {};
   }
+}
+
+void sicherung_bewachen(Dateisystem& fs, const std::string& pfad) {
+  Eintrag e;
+  try {
+    e = fs.eintrag(pfad + std::string(sicherung_name));
+  } catch (const EA_Fehler&) {
+    return;  // the conversion meets this failure and reports it
+  }
+  if (e.art == Eintragsart::datei && e.groesse > 0 && !sicherung_konvertiert(fs, pfad, e.groesse))
+    bewachung_melden();
 }
 
 bool sicherung_konvertiert(Dateisystem& fs, const std::string& pfad,

@@ -66,6 +66,10 @@ Konvert_Ergebnis datei_konvertieren(const Konvert_Kontext& k, const std::string&
 // The names matching "*.ltr" in the order the directory reports them; none when it cannot be read.
 std::vector<std::string> daten_namen(Dateisystem& fs, const std::string& pfad);
 
+// Raises the guard's error when "Literatur.Bak" is a file holding data that no data file of pfad
+// holds converted: it is then the only complete copy of them.
+void sicherung_bewachen(Dateisystem& fs, const std::string& pfad);
+
 // True when some data file of pfad holds the complete conversion of a backup of that many bytes.
 bool sicherung_konvertiert(Dateisystem& fs, const std::string& pfad,
                            std::uint64_t sicherung_groesse);

@@ -34,6 +34,7 @@ std::vector<Eintrag_Ergebnis> verzeichnis_konvertieren(const Konvert_Kontext& k,
                                                        const Altsatz_Layout& format,
                                                        const Eintrag_Meldung& gemeldet) {
   std::vector<Eintrag_Ergebnis> ergebnisse;
+  sicherung_bewachen(k.fs, pfad);
   for (const auto& name : daten_namen(k.fs, pfad)) {
     const std::string dateiname = name.substr(0, name.size() - daten_endung.size());
     Eintrag_Ergebnis e{name, Befund::keine_datei, 0};

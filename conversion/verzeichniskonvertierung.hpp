@@ -25,7 +25,9 @@ using Eintrag_Meldung = std::function<void(const Eintrag_Ergebnis&)>;
 std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad);
 
 // Reads all names first, so that no file is converted twice, then converts each in turn.
-// A failure of a file conversion ends the batch and leaves it.
+// A failure of a file conversion ends the batch and leaves it. A backup holding the only copy of
+// some data stops the batch before it changes anything: a file that a broken-off run left half
+// written would otherwise pass for converted.
 std::vector<Eintrag_Ergebnis> verzeichnis_konvertieren(const Konvert_Kontext& k,
                                                        const std::string& pfad,
                                                        const Altsatz_Layout& format,

@@ -193,3 +193,23 @@ TEST(Verzeichniskonvertierung, JedeDateiEinmalInDerReihenfolgeDesVerzeichnisses)
     if (e.befund == Befund::konvertiert) letzte = e.name;
   EXPECT_EQ(lesen(tv.datei(std::string(sicherung_name))), letzte == "a.ltr" ? a : b);
 }
+
+// A run broken off while writing leaves a shorter new file that looks converted, and the whole
+// old content in the backup. The next batch stops before it changes anything.
+TEST(Verzeichniskonvertierung, AbgebrochenerLaufHaeltDenNaechstenAn) {
+  Testverzeichnis tv;
+  const Bytes alt = beispiel::altdatei(Satz_1_01, 5);
+  schreiben(tv.datei(std::string(sicherung_name)), alt);
+  schreiben(tv.datei("x.ltr"), neue_datei(2));
+  const auto vorher = abbild(tv.pfad());
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  Konvert_Beobachter beobachter;
+  try {
+    verzeichnis_konvertieren({system_dateisystem(), bild, memo, beobachter}, tv.pfad(), Satz_1_01);
+    FAIL() << "no error";
+  } catch (const Konvertierungsfehler& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("\"Literatur.Bak\" enthält Daten")) << e.what();
+  }
+  EXPECT_EQ(abbild(tv.pfad()), vorher);
+}
