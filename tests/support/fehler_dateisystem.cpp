@@ -73,23 +73,27 @@ bool Fehler_Dateisystem::existiert(const std::string& pfad) {
 
 konv::Datei_Handle Fehler_Dateisystem::oeffnen(const std::string& pfad, konv::Zugriff zugriff) {
   if (const int c = faellt(Op::oeffnen, pfad)) throw konv::EA_Fehler(c);
-  return echt_.oeffnen(pfad, zugriff);
+  const konv::Datei_Handle h = echt_.oeffnen(pfad, zugriff);
+  offen_[h] = pfad;
+  return h;
 }
 
 konv::Datei_Handle Fehler_Dateisystem::anlegen(const std::string& pfad, konv::Anlegen art) {
   if (const int c = faellt(Op::anlegen, pfad)) throw konv::EA_Fehler(c);
-  return echt_.anlegen(pfad, art);
+  const konv::Datei_Handle h = echt_.anlegen(pfad, art);
+  offen_[h] = pfad;
+  return h;
 }
 
 std::size_t Fehler_Dateisystem::lesen(konv::Datei_Handle h, std::uint64_t pos,
                                       std::span<unsigned char> daten) {
-  if (const int c = faellt(Op::lesen)) throw konv::EA_Fehler(c);
+  if (const int c = faellt(Op::lesen, offen_[h])) throw konv::EA_Fehler(c);
   return echt_.lesen(h, pos, daten);
 }
 
 std::size_t Fehler_Dateisystem::schreiben(konv::Datei_Handle h, std::uint64_t pos,
                                           std::span<const unsigned char> daten) {
-  if (const int c = faellt(Op::schreiben)) {
+  if (const int c = faellt(Op::schreiben, offen_[h])) {
     if (!kurz_) throw konv::EA_Fehler(c);
     return echt_.schreiben(h, pos, daten.first(daten.size() / 2));
   }
@@ -97,17 +101,18 @@ std::size_t Fehler_Dateisystem::schreiben(konv::Datei_Handle h, std::uint64_t po
 }
 
 std::uint64_t Fehler_Dateisystem::laenge(konv::Datei_Handle h) {
-  if (const int c = faellt(Op::laenge)) throw konv::EA_Fehler(c);
+  if (const int c = faellt(Op::laenge, offen_[h])) throw konv::EA_Fehler(c);
   return echt_.laenge(h);
 }
 
 void Fehler_Dateisystem::sichern(konv::Datei_Handle h) {
-  if (const int c = faellt(Op::sichern)) throw konv::EA_Fehler(c);
+  if (const int c = faellt(Op::sichern, offen_[h])) throw konv::EA_Fehler(c);
   echt_.sichern(h);
 }
 
 void Fehler_Dateisystem::schliessen(konv::Datei_Handle h) {
-  const int c = faellt(Op::schliessen);
+  const int c = faellt(Op::schliessen, offen_[h]);
+  offen_.erase(h);
   echt_.schliessen(h);  // a failed close still releases the handle
   if (c != 0) throw konv::EA_Fehler(c);
 }

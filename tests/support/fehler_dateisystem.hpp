@@ -2,6 +2,7 @@
 // records every call it passes on.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ enum class Fehlerart {
 
 struct Aufruf {
   Op op;
-  std::string pfad;  // empty for calls on a handle
+  std::string pfad;  // for calls on a handle, the path it was opened with
 };
 
 class Fehler_Dateisystem final : public konv::Dateisystem {
@@ -84,6 +85,7 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
 
   konv::Dateisystem& echt_;
   std::vector<Aufruf> aufrufe_;
+  std::map<konv::Datei_Handle, std::string> offen_;
   std::vector<Regel> regeln_;
   bool ausgeloest_ = false;
   bool kurz_ = false;  // the failing call is a short write

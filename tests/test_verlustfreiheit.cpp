@@ -1,0 +1,175 @@
+// Nothing is lost: whatever file operation fails, and in what way, every file's data stay whole
+// under its own name or in "Literatur.Bak", and the message says which.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "beispiel/beispieldaten.hpp"
+#include "conversion/datennamen.hpp"
+#include "conversion/satzpruefung.hpp"
+#include "conversion/verzeichniskonvertierung.hpp"
+#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/plattform.hpp"
+#include "tests/support/testverzeichnis.hpp"
+
+using namespace konv;
+using namespace testhilfe;
+
+namespace {
+
+const std::string bak(sicherung_name);
+const std::string bewacht =
+    "\"Literatur.Bak\" enthält Daten, die nicht vollständig konvertiert vorliegen.";
+const std::string nur_in_bak = "Ihre Daten stehen vollständig in \"Literatur.Bak\"";
+
+struct Original {
+  std::string name;
+  Bytes inhalt;
+};
+
+std::vector<Original> originale(const Altsatz_Layout& format) {
+  Bytes mit_rest = beispiel::altdatei(format, 4, 3);
+  mit_rest.resize(mit_rest.size() + 17, 0x42);  // a trailing piece, which stays in the backup
+  return {{"eins.ltr", beispiel::altdatei(format, 6, 1)},
+          {"zwei.ltr", beispiel::altdatei(format, 1, 2)},
+          {"drei.ltr", mit_rest}};
+}
+
+bool ist_konvertierung(const Bytes& neu, const Bytes& alt, const Altsatz_Layout& format) {
+  const std::size_t n = alt.size() / format.groesse;
+  if (neu.size() != n * Satz_3_00.groesse) return false;
+  for (std::size_t k = 0; k < n; ++k)
+    if (satz_abweichung(format, {alt.data() + k * format.groesse, format.groesse},
+                        static_cast<std::int32_t>(k + 1),
+                        {neu.data() + k * Satz_3_00.groesse, Satz_3_00.groesse}))
+      return false;
+  return true;
+}
+
+std::optional<std::string> batch(Dateisystem& fs, const std::string& pfad,
+                                 const Altsatz_Layout& format) {
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  Konvert_Beobachter beobachter;
+  try {
+    verzeichnis_konvertieren({fs, bild, memo, beobachter}, pfad, format);
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+// Every file is its original or its complete conversion; else its whole original is in the
+// backup, and the message says so. The message is one of those the user is meant to see.
+void nichts_verloren(const Testverzeichnis& tv, const std::vector<Original>& orig,
+                     const Altsatz_Layout& format, const std::optional<std::string>& meldung) {
+  if (meldung) {
+    const bool bekannt =
+        *meldung == "E/A-Fehler 103" || meldung->starts_with(bewacht) ||
+        (meldung->starts_with("Die Datei \"") &&
+         (meldung->find("wurde nicht konvertiert und ist unverändert: ") != std::string::npos ||
+          meldung->find(nur_in_bak) != std::string::npos));
+    EXPECT_TRUE(bekannt) << *meldung;
+  }
+  const bool mit_sicherung = vorhanden(tv.datei(bak));
+  const Bytes sicherung = mit_sicherung ? lesen(tv.datei(bak)) : Bytes{};
+  for (const auto& o : orig) {
+    const std::string datei = tv.datei(o.name);
+    if (vorhanden(datei)) {
+      const Bytes jetzt = lesen(datei);
+      if (jetzt == o.inhalt || ist_konvertierung(jetzt, o.inhalt, format)) continue;
+    }
+    EXPECT_TRUE(mit_sicherung && sicherung == o.inhalt) << o.name << " is lost";
+    EXPECT_TRUE(meldung &&
+                (meldung->find(nur_in_bak) != std::string::npos || meldung->starts_with(bewacht)))
+        << o.name << " is only in the backup, and the message does not say so: "
+        << meldung.value_or("(none)");
+  }
+}
+
+}  // namespace
+
+// A backup is removed only after the file converted from it is flushed and its directory entry
+// made durable.
+TEST(Verlustfreiheit, SicherungFaelltErstNachDemSichern) {
+  Testverzeichnis tv;
+  for (const auto& o : originale(Satz_1_01)) schreiben(tv.datei(o.name), o.inhalt);
+  Fehler_Dateisystem fs;
+  ASSERT_EQ(batch(fs, tv.pfad(), Satz_1_01), std::nullopt);
+  const auto& a = fs.aufrufe();
+  int entfernt = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const bool sicherung_weg =
+        (a[i].op == Op::loeschen || a[i].op == Op::anlegen) && a[i].pfad == tv.datei(bak);
+    if (!sicherung_weg) continue;
+    ++entfernt;
+    // The file converted last before this point: the last one written.
+    std::string zuletzt;
+    std::size_t geschrieben = 0;
+    for (std::size_t j = 0; j < i; ++j)
+      if (a[j].op == Op::schreiben) {
+        zuletzt = a[j].pfad;
+        geschrieben = j;
+      }
+    ASSERT_FALSE(zuletzt.empty());
+    std::size_t gesichert = 0, verzeichnis = 0;
+    for (std::size_t j = geschrieben; j < i; ++j) {
+      if (a[j].op == Op::sichern && a[j].pfad == zuletzt) gesichert = j;
+      if (a[j].op == Op::verzeichnis_sichern && gesichert != 0) verzeichnis = j;
+    }
+    EXPECT_GT(gesichert, geschrieben) << zuletzt << " flushed after its last write";
+    EXPECT_GT(verzeichnis, gesichert) << "the directory made durable after that";
+  }
+  EXPECT_EQ(entfernt, 4) << "two backups, each truncated and deleted";
+}
+
+TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
+  const struct {
+    const char* art;
+    int code;
+    Fehlerart fehlerart;
+  } arten[] = {{"E/A-Fehler einmal", code::eio, Fehlerart::einmal},
+               {"E/A-Fehler von da an", code::eio, Fehlerart::dauerhaft},
+               {"Datenträger voll", code::voll, Fehlerart::dauerhaft},
+               {"Zugriff verweigert", code::verweigert, Fehlerart::einmal},
+               {"kurzes Schreiben", 0, Fehlerart::kurz}};
+  std::size_t laeufe = 0, operationen = 0;
+  for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
+    const auto orig = originale(*format);
+    std::vector<Aufruf> sauber;
+    {
+      Testverzeichnis tv;
+      for (const auto& o : orig) schreiben(tv.datei(o.name), o.inhalt);
+      Fehler_Dateisystem fs;
+      ASSERT_EQ(batch(fs, tv.pfad(), *format), std::nullopt);
+      sauber = fs.aufrufe();
+    }
+    operationen += sauber.size();
+    for (const auto& art : arten) {
+      for (std::size_t k = 1; k <= sauber.size(); ++k) {
+        if (art.fehlerart == Fehlerart::kurz && sauber[k - 1].op != Op::schreiben) continue;
+        SCOPED_TRACE(std::string(format->version) + ", " + art.art + ", call " + std::to_string(k) +
+                     " " + op_name(sauber[k - 1].op) + " " + sauber[k - 1].pfad);
+        ++laeufe;
+        Testverzeichnis tv;
+        for (const auto& o : orig) schreiben(tv.datei(o.name), o.inhalt);
+        Fehler_Dateisystem fs;
+        fs.fehler_bei(k, art.code, art.fehlerart);
+        const auto meldung = batch(fs, tv.pfad(), *format);
+        nichts_verloren(tv, orig, *format, meldung);
+
+        // A second run completes the rest, or stops with a message; it loses nothing.
+        const auto zweite = batch(system_dateisystem(), tv.pfad(), *format);
+        nichts_verloren(tv, orig, *format, zweite);
+        if (!zweite) {
+          for (const auto& o : orig)
+            EXPECT_TRUE(ist_konvertierung(lesen(tv.datei(o.name)), o.inhalt, *format)) << o.name;
+        }
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+  std::printf("[ covered  ] %zu file operations of two batches, %zu failing runs\n", operationen,
+              laeufe);
+}
