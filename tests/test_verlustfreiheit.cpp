@@ -12,6 +12,7 @@
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
+#include "tests/support/vergleich.hpp"
 
 using namespace konv;
 using namespace testhilfe;
@@ -34,17 +35,6 @@ std::vector<Original> originale(const Altsatz_Layout& format) {
   return {{"eins.ltr", beispiel::altdatei(format, 6, 1)},
           {"zwei.ltr", beispiel::altdatei(format, 1, 2)},
           {"drei.ltr", mit_rest}};
-}
-
-bool ist_konvertierung(const Bytes& neu, const Bytes& alt, const Altsatz_Layout& format) {
-  const std::size_t n = alt.size() / format.groesse;
-  if (neu.size() != n * Satz_3_00.groesse) return false;
-  for (std::size_t k = 0; k < n; ++k)
-    if (satz_abweichung(format, {alt.data() + k * format.groesse, format.groesse},
-                        static_cast<std::int32_t>(k + 1),
-                        {neu.data() + k * Satz_3_00.groesse, Satz_3_00.groesse}))
-      return false;
-  return true;
 }
 
 std::optional<std::string> batch(Dateisystem& fs, const std::string& pfad,

@@ -1,13 +1,13 @@
 #include "tests/support/testverzeichnis.hpp"
 
-#include "tests/support/plattform.hpp"
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
+
+#include "tests/support/plattform.hpp"
 
 namespace fs = std::filesystem;
 
@@ -34,9 +34,12 @@ Testverzeichnis::~Testverzeichnis() {
 }
 
 Bytes lesen(const std::string& datei) {
-  std::ifstream ein(als_pfad(datei), std::ios::binary);
+  std::ifstream ein(als_pfad(datei), std::ios::binary | std::ios::ate);
   if (!ein) throw std::runtime_error("kann nicht lesen: " + datei);
-  return Bytes(std::istreambuf_iterator<char>(ein), {});
+  Bytes inhalt(static_cast<std::size_t>(ein.tellg()));
+  ein.seekg(0);
+  ein.read(reinterpret_cast<char*>(inhalt.data()), static_cast<std::streamsize>(inhalt.size()));
+  return inhalt;
 }
 
 void schreiben(const std::string& datei, const Bytes& inhalt) {
