@@ -1,0 +1,82 @@
+// Any file content, recognised: the answers agree with a plain reading of every record, and the
+// decisions follow from them.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "conversion/ea_fehler.hpp"
+#include "conversion/formaterkennung.hpp"
+
+using namespace konv;
+
+namespace {
+
+// One file in memory, read only.
+class Speicher_Dateisystem final : public Dateisystem {
+ public:
+  explicit Speicher_Dateisystem(std::span<const std::uint8_t> inhalt) : inhalt_(inhalt) {}
+  Eintrag eintrag(const std::string&) override { return {Eintragsart::datei, inhalt_.size()}; }
+  bool existiert(const std::string&) override { return true; }
+  Datei_Handle oeffnen(const std::string&, Zugriff) override { return 1; }
+  Datei_Handle anlegen(const std::string&, Anlegen) override { throw EA_Fehler(1); }
+  std::size_t lesen(Datei_Handle, std::uint64_t pos, std::span<unsigned char> d) override {
+    if (pos >= inhalt_.size()) return 0;
+    const std::size_t n = std::min<std::size_t>(d.size(), inhalt_.size() - pos);
+    std::copy_n(inhalt_.begin() + static_cast<std::ptrdiff_t>(pos), n, d.begin());
+    return n;
+  }
+  std::size_t schreiben(Datei_Handle, std::uint64_t, std::span<const unsigned char>) override {
+    throw EA_Fehler(1);
+  }
+  std::uint64_t laenge(Datei_Handle) override { return inhalt_.size(); }
+  void sichern(Datei_Handle) override {}
+  void schliessen(Datei_Handle) override {}
+  void umbenennen(const std::string&, const std::string&, bool) override { throw EA_Fehler(1); }
+  void loeschen(const std::string&) override { throw EA_Fehler(1); }
+  void verzeichnis_sichern(const std::string&) override {}
+  std::vector<std::string> verzeichnis_lesen(const std::string&, std::string_view) override {
+    return {};
+  }
+
+ private:
+  std::span<const std::uint8_t> inhalt_;
+};
+
+template <class F>
+bool jeder_satz(std::span<const std::uint8_t> d, std::size_t groesse, F f) {
+  for (std::size_t k = 0; (k + 1) * groesse <= d.size(); ++k)
+    if (!f(d.subspan(k * groesse, groesse), k)) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
+  const std::span<const std::uint8_t> d(daten, groesse);
+  Speicher_Dateisystem fs(d);
+  Formatbefund b(fs, "x.ltr");
+
+  const bool neu = groesse == 0 || (groesse % Satz_3_00.groesse == 0 &&
+                                    jeder_satz(d, Satz_3_00.groesse, neusatz_stimmig));
+  const auto plausibel = [&](const Altsatz_Layout& f) {
+    return jeder_satz(d, f.groesse, [&](auto s, std::size_t) { return satz_plausibel(s, f); });
+  };
+  if (b.ist_neu() != neu) std::abort();
+  if (b.alle_plausibel(Satz_1_00) != plausibel(Satz_1_00)) std::abort();
+  if (b.alle_plausibel(Satz_1_01) != plausibel(Satz_1_01)) std::abort();
+
+  for (const auto* f : {&Satz_1_00, &Satz_1_01}) {
+    const Einordnung e = b.einordnen(*f);
+    const bool anders = plausibel(anderes_altformat(*f)) && !plausibel(*f);
+    const Einordnung soll = neu      ? Einordnung::bereits_neu
+                            : anders ? Einordnung::anderes_format
+                                     : Einordnung::umzuwandeln;
+    if (e != soll) std::abort();
+  }
+  if (b.einordnen(Satz_1_00) == Einordnung::anderes_format &&
+      b.einordnen(Satz_1_01) == Einordnung::anderes_format)
+    std::abort();
+  return 0;
+}
