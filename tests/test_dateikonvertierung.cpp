@@ -410,3 +410,21 @@ TEST_F(Dateikonvertierung, FehlschlagendePruefungLegtZurueck) {
   EXPECT_EQ(lesen(tv.datei("p.ltr")), alt);
   EXPECT_FALSE(vorhanden(tv.datei(bak_name)));
 }
+
+// Named fixtures: old files and their conversions, byte for byte, the bytes without meaning
+// that one record leaves to the next included.
+TEST_F(Dateikonvertierung, BekannteDateienGebenBekannteBytes) {
+  for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
+    const std::string stamm =
+        std::string(BK_TESTDATEN) + "/drei_saetze_" + (format == &Satz_1_00 ? "1_00" : "1_01");
+    SCOPED_TRACE(stamm);
+    const Bytes alt = lesen(stamm + ".ltr");
+    Testverzeichnis t;
+    schreiben(t.datei("f.ltr"), alt);
+    Satz_3_00_Bild frisch;  // a fresh image, as at the start of a run
+    Speicher_Memo m;
+    datei_konvertieren({system_dateisystem(), frisch, m, zaehler}, t.pfad(), "f", *format);
+    EXPECT_EQ(lesen(t.datei("f.ltr")), lesen(stamm + ".4xx"));
+    EXPECT_EQ(lesen(t.datei(bak_name)), alt);
+  }
+}
