@@ -30,7 +30,20 @@ void Satzdatei::zuruecksetzen() {
 
 void Satzdatei::oeffnen(const std::string& pfad, Zugriff zugriff) {
   if (handle_) schliessen();
-  handle_ = fs_.oeffnen(pfad, zugriff);
+  const Datei_Handle h = fs_.oeffnen(pfad, zugriff);
+  if (puffer_groesse_ > 0) {
+    try {
+      laenge_ = fs_.laenge(h);  // part of opening: a failure leaves the file not open
+    } catch (const EA_Fehler&) {
+      try {
+        fs_.schliessen(h);
+      } catch (const EA_Fehler&) {
+        // The length's failure is the one to report.
+      }
+      throw;
+    }
+  }
+  handle_ = h;
   zuruecksetzen();
 }
 
@@ -38,11 +51,13 @@ void Satzdatei::anlegen(const std::string& pfad, Anlegen art) {
   if (handle_) schliessen();
   handle_ = fs_.anlegen(pfad, art);
   zuruecksetzen();
+  laenge_ = 0;
 }
 
 std::uint64_t Satzdatei::laenge_mit_puffer() const {
-  const std::uint64_t l = fs_.laenge(handle());
-  return schreibpuffer_.empty() ? l : std::max(l, schreib_anfang_ + schreibpuffer_.size());
+  const Datei_Handle h = handle();
+  if (puffer_groesse_ == 0) return fs_.laenge(h);
+  return std::max(laenge_, schreib_anfang_ + schreibpuffer_.size());
 }
 
 std::uint64_t Satzdatei::laenge() const { return laenge_mit_puffer(); }
@@ -54,6 +69,7 @@ bool Satzdatei::am_ende() const { return position_ / satzgroesse_ >= anzahl(); }
 void Satzdatei::puffer_schreiben() {
   if (schreibpuffer_.empty()) return;
   const std::size_t n = fs_.schreiben(handle(), schreib_anfang_, schreibpuffer_);
+  laenge_ = std::max(laenge_, schreib_anfang_ + n);
   const bool ganz = n == schreibpuffer_.size();
   schreibpuffer_.clear();
   if (!ganz) throw EA_Fehler(EA_Fehler::schreibfehler);

@@ -11,9 +11,10 @@
 
 namespace konv {
 
-// With a buffer, records are read ahead and written behind in blocks of about that many bytes;
-// a failed write is then reported by a later write, by sichern or by schliessen. Data still in
-// the buffer when the object is destroyed unclosed are given up.
+// With a buffer, records are read ahead and written behind in blocks of about that many bytes,
+// and the file length is taken when the file is opened and kept by the writes through this
+// object; a failed write is then reported by a later write, by sichern or by schliessen. Data
+// still in the buffer when the object is destroyed unclosed are given up.
 class Satzdatei {
  public:
   static constexpr std::size_t standard_puffer = std::size_t{1} << 20;
@@ -58,6 +59,7 @@ class Satzdatei {
   std::size_t satzgroesse_;
   std::optional<Datei_Handle> handle_;
   std::uint64_t position_ = 0;  // in bytes
+  std::uint64_t laenge_ = 0;    // with a buffer: the length as this object knows it
   std::size_t puffer_groesse_;
   std::vector<unsigned char> schreibpuffer_;  // bytes from schreib_anfang_ on
   std::uint64_t schreib_anfang_ = 0;

@@ -26,6 +26,15 @@ bool null(std::span<const unsigned char> s, std::size_t von, std::size_t bis) {
                      [](unsigned char b) { return b == 0; });
 }
 
+// The same units up to and including the zero unit.
+bool langtext_gleich(std::span<const unsigned char> a, std::span<const unsigned char> b) {
+  for (std::size_t i = Satz_3_00.Langtext.offset; i + 1 < Satz_3_00.Langtext.ende(); i += 2) {
+    if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+    if (a[i] == 0 && a[i + 1] == 0) return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
@@ -34,8 +43,16 @@ std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
                                            std::span<const unsigned char> neu) {
   Speicher_Memo memo;
   Satz_3_00_Bild soll;
-  satz_abbilden(format, alt, satznummer, soll, memo);
-  const std::span<const unsigned char> s(soll.bytes);
+  return satz_abweichung(format, alt, satznummer, neu, soll, memo);
+}
+
+std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
+                                           std::span<const unsigned char> alt,
+                                           std::int32_t satznummer,
+                                           std::span<const unsigned char> neu,
+                                           Satz_3_00_Bild& soll_bild, Memo& memo) {
+  satz_abbilden(format, alt, satznummer, soll_bild, memo);
+  const std::span<const unsigned char> s(soll_bild.bytes);
 
   for (std::size_t i = 0; i < Satz_3_00.Feld.size(); ++i)
     if (!shortstr_gleich(s, neu, Satz_3_00.Feld[i])) return "Feld_" + std::to_string(i + 1);
@@ -45,7 +62,7 @@ std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
     if (std::memcmp(s.data() + Satz_3_00.Wert[i].offset, neu.data() + Satz_3_00.Wert[i].offset,
                     wert_groesse) != 0)
       return "Wert_" + std::to_string(i + 1);
-  if (langtext_lesen(s) != langtext_lesen(neu)) return "Langtext";
+  if (!langtext_gleich(s, neu)) return "Langtext";
   if (int32_lesen(neu, Satz_3_00.Satznummer) != satznummer) return "Satznummer";
   for (std::size_t i = 0; i < Satz_3_00.Zusatzwert.size(); ++i)
     if (int32_lesen(neu, Satz_3_00.Zusatzwert[i]) != 0)
@@ -68,11 +85,12 @@ void konvertierung_pruefen(Dateisystem& fs, const std::string& neu, const std::s
   if (n.laenge() != a.anzahl() * Satz_3_00.groesse)
     throw std::runtime_error("Prüfung: die neue Datei hat nicht so viele Sätze wie die alte");
   std::vector<unsigned char> altsatz(format.groesse);
-  Satz_3_00_Bild neusatz;
+  Satz_3_00_Bild neusatz, soll;
+  Speicher_Memo memo;
   for (std::int32_t k = 1; !a.am_ende(); ++k) {
     a.lesen(altsatz);
     n.lesen(neusatz.bytes);
-    if (const auto feld = satz_abweichung(format, altsatz, k, neusatz.bytes))
+    if (const auto feld = satz_abweichung(format, altsatz, k, neusatz.bytes, soll, memo))
       throw std::runtime_error("Prüfung: Satz " + std::to_string(k) + " weicht ab (" + *feld + ")");
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "conversion/dateisystem.hpp"
+#include "conversion/memo.hpp"
 #include "conversion/satzformate.hpp"
 
 namespace konv {
@@ -18,6 +19,13 @@ std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
                                            std::span<const unsigned char> alt,
                                            std::int32_t satznummer,
                                            std::span<const unsigned char> neu);
+
+// The same, with an image and a control of the caller's for the expected record, for long runs.
+std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
+                                           std::span<const unsigned char> alt,
+                                           std::int32_t satznummer,
+                                           std::span<const unsigned char> neu,
+                                           Satz_3_00_Bild& soll_bild, Memo& memo);
 
 // Reads a converted file back and checks every record against its source in the backup;
 // a difference raises an error naming the record.

@@ -208,9 +208,11 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
     if (sauber[i].op == Op::umbenennen && verschieben == 0) verschieben = i + 1;
     if (sauber[i].op == Op::oeffnen && sauber[i].pfad.ends_with(bak_name)) oeffnen = i + 1;
   }
+  // With its buffer the backup's length is read as part of opening it.
+  if (sauber[oeffnen].op == Op::laenge && sauber[oeffnen].pfad.ends_with(bak_name)) ++oeffnen;
   ASSERT_GT(oeffnen, verschieben);
-  for (const Op op : {Op::anlegen, Op::laenge, Op::lesen, Op::schreiben, Op::sichern,
-                      Op::schliessen, Op::verzeichnis_sichern})
+  for (const Op op : {Op::anlegen, Op::lesen, Op::schreiben, Op::sichern, Op::schliessen,
+                      Op::verzeichnis_sichern})
     EXPECT_TRUE(std::any_of(sauber.begin() + static_cast<long>(oeffnen), sauber.end(),
                             [&](const Aufruf& x) { return x.op == op; }))
         << "after the open the run covers " << op_name(op);
