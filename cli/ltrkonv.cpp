@@ -307,14 +307,11 @@ int pruefe(const Aufruf& a) {
     Formatbefund b(fs, pfad + name);
     const Einordnung mit_100 = b.einordnen(Satz_1_00);
     const Einordnung mit_101 = b.einordnen(Satz_1_01);
-    std::string erkannt = "keine Datei";
-    if (b.ist_datei()) {
-      const bool p100 = b.alle_plausibel(Satz_1_00), p101 = b.alle_plausibel(Satz_1_01);
-      erkannt = b.ist_neu()       ? "4.xx"
-                : (p100 && !p101) ? "1.00"
-                : (p101 && !p100) ? "1.01-1.70"
-                                  : "unklar";
-    }
+    const Altsatz_Layout* altformat = b.altformat();
+    const std::string erkannt = !b.ist_datei() ? "keine Datei"
+                                : b.ist_neu()  ? "4.xx"
+                                : altformat    ? altformat->version
+                                               : "unklar";
     const std::uint64_t n100 = b.groesse() / Satz_1_00.groesse,
                         n101 = b.groesse() / Satz_1_01.groesse;
     if (als_json) {
@@ -400,12 +397,8 @@ int zeige(const Aufruf& a) {
   } else {
     Formatbefund b(fs, datei);
     if (!b.ist_datei()) throw std::runtime_error("'" + datei + "' ist keine Datei");
-    const bool p100 = b.alle_plausibel(Satz_1_00), p101 = b.alle_plausibel(Satz_1_01);
-    if (b.ist_neu())
-      alt = nullptr;
-    else if (p100 != p101)
-      alt = p100 ? &Satz_1_00 : &Satz_1_01;
-    else
+    alt = b.altformat();
+    if (!b.ist_neu() && alt == nullptr)
       throw std::runtime_error("das Format von '" + datei +
                                "' ist nicht zu erkennen; geben Sie --format an");
   }

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "conversion/datennamen.hpp"
 #include "conversion/dateisystem.hpp"
+#include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 
 namespace konv {
@@ -208,9 +208,6 @@ class Posix_Dateisystem final : public Dateisystem {
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
                                              std::string_view muster) override {
     const std::string_view endung = muster.substr(1);  // after the "*"
-    std::string klein(endung);
-    for (auto& c : klein)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     std::unique_ptr<DIR, int (*)(DIR*)> dir(
         ::opendir(verzeichnis.empty() ? "." : verzeichnis.c_str()), &::closedir);
     if (!dir) fehler();
@@ -223,7 +220,7 @@ class Posix_Dateisystem final : public Dateisystem {
         break;
       }
       const std::string_view name = e->d_name;
-      if (name != "." && name != ".." && endet_mit(name, klein)) namen.emplace_back(name);
+      if (name != "." && name != ".." && endet_mit(name, endung)) namen.emplace_back(name);
     }
     return namen;
   }

@@ -1,6 +1,7 @@
 // The names of the files in the data directory.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace konv {
@@ -11,15 +12,21 @@ inline constexpr std::string_view version_name = "Version.ver";
 
 inline constexpr std::string_view daten_muster = "*.ltr";
 
-// The name ends in endung (given in small letters), without regard to letter case.
+// A capital ASCII letter made small; every other byte as it is.
+constexpr char klein(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline std::string klein(std::string_view s) {
+  std::string k(s);
+  for (auto& c : k) c = klein(c);
+  return k;
+}
+
+// The name ends in endung, without regard to letter case.
 constexpr bool endet_mit(std::string_view name, std::string_view endung) {
   if (name.size() < endung.size()) return false;
   const std::string_view ende = name.substr(name.size() - endung.size());
-  for (std::size_t i = 0; i < ende.size(); ++i) {
-    char c = ende[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != endung[i]) return false;
-  }
+  for (std::size_t i = 0; i < ende.size(); ++i)
+    if (klein(ende[i]) != klein(endung[i])) return false;
   return true;
 }
 

@@ -86,6 +86,13 @@ bool Formatbefund::alle_plausibel(const Altsatz_Layout& format) {
   return *wert;
 }
 
+const Altsatz_Layout* Formatbefund::altformat() {
+  if (!ist_datei() || ist_neu()) return nullptr;
+  const bool p100 = alle_plausibel(Satz_1_00), p101 = alle_plausibel(Satz_1_01);
+  if (p100 == p101) return nullptr;
+  return p100 ? &Satz_1_00 : &Satz_1_01;
+}
+
 Einordnung Formatbefund::einordnen(const Altsatz_Layout& gewaehlt) {
   if (!ist_datei()) return Einordnung::keine_datei;
   if (ist_neu()) return Einordnung::bereits_neu;

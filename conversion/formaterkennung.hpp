@@ -38,6 +38,9 @@ class Formatbefund {
   bool ist_neu();
   bool alle_plausibel(const Altsatz_Layout& format);
   Einordnung einordnen(const Altsatz_Layout& gewaehlt);
+  // The old format the file is plausible in and the other is not; nullptr when it is new, no
+  // file, or plausible in both or neither.
+  const Altsatz_Layout* altformat();
 
  private:
   // Calls pruefe for every whole record of that size in turn; false once it says false.

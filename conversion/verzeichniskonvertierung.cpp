@@ -17,11 +17,6 @@ std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad) 
       return true;
     }
   });
-  auto klein = [](std::string s) {
-    for (auto& c : s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-  };
   std::sort(namen.begin(), namen.end(), [&](const std::string& a, const std::string& b) {
     const std::string ka = klein(a), kb = klein(b);
     return ka != kb ? ka < kb : a < b;
