@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -24,9 +25,9 @@
 #include "conversion/formaterkennung.hpp"
 #include "conversion/satzabbildung.hpp"
 #include "conversion/satzdatei.hpp"
-#include "conversion/satzpruefung.hpp"
 #include "conversion/versionsdatei.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
+#include "conversion/zahlwort.hpp"
 
 namespace {
 
@@ -34,7 +35,8 @@ using namespace konv;
 using ltrkonv::json;
 using ltrkonv::utf8;
 
-constexpr int exit_ok = 0, exit_unvollstaendig = 1, exit_fehler = 2, exit_aufruf = 64;
+constexpr int exit_ok = 0, exit_unvollstaendig = 1, exit_fehler = 2, exit_aufruf = 64,
+              exit_abgebrochen = 130;
 
 constexpr const char* hilfe_text =
     "Aufruf: ltrkonv BEFEHL [OPTIONEN] [ARGUMENT]\n"
@@ -131,6 +133,8 @@ void nur_optionen(const Aufruf& a, std::initializer_list<const char*> erlaubt,
 }
 
 std::string verzeichnis_pfad(const Aufruf& a) {
+  if (!a.argumente.empty() && a.argumente.front().empty())
+    throw Aufruffehler{"das Verzeichnis ist leer angegeben"};
   std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
   if (system_dateisystem().eintrag(pfad + (pfad.ends_with('/') ? "." : "/.")).art !=
       Eintragsart::verzeichnis)
@@ -147,22 +151,55 @@ const Altsatz_Layout& quelle_lesen(const std::string& wert) {
 
 const char* befund_text(Befund b) {
   switch (b) {
-    case Befund::konvertiert:
+    case Befund::konvertieren:
       return "konvertiert";
     case Befund::bereits_neu:
       return "bereits_neu";
     case Befund::anderes_format:
       return "anderes_format";
+    case Befund::unklar:
+      return "unklar";
     case Befund::keine_datei:
       return "keine_datei";
+    case Befund::nicht_lesbar:
+      return "nicht_lesbar";
+    case Befund::namenskonflikt:
+      return "namenskonflikt";
   }
   return "";
 }
 
-// Reads the new file back and compares every record with the mapping of its source record.
-class Pruefender_Beobachter final : public Konvert_Beobachter {
+// What is left alone, and why, in words.
+std::string unveraendert_text(const Eintrag_Ergebnis& e, const Altsatz_Layout& format) {
+  switch (e.befund) {
+    case Befund::bereits_neu:
+      return "bereits im Format der Version 4.xx";
+    case Befund::anderes_format:
+      return std::string("nicht im Format der gewählten Version ") + format.version;
+    case Befund::unklar:
+      return "Format nicht eindeutig erkannt";
+    case Befund::keine_datei:
+      return "keine Datei";
+    case Befund::nicht_lesbar:
+      return "nicht lesbar: " + e.ursache;
+    case Befund::namenskonflikt:
+      return e.ursache;
+    case Befund::konvertieren:
+      break;
+  }
+  return {};
+}
+
+std::string saetze_text(std::uint64_t n) { return saetze(n); }
+
+std::string rest_text(std::uint64_t rest) {
+  return std::to_string(rest) + " Bytes nach dem letzten Satz werden nicht übernommen";
+}
+
+// Progress on the terminal, one line, in the phases of each file.
+class Fortschritt final : public Konvert_Beobachter {
  public:
-  explicit Pruefender_Beobachter(bool fortschritt_zeigen) : zeigen_(fortschritt_zeigen) {}
+  explicit Fortschritt(bool zeigen) : zeigen_(zeigen) {}
 
   void beginnt(const std::string& name) override {
     name_ = name;
@@ -170,20 +207,22 @@ class Pruefender_Beobachter final : public Konvert_Beobachter {
     angezeigt_ = false;
   }
 
-  void fortschritt(std::uint64_t satz, std::uint64_t gesamt) override {
-    if (!zeigen_ || (satz % 2048 != 0 && satz != gesamt)) return;
+  void fortschritt(Phase phase, std::uint64_t satz, std::uint64_t gesamt) override {
+    if (!zeigen_ || (phase != Phase::sichern && satz % 2048 != 0 && satz != gesamt)) return;
     const auto jetzt = std::chrono::steady_clock::now();
     if (!angezeigt_ && jetzt - beginn_ < std::chrono::seconds(1)) return;
     angezeigt_ = true;
-    std::fprintf(stderr, "\r%s: %llu von %llu Sätzen (%llu %%)", name_.c_str(),
+    const char* was = phase == Phase::schreiben ? "konvertiert"
+                      : phase == Phase::sichern ? "auf den Datenträger geschrieben"
+                                                : "geprüft";
+    std::fprintf(stderr, "\r\033[K%s: %llu von %llu Sätzen %s", name_.c_str(),
                  static_cast<unsigned long long>(satz), static_cast<unsigned long long>(gesamt),
-                 static_cast<unsigned long long>(gesamt ? satz * 100 / gesamt : 100));
+                 was);
   }
 
-  void geschrieben(Dateisystem& fs, const std::string& neu, const std::string& sicherung,
-                   const Altsatz_Layout& format) override {
+  void hinweis(const std::string& text) override {
     ende_anzeige();
-    konvertierung_pruefen(fs, neu, sicherung, format);
+    std::cerr << "ltrkonv: " << text << '\n';
   }
 
   void ende_anzeige() {
@@ -209,7 +248,7 @@ int konvertiere(const Aufruf& a) {
 
   Satz_3_00_Bild bild;  // one record image for the run
   Speicher_Memo memo;
-  Pruefender_Beobachter beobachter(auf_terminal());
+  Fortschritt beobachter(auf_terminal());
   const Konvert_Kontext k{fs, bild, memo, beobachter};
 
   std::map<Befund, std::uint64_t> zahl;
@@ -217,51 +256,55 @@ int konvertiere(const Aufruf& a) {
   auto melden = [&](const Eintrag_Ergebnis& e) {
     beobachter.ende_anzeige();
     ++zahl[e.befund];
-    saetze += e.saetze;
+    if (e.befund == Befund::konvertieren) saetze += e.saetze;
     if (als_json) {
       std::cout << "{\"datei\":" << json(e.name) << ",\"ergebnis\":\"" << befund_text(e.befund)
                 << "\"";
-      if (e.befund == Befund::konvertiert)
-        std::cout << ",\"saetze\":" << e.saetze << ",\"geprueft\":true";
+      if (e.befund == Befund::konvertieren)
+        std::cout << ",\"saetze\":" << e.saetze << ",\"geprueft\":true,\"rest_bytes\":" << e.rest;
+      if (!e.ursache.empty()) std::cout << ",\"ursache\":" << json(e.ursache);
       std::cout << "}\n";
     } else {
       std::cout << e.name << ": ";
-      switch (e.befund) {
-        case Befund::konvertiert:
-          std::cout << e.saetze << (e.saetze == 1 ? " Satz" : " Sätze")
-                    << " konvertiert und geprüft";
-          break;
-        case Befund::bereits_neu:
-          std::cout << "bereits im Format der Version 4.xx, nicht verändert";
-          break;
-        case Befund::anderes_format:
-          std::cout << "nicht im Format der Version " << format.version << ", nicht verändert";
-          break;
-        case Befund::keine_datei:
-          std::cout << "keine Datei, übersprungen";
-          break;
+      if (e.befund == Befund::konvertieren) {
+        std::cout << saetze_text(e.saetze) << " konvertiert und geprüft";
+        if (e.rest > 0) std::cout << "; " << rest_text(e.rest);
+      } else if (e.befund == Befund::keine_datei) {
+        std::cout << "keine Datei, übersprungen";
+      } else {
+        std::cout << unveraendert_text(e, format) << ", nicht verändert";
       }
       std::cout << '\n';
     }
     std::cout.flush();
   };
-  const auto ergebnisse = verzeichnis_konvertieren(k, pfad, format, melden);
-  const bool fertig = nichts_alt_geblieben(ergebnisse);
-  if (fertig) version_anlegen(fs, pfad);
+  const Befehl_Ergebnis erg = verzeichnis_konvertieren(k, pfad, format, melden);
+  beobachter.ende_anzeige();
+  const bool daten =
+      std::any_of(erg.eintraege.begin(), erg.eintraege.end(),
+                  [](const Eintrag_Ergebnis& e) { return e.befund != Befund::keine_datei; });
+  const bool fertig = erg.version_geschrieben;
+  const std::uint64_t n = erg.eintraege.size();
 
   if (als_json) {
-    std::cout << "{\"zusammenfassung\":{\"eintraege\":" << ergebnisse.size()
-              << ",\"konvertiert\":" << zahl[Befund::konvertiert] << ",\"saetze\":" << saetze
+    std::cout << "{\"zusammenfassung\":{\"eintraege\":" << n
+              << ",\"konvertiert\":" << zahl[Befund::konvertieren] << ",\"saetze\":" << saetze
               << ",\"bereits_neu\":" << zahl[Befund::bereits_neu]
               << ",\"anderes_format\":" << zahl[Befund::anderes_format]
+              << ",\"unklar\":" << zahl[Befund::unklar]
               << ",\"keine_datei\":" << zahl[Befund::keine_datei]
+              << ",\"nicht_lesbar\":" << zahl[Befund::nicht_lesbar]
+              << ",\"namenskonflikt\":" << zahl[Befund::namenskonflikt]
               << ",\"version_ver\":" << (fertig ? "true" : "false") << "}}\n";
+  } else if (!daten) {
+    std::cout << "Keine Datendateien (*.ltr) in " << pfad << ".\n";
   } else {
     std::cout
-        << "Ergebnis: " << ergebnisse.size() << " Einträge, " << zahl[Befund::konvertiert]
-        << " konvertiert (" << saetze << " Sätze), " << zahl[Befund::bereits_neu]
-        << " bereits im Format 4.xx, " << zahl[Befund::anderes_format] << " nicht konvertiert, "
-        << zahl[Befund::keine_datei] << " übersprungen. "
+        << "Ergebnis: " << n << (n == 1 ? " Eintrag, " : " Einträge, ")
+        << zahl[Befund::konvertieren] << " konvertiert (" << saetze_text(saetze) << "), "
+        << zahl[Befund::bereits_neu] << " bereits im Format 4.xx, "
+        << n - zahl[Befund::konvertieren] - zahl[Befund::bereits_neu] - zahl[Befund::keine_datei]
+        << " nicht konvertiert, " << zahl[Befund::keine_datei] << " übersprungen. "
         << (fertig ? "Version.ver geschrieben."
                    : "Version.ver nicht geschrieben, da Dateien im alten Format verblieben sind.")
         << '\n';
@@ -269,30 +312,59 @@ int konvertiere(const Aufruf& a) {
   return fertig ? exit_ok : exit_unvollstaendig;
 }
 
-const char* einordnung_text(Einordnung e) {
-  switch (e) {
-    case Einordnung::umzuwandeln:
-      return "konvertieren";
-    case Einordnung::bereits_neu:
-      return "bereits_neu";
-    case Einordnung::anderes_format:
-      return "anderes_format";
-    case Einordnung::keine_datei:
-      return "keine_datei";
+const char* plan_satz(Befund b) {
+  switch (b) {
+    case Befund::konvertieren:
+      return "würde konvertiert";
+    case Befund::bereits_neu:
+      return "bliebe unverändert (bereits im Format 4.xx)";
+    case Befund::anderes_format:
+      return "bliebe unverändert (nicht im Format der gewählten Version)";
+    case Befund::unklar:
+      return "bliebe unverändert (Format nicht eindeutig erkannt)";
+    case Befund::keine_datei:
+      return "würde übersprungen (keine Datei)";
+    case Befund::nicht_lesbar:
+      return "bliebe unverändert (nicht lesbar)";
+    case Befund::namenskonflikt:
+      return "bliebe unverändert (Namenskonflikt)";
   }
   return "";
 }
 
-const char* einordnung_satz(Einordnung e) {
-  switch (e) {
-    case Einordnung::umzuwandeln:
-      return "würde konvertiert";
-    case Einordnung::bereits_neu:
-      return "bliebe unverändert (bereits im Format 4.xx)";
-    case Einordnung::anderes_format:
-      return "bliebe unverändert (nicht im Format der gewählten Version)";
-    case Einordnung::keine_datei:
-      return "würde übersprungen (keine Datei)";
+const char* journal_text(Journalzustand z) {
+  switch (z) {
+    case Journalzustand::fehlt:
+      return "nicht vorhanden";
+    case Journalzustand::leer:
+      return "leer; würde entfernt";
+    case Journalzustand::link:
+      return "ein Link; er würde entfernt, sein Ziel bliebe unberührt";
+    case Journalzustand::keine_datei:
+      return "keine Datei; die Konvertierung würde mit E/A-Fehler 103 anhalten";
+    case Journalzustand::konvertiert:
+      return "würde entfernt (ihre Daten liegen konvertiert vor)";
+    case Journalzustand::teilweise:
+      return "würde wiederhergestellt (eine Datei war nur teilweise konvertiert)";
+    case Journalzustand::unklar:
+      return "gehört zu keiner Datendatei eindeutig; die Konvertierung würde anhalten";
+  }
+  return "";
+}
+
+const char* journal_schluessel(Journalzustand z) {
+  switch (z) {
+    case Journalzustand::fehlt:
+      return "fehlt";
+    case Journalzustand::leer:
+    case Journalzustand::link:
+    case Journalzustand::konvertiert:
+      return "wird_entfernt";
+    case Journalzustand::teilweise:
+      return "wird_wiederhergestellt";
+    case Journalzustand::keine_datei:
+    case Journalzustand::unklar:
+      return "haelt_an";
   }
   return "";
 }
@@ -303,60 +375,46 @@ int pruefe(const Aufruf& a) {
   const std::string pfad = verzeichnis_pfad(a);
   Dateisystem& fs = system_dateisystem();
 
-  for (const auto& name : daten_namen(fs, pfad)) {
-    Formatbefund b(fs, pfad + name);
-    const Einordnung mit_100 = b.einordnen(Satz_1_00);
-    const Einordnung mit_101 = b.einordnen(Satz_1_01);
-    const Altsatz_Layout* altformat = b.altformat();
-    const std::string erkannt = !b.ist_datei() ? "keine Datei"
-                                : b.ist_neu()  ? "4.xx"
-                                : altformat    ? altformat->version
-                                               : "unklar";
-    const std::uint64_t n100 = b.groesse() / Satz_1_00.groesse,
-                        n101 = b.groesse() / Satz_1_01.groesse;
-    if (als_json) {
-      std::cout << "{\"datei\":" << json(name) << ",\"bytes\":" << b.groesse()
-                << ",\"saetze_1_00\":" << n100 << ",\"saetze_1_01\":" << n101
-                << ",\"format\":" << json(erkannt) << ",\"mit_1_00\":\"" << einordnung_text(mit_100)
-                << "\",\"mit_1_01\":\"" << einordnung_text(mit_101) << "\"}\n";
-    } else {
-      std::cout << name << ": ";
-      if (b.ist_datei())
-        std::cout << b.groesse() << " Bytes, " << n100 << " Sätze als 1.00, " << n101
-                  << " Sätze als 1.01-1.70, erkannt: " << erkannt << '\n';
-      else
-        std::cout << "keine Datei\n";
-      std::cout << "  mit --quelle 1.00: " << einordnung_satz(mit_100) << '\n'
-                << "  mit --quelle 1.01: " << einordnung_satz(mit_101) << '\n';
+  const Plan p100 = planen(fs, pfad, Satz_1_00);
+  const Plan p101 = planen(fs, pfad, Satz_1_01);
+  for (std::size_t i = 0; i < p100.eintraege.size(); ++i) {
+    const Eintrag_Ergebnis& e = p100.eintraege[i];
+    const Eintrag_Ergebnis& f = p101.eintraege[i];
+    const std::string datei = pfad + e.name;
+    std::string erkannt = "keine Datei";
+    std::uint64_t groesse = 0;
+    try {
+      Formatbefund b(
+          fs, p100.journal.zustand == Journalzustand::teilweise && p100.journal.datei == e.name
+                  ? pfad + std::string(sicherung_name)
+                  : datei);
+      groesse = b.groesse();
+      const Altsatz_Layout* alt = b.altformat();
+      erkannt = !b.ist_datei() ? "keine Datei"
+                : b.ist_neu()  ? "4.xx"
+                : alt          ? alt->version
+                               : "unklar";
+    } catch (const EA_Fehler& f2) {
+      erkannt = "nicht lesbar";
     }
-  }
-
-  const std::string bak = pfad + std::string(sicherung_name);
-  const Eintrag e = fs.eintrag(bak);
-  std::string zustand, text;
-  if (e.art == Eintragsart::fehlt) {
-    zustand = "fehlt";
-    text = "nicht vorhanden";
-  } else if (e.art == Eintragsart::link) {
-    zustand = "wird_entfernt";
-    text = "ein Link; er würde entfernt, sein Ziel bliebe unberührt";
-  } else if (e.art != Eintragsart::datei) {
-    zustand = "haelt_an";
-    text = "keine Datei; die Konvertierung würde mit E/A-Fehler 103 anhalten";
-  } else if (e.groesse == 0 || sicherung_konvertiert(fs, pfad, e.groesse)) {
-    zustand = e.schreibgeschuetzt ? "haelt_an" : "wird_entfernt";
-    text = e.schreibgeschuetzt
-               ? "schreibgeschützt; die Konvertierung würde mit E/A-Fehler 103 anhalten"
-               : "würde entfernt (ihre Daten liegen konvertiert vor)";
-  } else {
-    zustand = "haelt_an";
-    text = "enthält Daten, die nicht konvertiert vorliegen; die Konvertierung würde anhalten";
+    const std::uint64_t n100 = groesse / Satz_1_00.groesse, n101 = groesse / Satz_1_01.groesse;
+    if (als_json) {
+      std::cout << "{\"datei\":" << json(e.name) << ",\"bytes\":" << groesse
+                << ",\"saetze_1_00\":" << n100 << ",\"saetze_1_01\":" << n101
+                << ",\"format\":" << json(erkannt) << ",\"mit_1_00\":\"" << befund_text(e.befund)
+                << "\",\"mit_1_01\":\"" << befund_text(f.befund) << "\"}\n";
+    } else {
+      std::cout << e.name << ": " << groesse << " Bytes, " << n100 << " Sätze als 1.00, " << n101
+                << " Sätze als 1.01-1.70, erkannt: " << erkannt << '\n';
+      std::cout << "  mit --quelle 1.00: " << plan_satz(e.befund) << '\n'
+                << "  mit --quelle 1.01: " << plan_satz(f.befund) << '\n';
+    }
   }
   if (als_json)
     std::cout << "{\"sicherung\":" << json(std::string(sicherung_name)) << ",\"zustand\":\""
-              << zustand << "\"}\n";
+              << journal_schluessel(p100.journal.zustand) << "\"}\n";
   else
-    std::cout << sicherung_name << ": " << text << '\n';
+    std::cout << sicherung_name << ": " << journal_text(p100.journal.zustand) << '\n';
   return exit_ok;
 }
 
@@ -504,6 +562,14 @@ int main(int argc, char** argv) {
     std::cout.flush();
     std::cerr << "ltrkonv: " << f.meldung << "\nWeitere Hinweise mit 'ltrkonv --help'.\n";
     return exit_aufruf;
+  } catch (const Abgebrochen& e) {
+    std::cout.flush();
+    std::cerr << "ltrkonv: " << e.what() << '\n';
+    return exit_abgebrochen;
+  } catch (const EA_Fehler& e) {
+    std::cout.flush();
+    std::cerr << "ltrkonv: " << e.what() << ": " << e.beschreibung() << '\n';
+    return exit_fehler;
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "ltrkonv: " << e.what() << '\n';

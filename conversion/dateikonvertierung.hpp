@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,18 @@ class Konvertierungsfehler : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Stopped on request; the file being converted is as it was.
+class Abgebrochen : public Konvertierungsfehler {
+ public:
+  explicit Abgebrochen(const std::string& name)
+      : Konvertierungsfehler(name.empty()
+                                 ? std::string("Abgebrochen.")
+                                 : "Abgebrochen: die Datei \"" + name + "\" ist unverändert.") {}
+};
+
+// The parts of one file's conversion, each with its own progress.
+enum class Phase { schreiben, sichern, pruefen };
+
 class Konvert_Beobachter {
  public:
   virtual ~Konvert_Beobachter() = default;
@@ -25,20 +38,14 @@ class Konvert_Beobachter {
   virtual void beendet() {}
   // The file of that name is about to be converted.
   virtual void beginnt(const std::string& name) { (void)name; }
-  // Record number satz of gesamt is written.
-  virtual void fortschritt(std::uint64_t satz, std::uint64_t gesamt) {
+  // Record satz of gesamt is done in that phase (sichern: 0 of 1, then 1 of 1).
+  virtual void fortschritt(Phase phase, std::uint64_t satz, std::uint64_t gesamt) {
+    (void)phase;
     (void)satz;
     (void)gesamt;
   }
-  // The new file is complete and durable, the backup still open. An exception thrown here
-  // undoes the conversion like any other failure.
-  virtual void geschrieben(Dateisystem& fs, const std::string& neu, const std::string& sicherung,
-                           const Altsatz_Layout& format) {
-    (void)fs;
-    (void)neu;
-    (void)sicherung;
-    (void)format;
-  }
+  // A notice of the command for the user, such as a file put back from the backup.
+  virtual void hinweis(const std::string& text) { (void)text; }
 };
 
 // What lives for the program's run and serves every file conversion.
@@ -54,24 +61,38 @@ struct Konvert_Ergebnis {
   std::uint64_t saetze = 0;
 };
 
-// Converts pfad + dateiname + ".ltr" from the old format; pfad ends in a separator.
-// Nothing is lost: on a failure after the move, the file is put back under its name before
-// the error leaves the call. eintrag is the name the directory reported, where its extension
-// differs in case from ".ltr" on a file system that tells case apart; the new file is named
-// dateiname + ".ltr" all the same.
-Konvert_Ergebnis datei_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
-                                    const std::string& dateiname, const Altsatz_Layout& format,
-                                    const std::string& eintrag = {});
+// One data file's conversion: the file is moved to "Literatur.Bak", written anew under its
+// name (dateiname + ".ltr"), made durable, given the original's permissions and read back and
+// checked record by record. Any failure after the move puts the original back before the error
+// leaves; if even that fails, the message says that the data are whole in "Literatur.Bak".
+class Dateikonvertierung {
+ public:
+  // eintrag: the name as the directory lists it; original: its entry.
+  Dateikonvertierung(const Konvert_Kontext& k, std::string pfad, std::string eintrag,
+                     const Altsatz_Layout& format, const Eintrag& original);
 
-// The names matching "*.ltr" in the order the directory reports them; none when it cannot be read.
+  // vor_verschieben runs right before the move (the run records the name there).
+  Konvert_Ergebnis ausfuehren(const std::function<void()>& vor_verschieben = {});
+
+ private:
+  void schreiben_und_pruefen(Konvert_Ergebnis& ergebnis);
+  // Puts the original back under its name; false when it stays in the backup.
+  bool zuruecklegen();
+  [[noreturn]] void nicht_zurueck(const std::string& ursache);
+
+  const Konvert_Kontext& k_;
+  std::string pfad_, name_, daten_, ziel_, bak_;
+  const Altsatz_Layout& format_;
+  Eintrag original_;
+  bool war_offen_ = false;     // the backup was opened
+  bool neu_angelegt_ = false;  // the new file exists
+};
+
+// The names matching "*.ltr" in the order the directory reports them.
 std::vector<std::string> daten_namen(Dateisystem& fs, const std::string& pfad);
 
-// Raises the guard's error when "Literatur.Bak" is a file holding data that no data file of pfad
-// holds converted: it is then the only complete copy of them.
-void sicherung_bewachen(Dateisystem& fs, const std::string& pfad);
-
-// True when some data file of pfad holds the complete conversion of a backup of that many bytes.
-bool sicherung_konvertiert(Dateisystem& fs, const std::string& pfad,
-                           std::uint64_t sicherung_groesse);
+// Removes a backup that no longer holds the only copy of anything: truncated, then deleted
+// (a backup with several names or links is only deleted). A failure leaves as I/O error 103.
+void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format);
 
 }  // namespace konv

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,15 @@ enum class Eintragsart { fehlt, datei, verzeichnis, link, anderes };
 struct Eintrag {
   Eintragsart art = Eintragsart::fehlt;
   std::uint64_t groesse = 0;
-  std::uint64_t links = 0;  // hard links to the file
+  std::uint64_t links = 0;  // hard links to the file; 0 when the system cannot tell
   bool schreibgeschuetzt = false;
   bool versteckt = false;
   bool system = false;
+  // What a converted file takes over: POSIX permission bits with owner and group; Windows
+  // attributes.
+  std::uint32_t modus = 0;
+  std::uint32_t besitzer = 0;
+  std::uint32_t gruppe = 0;
 };
 
 enum class Zugriff { lesen, lesen_schreiben };
@@ -48,6 +54,9 @@ class Dateisystem {
   virtual std::uint64_t laenge(Datei_Handle h) = 0;
   // Flushes the file's data to stable storage.
   virtual void sichern(Datei_Handle h) = 0;
+  // Gives the open file the permission bits of von, and its owner and group where the process
+  // may set them (Windows: its attributes but read-only).
+  virtual void rechte_uebernehmen(Datei_Handle h, const Eintrag& von) = 0;
   // The handle is closed afterwards, also when closing fails.
   virtual void schliessen(Datei_Handle h) = 0;
 
@@ -62,6 +71,19 @@ class Dateisystem {
   // the system reports them.
   virtual std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
                                                      std::string_view muster) = 0;
+  // Bytes free for this process on the file system of the directory.
+  virtual std::uint64_t freier_platz(const std::string& verzeichnis) = 0;
+
+  // Opens the file, creating it if needed (never through a link), and holds an exclusive lock
+  // on it until the handle is closed or the process ends. Another holder, in this or another
+  // process, makes it fail at once with Sperre_Belegt.
+  virtual Datei_Handle sperren(const std::string& pfad) = 0;
+};
+
+// The lock is held by another conversion.
+class Sperre_Belegt : public std::runtime_error {
+ public:
+  Sperre_Belegt() : std::runtime_error("In diesem Verzeichnis läuft bereits eine Konvertierung.") {}
 };
 
 // The operating system's file system.

@@ -3,11 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "conversion/dateisystem.hpp"
 #include "conversion/datennamen.hpp"
@@ -30,7 +34,25 @@ const char* betriebssystem_fehlertext(int code) {
     case ENOTEMPTY:
       return "Datei existiert bereits";
     case EISDIR:
-      return "Ist ein Verzeichnis";
+      return "ist ein Verzeichnis";
+    case ENAMETOOLONG:
+      return "Pfad zu lang";
+    case ENOTDIR:
+      return "Pfad nicht gefunden";
+    case ELOOP:
+      return "ist ein Link";
+    case EIO:
+      return "Ein-/Ausgabefehler des Datenträgers";
+    case EMFILE:
+    case ENFILE:
+      return "zu viele offene Dateien";
+    case EBUSY:
+    case ETXTBSY:
+      return "Datei in Gebrauch";
+    case EINVAL:
+      return "keine gewöhnliche Datei";
+    case EFBIG:
+      return "Datei zu groß";
     default:
       return nullptr;
   }
@@ -38,8 +60,11 @@ const char* betriebssystem_fehlertext(int code) {
 
 namespace {
 
-[[noreturn]] void fehler(int code) { throw EA_Fehler(code); }
-[[noreturn]] void fehler() { fehler(errno); }
+[[noreturn]] void fehler(int code, const std::string& pfad) { throw EA_Fehler::system(code, pfad); }
+[[noreturn]] void fehler(const std::string& pfad) { fehler(errno, pfad); }
+[[noreturn]] void schreibgeschuetzt(const std::string& pfad) {
+  throw EA_Fehler::system(EACCES, pfad, "Datei ist schreibgeschützt");
+}
 
 bool schreibbar(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
 
@@ -51,7 +76,7 @@ std::string bare_name(const std::string& pfad) {
 int zu_fd(Datei_Handle h) { return static_cast<int>(h); }
 
 // Checks an opened descriptor: a regular file, and writable when asked for writing.
-Datei_Handle pruefen(int fd, bool zum_schreiben) {
+Datei_Handle pruefen(int fd, bool zum_schreiben, const std::string& pfad) {
   struct stat st {};
   int code = 0;
   if (::fstat(fd, &st) != 0)
@@ -61,13 +86,36 @@ Datei_Handle pruefen(int fd, bool zum_schreiben) {
   else if (!S_ISREG(st.st_mode))
     code = EINVAL;
   else if (zum_schreiben && !schreibbar(st))
-    code = EACCES;
+    code = -1;
   if (code != 0) {
     ::close(fd);
-    fehler(code);
+    if (code == -1) schreibgeschuetzt(pfad);
+    fehler(code, pfad);
   }
   return fd;
 }
+
+// The path each open descriptor was opened with, for the messages.
+class Pfade {
+ public:
+  void merken(int fd, const std::string& pfad) {
+    const std::lock_guard l(m_);
+    pfade_[fd] = pfad;
+  }
+  std::string von(int fd) {
+    const std::lock_guard l(m_);
+    const auto it = pfade_.find(fd);
+    return it == pfade_.end() ? std::string() : it->second;
+  }
+  void vergessen(int fd) {
+    const std::lock_guard l(m_);
+    pfade_.erase(fd);
+  }
+
+ private:
+  std::mutex m_;
+  std::map<int, std::string> pfade_;
+};
 
 class Posix_Dateisystem final : public Dateisystem {
  public:
@@ -75,7 +123,7 @@ class Posix_Dateisystem final : public Dateisystem {
     struct stat st {};
     if (::lstat(pfad.c_str(), &st) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) return {};
-      fehler();
+      fehler(pfad);
     }
     Eintrag e;
     if (S_ISREG(st.st_mode))
@@ -90,6 +138,9 @@ class Posix_Dateisystem final : public Dateisystem {
     e.links = static_cast<std::uint64_t>(st.st_nlink);
     e.schreibgeschuetzt = !schreibbar(st);
     e.versteckt = bare_name(pfad).starts_with('.');
+    e.modus = static_cast<std::uint32_t>(st.st_mode & 07777);
+    e.besitzer = static_cast<std::uint32_t>(st.st_uid);
+    e.gruppe = static_cast<std::uint32_t>(st.st_gid);
     return e;
   }
 
@@ -102,13 +153,21 @@ class Posix_Dateisystem final : public Dateisystem {
     const bool rw = zugriff == Zugriff::lesen_schreiben;
     // O_NONBLOCK: a FIFO put in place of a file must not hang the open.
     const int fd = ::open(pfad.c_str(), (rw ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) fehler();
-    pruefen(fd, rw);
+    if (fd < 0) {
+      if (errno == EACCES && rw) {
+        struct stat st {};
+        if (::stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !schreibbar(st))
+          schreibgeschuetzt(pfad);
+      }
+      fehler(pfad);
+    }
+    pruefen(fd, rw, pfad);
     if (::fcntl(fd, F_SETFL, 0) != 0) {
       const int code = errno;
       ::close(fd);
-      fehler(code);
+      fehler(code, pfad);
     }
+    pfade_.merken(fd, pfad);
     return fd;
   }
 
@@ -116,13 +175,14 @@ class Posix_Dateisystem final : public Dateisystem {
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
                       (art == Anlegen::exklusiv ? O_EXCL : 0);
     const int fd = ::open(pfad.c_str(), flags, 0666);
-    if (fd < 0) fehler();
-    pruefen(fd, true);
+    if (fd < 0) fehler(pfad);
+    pruefen(fd, true, pfad);
     if (::fcntl(fd, F_SETFL, 0) != 0 || ::ftruncate(fd, 0) != 0) {
       const int code = errno;
       ::close(fd);
-      fehler(code);
+      fehler(code, pfad);
     }
+    pfade_.merken(fd, pfad);
     return fd;
   }
 
@@ -133,7 +193,7 @@ class Posix_Dateisystem final : public Dateisystem {
                                 static_cast<off_t>(pos + gelesen));
       if (n < 0) {
         if (errno == EINTR) continue;
-        fehler();
+        fehler(pfade_.von(zu_fd(h)));
       }
       if (n == 0) break;
       gelesen += static_cast<std::size_t>(n);
@@ -149,7 +209,7 @@ class Posix_Dateisystem final : public Dateisystem {
                                  static_cast<off_t>(pos + geschrieben));
       if (n < 0) {
         if (errno == EINTR) continue;
-        fehler();
+        fehler(pfade_.von(zu_fd(h)));
       }
       if (n == 0) break;
       geschrieben += static_cast<std::size_t>(n);
@@ -159,50 +219,61 @@ class Posix_Dateisystem final : public Dateisystem {
 
   std::uint64_t laenge(Datei_Handle h) override {
     struct stat st {};
-    if (::fstat(zu_fd(h), &st) != 0) fehler();
+    if (::fstat(zu_fd(h), &st) != 0) fehler(pfade_.von(zu_fd(h)));
     return static_cast<std::uint64_t>(st.st_size);
   }
 
   void sichern(Datei_Handle h) override {
-    if (::fsync(zu_fd(h)) != 0) fehler();
+    if (::fsync(zu_fd(h)) != 0) fehler(pfade_.von(zu_fd(h)));
+  }
+
+  void rechte_uebernehmen(Datei_Handle h, const Eintrag& von) override {
+    // Owner and group first: changing them may clear set-id bits that the mode then restores.
+    // A process that may not give the file away keeps it as its own.
+    if (::fchown(zu_fd(h), von.besitzer, von.gruppe) != 0 && errno != EPERM)
+      fehler(pfade_.von(zu_fd(h)));
+    if (::fchmod(zu_fd(h), static_cast<mode_t>(von.modus & 07777)) != 0)
+      fehler(pfade_.von(zu_fd(h)));
   }
 
   void schliessen(Datei_Handle h) override {
+    const std::string pfad = pfade_.von(zu_fd(h));
+    pfade_.vergessen(zu_fd(h));
     // On Linux the descriptor is released even when close reports EINTR.
-    if (::close(zu_fd(h)) != 0 && errno != EINTR) fehler();
+    if (::close(zu_fd(h)) != 0 && errno != EINTR) fehler(pfad);
   }
 
   void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) override {
     if (ersetzen) {
-      if (::rename(von.c_str(), nach.c_str()) != 0) fehler();
+      if (::rename(von.c_str(), nach.c_str()) != 0) umbenennen_fehler(von, nach);
       return;
     }
     if (::renameat2(AT_FDCWD, von.c_str(), AT_FDCWD, nach.c_str(), RENAME_NOREPLACE) == 0) return;
-    if (errno != EINVAL && errno != ENOSYS) fehler();
+    if (errno != EINVAL && errno != ENOSYS) umbenennen_fehler(von, nach);
     // File systems without RENAME_NOREPLACE: a hard link fails on an existing name.
     if (::linkat(AT_FDCWD, von.c_str(), AT_FDCWD, nach.c_str(), 0) == 0) {
-      if (::unlink(von.c_str()) != 0) fehler();
+      if (::unlink(von.c_str()) != 0) fehler(von);
       return;
     }
-    if (errno != EPERM && errno != EOPNOTSUPP) fehler();
+    if (errno != EPERM && errno != EOPNOTSUPP) umbenennen_fehler(von, nach);
     struct stat st {};
-    if (::lstat(nach.c_str(), &st) == 0) fehler(EEXIST);
-    if (::rename(von.c_str(), nach.c_str()) != 0) fehler();
+    if (::lstat(nach.c_str(), &st) == 0) fehler(EEXIST, nach);
+    if (::rename(von.c_str(), nach.c_str()) != 0) umbenennen_fehler(von, nach);
   }
 
   void loeschen(const std::string& pfad) override {
-    if (::unlink(pfad.c_str()) != 0) fehler();
+    if (::unlink(pfad.c_str()) != 0) fehler(pfad);
   }
 
   void verzeichnis_sichern(const std::string& verzeichnis) override {
     const int fd =
         ::open(verzeichnis.empty() ? "." : verzeichnis.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) fehler();
+    if (fd < 0) fehler(verzeichnis);
     const int rc = ::fsync(fd);
     const int code = errno;
     ::close(fd);
     // Some file systems cannot flush a directory; their entries are as durable as they get.
-    if (rc != 0 && code != EINVAL) fehler(code);
+    if (rc != 0 && code != EINVAL) fehler(code, verzeichnis);
   }
 
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
@@ -210,13 +281,13 @@ class Posix_Dateisystem final : public Dateisystem {
     const std::string_view endung = muster.substr(1);  // after the "*"
     std::unique_ptr<DIR, int (*)(DIR*)> dir(
         ::opendir(verzeichnis.empty() ? "." : verzeichnis.c_str()), &::closedir);
-    if (!dir) fehler();
+    if (!dir) fehler(verzeichnis);
     std::vector<std::string> namen;
     for (;;) {
       errno = 0;
       const dirent* e = ::readdir(dir.get());
       if (e == nullptr) {
-        if (errno != 0) fehler();
+        if (errno != 0) fehler(verzeichnis);
         break;
       }
       const std::string_view name = e->d_name;
@@ -224,6 +295,40 @@ class Posix_Dateisystem final : public Dateisystem {
     }
     return namen;
   }
+
+  std::uint64_t freier_platz(const std::string& verzeichnis) override {
+    struct statvfs st {};
+    if (::statvfs(verzeichnis.empty() ? "." : verzeichnis.c_str(), &st) != 0) fehler(verzeichnis);
+    return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+  }
+
+  Datei_Handle sperren(const std::string& pfad) override {
+    const int fd =
+        ::open(pfad.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) fehler(pfad);
+    pruefen(fd, false, pfad);
+    // flock, not fcntl: its lock belongs to the open file, so that two holders in one process
+    // exclude each other too, and it ends with the process.
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      if (code == EWOULDBLOCK) throw Sperre_Belegt();
+      fehler(code, pfad);
+    }
+    pfade_.merken(fd, pfad);
+    return fd;
+  }
+
+ private:
+  // Names the source when it is gone, else the target.
+  [[noreturn]] static void umbenennen_fehler(const std::string& von, const std::string& nach) {
+    const int code = errno;
+    struct stat st {};
+    fehler(code, ::lstat(von.c_str(), &st) == 0 ? nach : von);
+  }
+
+  Pfade pfade_;
 };
 
 }  // namespace

@@ -4,7 +4,9 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "conversion/dateisystem.hpp"
 #include "conversion/ea_fehler.hpp"
@@ -28,7 +30,19 @@ const char* betriebssystem_fehlertext(int code) {
     case ERROR_ALREADY_EXISTS:
       return "Datei existiert bereits";
     case ERROR_DIRECTORY:
-      return "Ist ein Verzeichnis";
+      return "ist ein Verzeichnis";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "Pfad zu lang";
+    case ERROR_INVALID_NAME:
+      return "ungültiger Name";
+    case ERROR_NOT_READY:
+      return "Laufwerk nicht bereit";
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+      return "Ein-/Ausgabefehler des Datenträgers";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "zu viele offene Dateien";
     default:
       return nullptr;
   }
@@ -36,8 +50,36 @@ const char* betriebssystem_fehlertext(int code) {
 
 namespace {
 
-[[noreturn]] void fehler(DWORD code) { throw EA_Fehler(static_cast<int>(code)); }
-[[noreturn]] void fehler() { fehler(GetLastError()); }
+[[noreturn]] void fehler(DWORD code, const std::string& pfad) {
+  throw EA_Fehler::system(static_cast<int>(code), pfad);
+}
+[[noreturn]] void fehler(const std::string& pfad) { fehler(GetLastError(), pfad); }
+[[noreturn]] void schreibgeschuetzt(const std::string& pfad) {
+  throw EA_Fehler::system(ERROR_ACCESS_DENIED, pfad, "Datei ist schreibgeschützt");
+}
+
+// The path each open handle was opened with, for the messages.
+class Pfade {
+ public:
+  void merken(Datei_Handle h, const std::string& pfad) {
+    const std::lock_guard l(m_);
+    pfade_[h] = pfad;
+  }
+  std::string von(Datei_Handle h) {
+    const std::lock_guard l(m_);
+    const auto it = pfade_.find(h);
+    return it == pfade_.end() ? std::string() : it->second;
+  }
+  void vergessen(Datei_Handle h) {
+    const std::lock_guard l(m_);
+    pfade_.erase(h);
+  }
+
+ private:
+  std::mutex m_;
+  std::map<Datei_Handle, std::string> pfade_;
+};
+Pfade pfade;
 
 std::wstring breit(const std::string& utf8) {
   if (utf8.empty()) return {};
@@ -67,11 +109,12 @@ bool fehlt(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PA
 void positionieren(HANDLE h, std::uint64_t pos) {
   LARGE_INTEGER p;
   p.QuadPart = static_cast<LONGLONG>(pos);
-  if (!SetFilePointerEx(h, p, nullptr, FILE_BEGIN)) fehler();
+  if (!SetFilePointerEx(h, p, nullptr, FILE_BEGIN))
+    fehler(pfade.von(reinterpret_cast<Datei_Handle>(h)));
 }
 
 // A regular file on disk; anything else is refused like a directory.
-Datei_Handle pruefen(HANDLE h) {
+Datei_Handle pruefen(HANDLE h, const std::string& pfad) {
   BY_HANDLE_FILE_INFORMATION info;
   DWORD code = 0;
   if (GetFileType(h) != FILE_TYPE_DISK)
@@ -82,8 +125,9 @@ Datei_Handle pruefen(HANDLE h) {
     code = ERROR_DIRECTORY;
   if (code != 0) {
     CloseHandle(h);
-    fehler(code);
+    fehler(code, pfad);
   }
+  pfade.merken(reinterpret_cast<Datei_Handle>(h), pfad);
   return reinterpret_cast<Datei_Handle>(h);
 }
 
@@ -96,8 +140,8 @@ class Win32_Dateisystem final : public Dateisystem {
     WIN32_FILE_ATTRIBUTE_DATA daten;
     if (!GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &daten)) {
       const DWORD code = GetLastError();
-      if (fehlt(code) || code == ERROR_INVALID_NAME) return {};
-      fehler(code);
+      if (fehlt(code)) return {};
+      fehler(code, pfad);
     }
     const DWORD a = daten.dwFileAttributes;
     Eintrag e;
@@ -108,7 +152,8 @@ class Win32_Dateisystem final : public Dateisystem {
     e.schreibgeschuetzt = (a & FILE_ATTRIBUTE_READONLY) != 0;
     e.versteckt = (a & FILE_ATTRIBUTE_HIDDEN) != 0;
     e.system = (a & FILE_ATTRIBUTE_SYSTEM) != 0;
-    e.links = 1;
+    e.modus = a;
+    e.links = 0;  // unknown unless the file says
     if (e.art == Eintragsart::datei) {
       const Eigenes_Handle h(CreateFileW(w.c_str(), 0, teilen | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -138,12 +183,12 @@ class Win32_Dateisystem final : public Dateisystem {
     // Windows refuses a read-only file for writing; said here too, for every account.
     const DWORD a = GetFileAttributesW(w.c_str());
     if (rw && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY))
-      fehler(ERROR_ACCESS_DENIED);
+      schreibgeschuetzt(pfad);
     const DWORD recht = GENERIC_READ | (rw ? GENERIC_WRITE : 0);
     const HANDLE h = CreateFileW(w.c_str(), recht, teilen, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) fehler();
-    return pruefen(h);
+    if (h == INVALID_HANDLE_VALUE) fehler(pfad);
+    return pruefen(h, pfad);
   }
 
   Datei_Handle anlegen(const std::string& pfad, Anlegen art) override {
@@ -154,13 +199,14 @@ class Win32_Dateisystem final : public Dateisystem {
       constexpr DWORD gesperrt = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY |
                                  FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
       const DWORD a = GetFileAttributesW(w.c_str());
-      if (a != INVALID_FILE_ATTRIBUTES && (a & gesperrt)) fehler(ERROR_ACCESS_DENIED);
+      if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY)) schreibgeschuetzt(pfad);
+      if (a != INVALID_FILE_ATTRIBUTES && (a & gesperrt)) fehler(ERROR_ACCESS_DENIED, pfad);
     }
     const HANDLE h = CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, teilen, nullptr,
                                  art == Anlegen::exklusiv ? CREATE_NEW : CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) fehler();
-    return pruefen(h);
+    if (h == INVALID_HANDLE_VALUE) fehler(pfad);
+    return pruefen(h, pfad);
   }
 
   std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) override {
@@ -172,7 +218,7 @@ class Win32_Dateisystem final : public Dateisystem {
           static_cast<DWORD>(std::min<std::size_t>(daten.size() - gelesen, 1u << 30));
       if (!ReadFile(zu_handle(h), daten.data() + gelesen, wunsch, &n, nullptr)) {
         if (GetLastError() == ERROR_HANDLE_EOF) break;
-        fehler();
+        fehler(pfade.von(h));
       }
       if (n == 0) break;
       gelesen += n;
@@ -188,7 +234,8 @@ class Win32_Dateisystem final : public Dateisystem {
       DWORD n = 0;
       const auto wunsch =
           static_cast<DWORD>(std::min<std::size_t>(daten.size() - geschrieben, 1u << 30));
-      if (!WriteFile(zu_handle(h), daten.data() + geschrieben, wunsch, &n, nullptr)) fehler();
+      if (!WriteFile(zu_handle(h), daten.data() + geschrieben, wunsch, &n, nullptr))
+        fehler(pfade.von(h));
       if (n == 0) break;
       geschrieben += n;
     }
@@ -197,26 +244,44 @@ class Win32_Dateisystem final : public Dateisystem {
 
   std::uint64_t laenge(Datei_Handle h) override {
     LARGE_INTEGER l;
-    if (!GetFileSizeEx(zu_handle(h), &l)) fehler();
+    if (!GetFileSizeEx(zu_handle(h), &l)) fehler(pfade.von(h));
     return static_cast<std::uint64_t>(l.QuadPart);
   }
 
   void sichern(Datei_Handle h) override {
-    if (!FlushFileBuffers(zu_handle(h))) fehler();
+    if (!FlushFileBuffers(zu_handle(h))) fehler(pfade.von(h));
+  }
+
+  void rechte_uebernehmen(Datei_Handle h, const Eintrag& von) override {
+    constexpr DWORD uebernommen = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO info{};
+    if (!GetFileInformationByHandleEx(zu_handle(h), FileBasicInfo, &info, sizeof info))
+      fehler(pfade.von(h));
+    const DWORD neu =
+        (von.modus & uebernommen) != 0 ? (von.modus & uebernommen) : DWORD{FILE_ATTRIBUTE_NORMAL};
+    info.FileAttributes = neu;
+    if (!SetFileInformationByHandle(zu_handle(h), FileBasicInfo, &info, sizeof info))
+      fehler(pfade.von(h));
   }
 
   void schliessen(Datei_Handle h) override {
-    if (!CloseHandle(zu_handle(h))) fehler();
+    const std::string pfad = pfade.von(h);
+    pfade.vergessen(h);
+    if (!CloseHandle(zu_handle(h))) fehler(pfad);
   }
 
   void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) override {
     // MOVEFILE_WRITE_THROUGH: the rename is on disk when the call returns.
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (ersetzen ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExW(breit(von).c_str(), breit(nach).c_str(), flags)) fehler();
+    if (!MoveFileExW(breit(von).c_str(), breit(nach).c_str(), flags)) {
+      const DWORD code = GetLastError();
+      fehler(code, GetFileAttributesW(breit(von).c_str()) == INVALID_FILE_ATTRIBUTES ? von : nach);
+    }
   }
 
   void loeschen(const std::string& pfad) override {
-    if (!DeleteFileW(breit(pfad).c_str())) fehler();
+    if (!DeleteFileW(breit(pfad).c_str())) fehler(pfad);
   }
 
   void verzeichnis_sichern(const std::string&) override {
@@ -232,7 +297,7 @@ class Win32_Dateisystem final : public Dateisystem {
         FindFirstFileExW(suche.c_str(), FindExInfoBasic, &fund, FindExSearchNameMatch, nullptr, 0);
     if (h == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_NOT_FOUND) return {};
-      fehler();
+      fehler(verzeichnis);
     }
     std::vector<std::string> namen;
     do {
@@ -241,6 +306,28 @@ class Win32_Dateisystem final : public Dateisystem {
     } while (FindNextFileW(h, &fund));
     FindClose(h);
     return namen;
+  }
+
+  std::uint64_t freier_platz(const std::string& verzeichnis) override {
+    ULARGE_INTEGER frei;
+    if (!GetDiskFreeSpaceExW(breit(verzeichnis.empty() ? std::string(".\\") : verzeichnis).c_str(),
+                             &frei, nullptr, nullptr))
+      fehler(verzeichnis);
+    return frei.QuadPart;
+  }
+
+  Datei_Handle sperren(const std::string& pfad) override {
+    // Shared with nobody: a second holder fails to open it; the system closes it with the
+    // process.
+    const HANDLE h =
+        CreateFileW(breit(pfad).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) throw Sperre_Belegt();
+      fehler(code, pfad);
+    }
+    return pruefen(h, pfad);
   }
 };
 

@@ -9,6 +9,8 @@ namespace konv {
 inline constexpr std::string_view daten_endung = ".ltr";
 inline constexpr std::string_view sicherung_name = "Literatur.Bak";
 inline constexpr std::string_view version_name = "Version.ver";
+inline constexpr std::string_view version_neu_name = "Version.neu";  // written, then renamed
+inline constexpr std::string_view sperr_name = "Konvertierung.lck";
 
 inline constexpr std::string_view daten_muster = "*.ltr";
 
@@ -28,6 +30,12 @@ constexpr bool endet_mit(std::string_view name, std::string_view endung) {
   for (std::size_t i = 0; i < ende.size(); ++i)
     if (klein(ende[i]) != klein(endung[i])) return false;
   return true;
+}
+
+// The name a data file is written anew under: its base name and ".ltr".
+inline std::string neuer_name(std::string_view eintrag) {
+  return std::string(eintrag.substr(0, eintrag.size() - daten_endung.size())) +
+         std::string(daten_endung);
 }
 
 }  // namespace konv

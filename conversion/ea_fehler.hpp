@@ -1,4 +1,4 @@
-// The failure of a file operation, carrying a numeric code.
+// The failure of a file operation: its kind or the system's code, and the path it concerns.
 #pragma once
 
 #include <stdexcept>
@@ -12,14 +12,35 @@ class EA_Fehler : public std::runtime_error {
   static constexpr int schreibfehler = 101;  // a write stored less than one record
   static constexpr int nicht_offen = 103;    // the file is not open
 
-  explicit EA_Fehler(int code);
-  [[nodiscard]] int code() const noexcept { return code_; }
+  // One of the codes above, with the path and the cause where they are known.
+  explicit EA_Fehler(int code, std::string pfad = {}, std::string ursache = {});
+  // A failure of the operating system, with its own error code.
+  static EA_Fehler system(int systemcode, std::string pfad, std::string ursache = {});
+  // I/O error 103 that leaves a handler; it keeps the failure that set it off.
+  static EA_Fehler nicht_offen_wegen(const EA_Fehler& ausloeser);
+
+  // The code the message is made of: 100, 101, 103, or the system's code.
+  [[nodiscard]] int code() const noexcept { return art_ == 0 ? systemcode_ : art_; }
+  [[nodiscard]] bool vom_system() const noexcept { return art_ == 0; }
+  // The system's error code behind the failure, 0 when there is none.
+  [[nodiscard]] int systemcode() const noexcept { return systemcode_; }
+  [[nodiscard]] const std::string& pfad() const noexcept { return pfad_; }
+  // The cause in German words ("Zugriff verweigert", "Datenträger voll", ...).
+  [[nodiscard]] const std::string& ursache() const noexcept { return ursache_; }
+  // The file and the cause on one line: "/pfad/A.ltr: Zugriff verweigert".
+  [[nodiscard]] std::string beschreibung() const;
 
  private:
-  int code_;
+  EA_Fehler(int art, int systemcode, std::string pfad, std::string ursache);
+
+  int art_;  // 100, 101, 103, or 0 for a failure of the system
+  int systemcode_;
+  std::string pfad_;
+  std::string ursache_;
 };
 
-// The German text for a code: own texts for common causes, else "E/A-Fehler <code>".
+// The German text for a code of the kinds above: own texts for common causes, else
+// "E/A-Fehler <code>".
 std::string ea_fehlertext(int code);
 
 // Text of the operating system's own code, or nullptr; provided by the platform side.

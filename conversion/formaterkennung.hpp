@@ -11,23 +11,28 @@
 
 namespace konv {
 
+// What became of a directory entry, or what would become of it.
+enum class Befund {
+  konvertieren,    // converted from the chosen format and checked (planned: to be converted)
+  bereits_neu,     // empty, or already in the new format
+  anderes_format,  // fits only the other old format
+  unklar,          // fits no format clearly
+  keine_datei,     // not a regular file: never opened
+  nicht_lesbar,    // could not be examined; the cause is given
+  namenskonflikt   // its new name belongs to another data file
+};
+
 // The length bytes of Feld_1 .. Feld_7 and Kurzfeld_1 lie within their capacities.
 bool satz_plausibel(std::span<const unsigned char> satz, const Altsatz_Layout& format);
 
-// A Satz_3_00 record at position (from 0) as this program writes it: numbered position + 1,
-// its gaps and byte 5487 zero.
-bool neusatz_stimmig(std::span<const unsigned char> satz, std::uint64_t position);
-
-enum class Einordnung {
-  umzuwandeln,     // to be converted from the chosen format
-  bereits_neu,     // empty, or already in the new format
-  anderes_format,  // clearly in the other old format
-  keine_datei      // not a regular file: never opened
-};
+// A Satz_3_00 record by its structure: gaps and byte 5487 zero, counted lengths within their
+// capacities, a record number above 0.
+bool neusatz_stimmig(std::span<const unsigned char> satz);
 
 // Reads a file lazily and answers the questions of the recognition; each is asked once.
 class Formatbefund {
  public:
+  // Examines the entry itself first: only a regular file (or a link to one) is opened.
   Formatbefund(Dateisystem& fs, const std::string& datei);
   ~Formatbefund();
   Formatbefund(const Formatbefund&) = delete;
@@ -35,12 +40,17 @@ class Formatbefund {
 
   [[nodiscard]] bool ist_datei() const { return handle_.has_value(); }
   [[nodiscard]] std::uint64_t groesse() const { return groesse_; }
+  [[nodiscard]] const Eintrag& eintrag() const { return eintrag_; }
+  // At least one whole Satz_3_00 record, and every whole one a Satz_3_00 by its structure.
   bool ist_neu();
-  bool alle_plausibel(const Altsatz_Layout& format);
-  Einordnung einordnen(const Altsatz_Layout& gewaehlt);
-  // The old format the file is plausible in and the other is not; nullptr when it is new, no
-  // file, or plausible in both or neither.
+  // At least one whole record of the format, and every whole one plausible in it.
+  bool passt(const Altsatz_Layout& format);
+  Befund einordnen(const Altsatz_Layout& gewaehlt);
+  // The old format the file fits and the other does not; nullptr when it is new, no file, or
+  // fits both or neither.
   const Altsatz_Layout* altformat();
+  // Bytes after the last whole record of that size.
+  [[nodiscard]] std::uint64_t rest(std::size_t satzgroesse) const { return groesse_ % satzgroesse; }
 
  private:
   // Calls pruefe for every whole record of that size in turn; false once it says false.
@@ -48,12 +58,10 @@ class Formatbefund {
   bool alle_saetze(std::size_t satzgroesse, F pruefe);
 
   Dateisystem& fs_;
+  Eintrag eintrag_;
   std::optional<Datei_Handle> handle_;
   std::uint64_t groesse_ = 0;
-  std::optional<bool> neu_, plausibel_100_, plausibel_101_;
+  std::optional<bool> neu_, passt_100_, passt_101_;
 };
-
-// The other old format.
-const Altsatz_Layout& anderes_altformat(const Altsatz_Layout& format);
 
 }  // namespace konv

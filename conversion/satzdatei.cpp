@@ -18,7 +18,7 @@ Satzdatei::~Satzdatei() {
 }
 
 Datei_Handle Satzdatei::handle() const {
-  if (!handle_) throw EA_Fehler(EA_Fehler::nicht_offen);
+  if (!handle_) throw EA_Fehler(EA_Fehler::nicht_offen, pfad_);
   return *handle_;
 }
 
@@ -30,6 +30,7 @@ void Satzdatei::zuruecksetzen() {
 
 void Satzdatei::oeffnen(const std::string& pfad, Zugriff zugriff) {
   if (handle_) schliessen();
+  pfad_ = pfad;
   const Datei_Handle h = fs_.oeffnen(pfad, zugriff);
   if (puffer_groesse_ > 0) {
     try {
@@ -49,6 +50,7 @@ void Satzdatei::oeffnen(const std::string& pfad, Zugriff zugriff) {
 
 void Satzdatei::anlegen(const std::string& pfad, Anlegen art) {
   if (handle_) schliessen();
+  pfad_ = pfad;
   handle_ = fs_.anlegen(pfad, art);
   zuruecksetzen();
   laenge_ = 0;
@@ -72,7 +74,7 @@ void Satzdatei::puffer_schreiben() {
   laenge_ = std::max(laenge_, schreib_anfang_ + n);
   const bool ganz = n == schreibpuffer_.size();
   schreibpuffer_.clear();
-  if (!ganz) throw EA_Fehler(EA_Fehler::schreibfehler);
+  if (!ganz) throw EA_Fehler(EA_Fehler::schreibfehler, pfad_);
 }
 
 void Satzdatei::lesen(std::span<unsigned char> bild) {
@@ -80,7 +82,7 @@ void Satzdatei::lesen(std::span<unsigned char> bild) {
   if (puffer_groesse_ == 0) {
     const std::size_t n = fs_.lesen(h, position_, bild.first(satzgroesse_));
     position_ += n;
-    if (n < satzgroesse_) throw EA_Fehler(EA_Fehler::lesefehler);
+    if (n < satzgroesse_) throw EA_Fehler(EA_Fehler::lesefehler, pfad_);
     return;
   }
   puffer_schreiben();
@@ -93,7 +95,7 @@ void Satzdatei::lesen(std::span<unsigned char> bild) {
     if (lesepuffer_.size() < satzgroesse_) {
       position_ += lesepuffer_.size();
       lesepuffer_.clear();
-      throw EA_Fehler(EA_Fehler::lesefehler);
+      throw EA_Fehler(EA_Fehler::lesefehler, pfad_);
     }
   }
   std::memcpy(bild.data(), lesepuffer_.data() + (position_ - lese_anfang_), satzgroesse_);
@@ -111,7 +113,7 @@ void Satzdatei::schreiben(std::span<const unsigned char> bild) {
   if (puffer_groesse_ == 0) {
     const std::size_t n = fs_.schreiben(h, position_, satz);
     position_ += n;
-    if (n < satzgroesse_) throw EA_Fehler(EA_Fehler::schreibfehler);
+    if (n < satzgroesse_) throw EA_Fehler(EA_Fehler::schreibfehler, pfad_);
     return;
   }
   lesepuffer_.clear();
@@ -127,6 +129,8 @@ void Satzdatei::sichern() {
   puffer_schreiben();
   fs_.sichern(handle());
 }
+
+void Satzdatei::rechte_uebernehmen(const Eintrag& von) { fs_.rechte_uebernehmen(handle(), von); }
 
 void Satzdatei::schliessen() {
   const Datei_Handle h = handle();

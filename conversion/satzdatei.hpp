@@ -43,11 +43,14 @@ class Satzdatei {
   void schreiben(std::span<const unsigned char> bild);
   // Flushes the file to stable storage.
   void sichern();
+  // Gives the file the permissions of that entry (see Dateisystem).
+  void rechte_uebernehmen(const Eintrag& von);
   // Closing a file that is not open fails with 103.
   void schliessen();
 
   [[nodiscard]] bool offen() const { return handle_.has_value(); }
   [[nodiscard]] std::size_t satzgroesse() const { return satzgroesse_; }
+  [[nodiscard]] const std::string& pfad() const { return pfad_; }
 
  private:
   Datei_Handle handle() const;
@@ -57,6 +60,7 @@ class Satzdatei {
 
   Dateisystem& fs_;
   std::size_t satzgroesse_;
+  std::string pfad_;  // of the last file opened, for the messages
   std::optional<Datei_Handle> handle_;
   std::uint64_t position_ = 0;  // in bytes
   std::uint64_t laenge_ = 0;    // with a buffer: the length as this object knows it

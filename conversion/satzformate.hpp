@@ -46,8 +46,11 @@ class Leger {
 inline constexpr std::size_t wert_groesse = 4;
 inline constexpr std::size_t langtext_alt_kapazitaet = 255;
 
+enum class Altformat { v1_00, v1_01 };
+
 // Satz_1_00 and Satz_1_01 share their order of fields; only capacities differ.
 struct Altsatz_Layout {
+  Altformat art;
   const char* version;                // as the user names it
   std::array<ShortStr_Feld, 7> Feld;  // Feld_1 .. Feld_7
   ShortStr_Feld Kurzfeld_1;
@@ -57,10 +60,12 @@ struct Altsatz_Layout {
   std::size_t groesse;
 };
 
-constexpr Altsatz_Layout altsatz_anlegen(const char* version, std::size_t feld_kapazitaet,
+constexpr Altsatz_Layout altsatz_anlegen(Altformat art, const char* version,
+                                         std::size_t feld_kapazitaet,
                                          std::size_t kurzfeld_kapazitaet, std::size_t rest) {
   detail::Leger l;
   Altsatz_Layout s{};
+  s.art = art;
   s.version = version;
   for (std::size_t i = 0; i < 6; ++i) s.Feld[i] = l.shortstr(feld_kapazitaet);
   s.Kurzfeld_1 = l.shortstr(kurzfeld_kapazitaet);
@@ -72,8 +77,16 @@ constexpr Altsatz_Layout altsatz_anlegen(const char* version, std::size_t feld_k
   return s;
 }
 
-inline constexpr Altsatz_Layout Satz_1_00 = altsatz_anlegen("1.00", 25, 7, 63);
-inline constexpr Altsatz_Layout Satz_1_01 = altsatz_anlegen("1.01-1.70", 40, 5, 95);
+inline constexpr Altsatz_Layout Satz_1_00 = altsatz_anlegen(Altformat::v1_00, "1.00", 25, 7, 63);
+inline constexpr Altsatz_Layout Satz_1_01 =
+    altsatz_anlegen(Altformat::v1_01, "1.01-1.70", 40, 5, 95);
+
+inline constexpr const Altsatz_Layout& altsatz(Altformat art) {
+  return art == Altformat::v1_00 ? Satz_1_00 : Satz_1_01;
+}
+inline constexpr const Altsatz_Layout& anderes_altformat(const Altsatz_Layout& format) {
+  return format.art == Altformat::v1_00 ? Satz_1_01 : Satz_1_00;
+}
 static_assert(Satz_1_00.groesse == 536);
 static_assert(Satz_1_01.groesse == 656);
 

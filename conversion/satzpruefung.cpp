@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+#include <vector>
 
 #include "conversion/satzabbildung.hpp"
 #include "conversion/satzdatei.hpp"
-
-#include <stdexcept>
-#include <vector>
 
 namespace konv {
 
@@ -76,8 +75,10 @@ std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
   return std::nullopt;
 }
 
-void konvertierung_pruefen(Dateisystem& fs, const std::string& neu, const std::string& sicherung,
-                           const Altsatz_Layout& format) {
+void konvertierung_pruefen(
+    Dateisystem& fs, const std::string& neu, const std::string& sicherung,
+    const Altsatz_Layout& format,
+    const std::function<void(std::uint64_t satz, std::uint64_t gesamt)>& fortschritt) {
   Satzdatei a(fs, format.groesse, Satzdatei::standard_puffer);
   Satzdatei n(fs, Satz_3_00.groesse, Satzdatei::standard_puffer);
   a.oeffnen(sicherung, Zugriff::lesen);
@@ -87,11 +88,13 @@ void konvertierung_pruefen(Dateisystem& fs, const std::string& neu, const std::s
   std::vector<unsigned char> altsatz(format.groesse);
   Satz_3_00_Bild neusatz, soll;
   Speicher_Memo memo;
+  const std::uint64_t gesamt = a.anzahl();
   for (std::int32_t k = 1; !a.am_ende(); ++k) {
     a.lesen(altsatz);
     n.lesen(neusatz.bytes);
     if (const auto feld = satz_abweichung(format, altsatz, k, neusatz.bytes, soll, memo))
       throw std::runtime_error("Prüfung: Satz " + std::to_string(k) + " weicht ab (" + *feld + ")");
+    if (fortschritt) fortschritt(static_cast<std::uint64_t>(k), gesamt);
   }
 }
 

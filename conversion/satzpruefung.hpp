@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,8 +29,11 @@ std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
                                            Satz_3_00_Bild& soll_bild, Memo& memo);
 
 // Reads a converted file back and checks every record against its source in the backup;
-// a difference raises an error naming the record.
-void konvertierung_pruefen(Dateisystem& fs, const std::string& neu, const std::string& sicherung,
-                           const Altsatz_Layout& format);
+// a difference raises an error naming the record. fortschritt hears of every record checked
+// and may throw to stop.
+void konvertierung_pruefen(
+    Dateisystem& fs, const std::string& neu, const std::string& sicherung,
+    const Altsatz_Layout& format,
+    const std::function<void(std::uint64_t satz, std::uint64_t gesamt)>& fortschritt = {});
 
 }  // namespace konv

@@ -10,41 +10,56 @@
 namespace konv {
 
 namespace {
-std::string datei_von(const std::string& pfad) { return pfad + std::string(version_name); }
+
+std::string marker(const std::string& pfad) { return pfad + std::string(version_name); }
+std::string neu(const std::string& pfad) { return pfad + std::string(version_neu_name); }
+
+void neu_entfernen(Dateisystem& fs, const std::string& pfad) {
+  try {
+    if (fs.eintrag(neu(pfad)).art != Eintragsart::fehlt) fs.loeschen(neu(pfad));
+  } catch (const EA_Fehler&) {
+    // Left over; the next command removes it.
+  }
+}
+
 }  // namespace
 
 void version_anlegen(Dateisystem& fs, const std::string& pfad) {
-  Satzdatei v(fs, Versionssatz.groesse);
   try {
-    v.anlegen(datei_von(pfad), Anlegen::ueberschreiben);  // never through a link
+    const Eintrag e = fs.eintrag(marker(pfad));
+    if (e.art == Eintragsart::verzeichnis)
+      throw EA_Fehler(EA_Fehler::nicht_offen, marker(pfad), "ist ein Verzeichnis");
+    if (e.art == Eintragsart::datei && e.schreibgeschuetzt)
+      throw EA_Fehler(EA_Fehler::nicht_offen, marker(pfad), "Datei ist schreibgeschützt");
+    // A new file of a command that stopped: it never was the marker.
+    if (fs.eintrag(neu(pfad)).art != Eintragsart::fehlt) fs.loeschen(neu(pfad));
+    Satzdatei v(fs, Versionssatz.groesse);
+    v.anlegen(neu(pfad), Anlegen::exklusiv);
     v.schliessen();
-  } catch (const EA_Fehler&) {
-    v.schliessen();  // not open here: fails with 103, which leaves the call
+  } catch (const EA_Fehler& f) {
+    throw EA_Fehler::nicht_offen_wegen(f);  // the handler's close of a file not open
   }
   version_speichern(fs, pfad, true);
 }
 
 void version_speichern(Dateisystem& fs, const std::string& pfad, bool nach_anlegen) {
-  const std::string datei = datei_von(pfad);
-  if (!nach_anlegen && !fs.existiert(datei)) {
+  if (!nach_anlegen) {
     version_anlegen(fs, pfad);
     return;
   }
   std::array<unsigned char, Versionssatz.groesse> satz{};
-  Satzdatei v(fs, Versionssatz.groesse);
+  int32_schreiben(satz, Versionssatz.Datenversion, datenversion_3_00);
   try {
-    // A link is not written through: it is treated as a file that cannot be opened.
-    if (fs.eintrag(datei).art == Eintragsart::link) throw EA_Fehler(EA_Fehler::nicht_offen);
-    v.oeffnen(datei);
-    int32_schreiben(satz, Versionssatz.Datenversion, datenversion_3_00);
+    Satzdatei v(fs, Versionssatz.groesse);
+    v.oeffnen(neu(pfad));
     v.schreiben(satz);
+    v.sichern();
     v.schliessen();
-  } catch (const EA_Fehler&) {
-    // After a failed open or close the file is not open and this fails with 103. After a
-    // failed write it closes; the failure is still reported, since the marker is not right.
-    const bool war_offen = v.offen();
-    v.schliessen();
-    if (war_offen) throw;
+    fs.umbenennen(neu(pfad), marker(pfad), true);
+    fs.verzeichnis_sichern(pfad);
+  } catch (const EA_Fehler& f) {
+    neu_entfernen(fs, pfad);
+    throw EA_Fehler::nicht_offen_wegen(f);
   }
 }
 

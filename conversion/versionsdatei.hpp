@@ -1,4 +1,5 @@
-// The marker "Version.ver": one record of 104 bytes, zero but the data version 300.
+// The marker "Version.ver": one record of 104 bytes, zero but the data version 300. It is never
+// written through: the record goes into a new file, made durable, then renamed over the marker.
 #pragma once
 
 #include <string>
@@ -7,11 +8,12 @@
 
 namespace konv {
 
-// Creates the file anew, then writes the record. A failure leaves as I/O error 103.
+// Creates the new file empty, then has the record written. A read-only marker, a directory of
+// that name or any failure leave as I/O error 103; the previous marker stays as it was.
 void version_anlegen(Dateisystem& fs, const std::string& pfad);
 
-// Writes the record over the first 104 bytes of an existing file, or creates it when missing.
-// nach_anlegen: called right after version_anlegen, which is not called a second time.
+// Writes the record into the new file, makes it durable and puts it in place of the marker.
+// nach_anlegen: called right after version_anlegen; else version_anlegen is called first.
 void version_speichern(Dateisystem& fs, const std::string& pfad, bool nach_anlegen = false);
 
 }  // namespace konv

@@ -1,39 +1,100 @@
-// Converting every data file "*.ltr" of a directory from one old format.
+// Converting every data file "*.ltr" of a directory from one old format: one run at a time,
+// the journal settled first, each file recognised, converted and checked, the marker last.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "conversion/abbruch.hpp"
 #include "conversion/dateikonvertierung.hpp"
 #include "conversion/formaterkennung.hpp"
+#include "conversion/journal.hpp"
 
 namespace konv {
 
-enum class Befund { konvertiert, bereits_neu, anderes_format, keine_datei };
-
+// What became of one entry, or what would become of it.
 struct Eintrag_Ergebnis {
-  std::string name;  // as the directory reported it
-  Befund befund;
-  std::uint64_t saetze = 0;
+  std::string name;  // as the directory lists it
+  Befund befund = Befund::keine_datei;
+  std::uint64_t saetze = 0;  // konvertieren: records (planned: whole records of the source)
+  std::uint64_t rest = 0;    // konvertieren: bytes after the last whole record, not taken over
+  std::string ursache;       // nicht_lesbar, namenskonflikt: why
+  Eintrag eintrag;           // of the data file
 };
 
 using Eintrag_Meldung = std::function<void(const Eintrag_Ergebnis&)>;
 
-// The names a file list shows: matching "*.ltr", files (not directories), neither hidden nor
-// system files; sorted by name without regard to case.
+// What a conversion command would do, asked before any change; the run does just this.
+struct Plan {
+  Journalbefund journal;
+  std::vector<Eintrag_Ergebnis> eintraege;  // in name order
+  std::uint64_t benoetigt = 0;  // bytes the batch needs at its peak beyond what it frees
+  std::uint64_t frei = 0;       // bytes free on the directory's file system
+  [[nodiscard]] bool platz_reicht() const { return benoetigt <= frei; }
+};
+
+// The plan for pfad and the chosen format, without the lock and without any change. A backup
+// holding a partial conversion is taken for the file it belongs to, as the run puts it back.
+Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format);
+
+// The order of names everywhere: by name without regard to case, then by bytes.
+bool vor_im_namen(const std::string& a, const std::string& b);
+
+// The names a file list shows: data files (not directories), neither hidden nor system files;
+// in name order.
 std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad);
 
-// Reads all names first, so that no file is converted twice, then converts each in turn.
-// A failure of a file conversion ends the batch and leaves it. A backup holding the only copy of
-// some data stops the batch before it changes anything: a file that a broken-off run left half
-// written would otherwise pass for converted.
-std::vector<Eintrag_Ergebnis> verzeichnis_konvertieren(const Konvert_Kontext& k,
-                                                       const std::string& pfad,
-                                                       const Altsatz_Layout& format,
-                                                       const Eintrag_Meldung& gemeldet = {});
+// The space message: "Für die Konvertierung werden NNN MB benötigt; frei sind MMM MB."
+std::string platz_meldung(const Plan& p);
 
-// No data file is left in an old format: the directory may be marked as converted.
+// One conversion command on a directory. While it lives it holds the directory's lock, and
+// SIGINT, SIGTERM and SIGHUP stop it at the next record (the file is put back).
+class Konvertierungslauf {
+ public:
+  // Takes the lock (Sperre_Belegt when another run holds it) and settles "Literatur.Bak": a
+  // partial conversion is rolled back (told through the observer's hinweis), a backup that
+  // belongs to no data file clearly stops the command before any change.
+  Konvertierungslauf(const Konvert_Kontext& k, std::string pfad);
+  ~Konvertierungslauf();
+  Konvertierungslauf(const Konvertierungslauf&) = delete;
+  Konvertierungslauf& operator=(const Konvertierungslauf&) = delete;
+
+  // The entries of the directory in name order, recognised for that format; refuses when the
+  // file system lacks the space the batch needs.
+  const Plan& planen(const Altsatz_Layout& format);
+  // Converts one entry of the plan if it is to be converted, after removing the backup of the
+  // file converted before it; a failure leaves as the file conversion's error.
+  Eintrag_Ergebnis datei(const Eintrag_Ergebnis& geplant, const Altsatz_Layout& format);
+  // No data file is left in an old format, and there is at least one.
+  [[nodiscard]] bool alles_neu() const;
+
+ private:
+  const Konvert_Kontext& k_;
+  std::string pfad_;
+  Abbruch_Waechter waechter_;
+  std::unique_ptr<Verzeichnissperre> sperre_;
+  Journalbefund journal_;
+  std::optional<Plan> plan_;
+  std::vector<Eintrag_Ergebnis> ergebnisse_;
+  bool sicherung_frei_ = true;  // the present backup holds nothing that is not converted
+};
+
+struct Befehl_Ergebnis {
+  std::vector<Eintrag_Ergebnis> eintraege;
+  bool version_geschrieben = false;
+};
+
+// The whole command: the run above over every entry, then "Version.ver" when nothing old is
+// left. gemeldet hears of each entry as it is done.
+Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
+                                         const Altsatz_Layout& format,
+                                         const Eintrag_Meldung& gemeldet = {});
+
+// No data file is left in an old format, and there is at least one.
 bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse);
 
 }  // namespace konv

@@ -36,6 +36,9 @@ class Speicher_Dateisystem final : public Dateisystem {
   void umbenennen(const std::string&, const std::string&, bool) override { throw EA_Fehler(1); }
   void loeschen(const std::string&) override { throw EA_Fehler(1); }
   void verzeichnis_sichern(const std::string&) override {}
+  void rechte_uebernehmen(Datei_Handle, const Eintrag&) override { throw EA_Fehler(1); }
+  std::uint64_t freier_platz(const std::string&) override { return 0; }
+  Datei_Handle sperren(const std::string&) override { throw EA_Fehler(1); }
   std::vector<std::string> verzeichnis_lesen(const std::string&, std::string_view) override {
     return {};
   }
@@ -58,25 +61,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   Speicher_Dateisystem fs(d);
   Formatbefund b(fs, "x.ltr");
 
-  const bool neu = groesse == 0 || (groesse % Satz_3_00.groesse == 0 &&
-                                    jeder_satz(d, Satz_3_00.groesse, neusatz_stimmig));
-  const auto plausibel = [&](const Altsatz_Layout& f) {
-    return jeder_satz(d, f.groesse, [&](auto s, std::size_t) { return satz_plausibel(s, f); });
+  const bool neu =
+      groesse >= Satz_3_00.groesse &&
+      jeder_satz(d, Satz_3_00.groesse, [](auto s, std::size_t) { return neusatz_stimmig(s); });
+  const auto passt = [&](const Altsatz_Layout& f) {
+    return groesse >= f.groesse &&
+           jeder_satz(d, f.groesse, [&](auto s, std::size_t) { return satz_plausibel(s, f); });
   };
   if (b.ist_neu() != neu) std::abort();
-  if (b.alle_plausibel(Satz_1_00) != plausibel(Satz_1_00)) std::abort();
-  if (b.alle_plausibel(Satz_1_01) != plausibel(Satz_1_01)) std::abort();
+  if (b.passt(Satz_1_00) != passt(Satz_1_00)) std::abort();
+  if (b.passt(Satz_1_01) != passt(Satz_1_01)) std::abort();
 
   for (const auto* f : {&Satz_1_00, &Satz_1_01}) {
-    const Einordnung e = b.einordnen(*f);
-    const bool anders = plausibel(anderes_altformat(*f)) && !plausibel(*f);
-    const Einordnung soll = neu      ? Einordnung::bereits_neu
-                            : anders ? Einordnung::anderes_format
-                                     : Einordnung::umzuwandeln;
+    const Altsatz_Layout& andere = anderes_altformat(*f);
+    const Befund e = b.einordnen(*f);
+    const Befund soll = groesse == 0 || neu ? Befund::bereits_neu
+                        : passt(*f)         ? Befund::konvertieren
+                        : passt(andere)     ? Befund::anderes_format
+                        : groesse % f->groesse == 0 && groesse % andere.groesse != 0
+                            ? Befund::konvertieren
+                            : Befund::unklar;
     if (e != soll) std::abort();
+    // Never converted in a format of which it holds no whole record.
+    if (e == Befund::konvertieren && groesse < f->groesse) std::abort();
   }
-  if (b.einordnen(Satz_1_00) == Einordnung::anderes_format &&
-      b.einordnen(Satz_1_01) == Einordnung::anderes_format)
+  if (b.einordnen(Satz_1_00) == Befund::anderes_format &&
+      b.einordnen(Satz_1_01) == Befund::anderes_format)
     std::abort();
   return 0;
 }

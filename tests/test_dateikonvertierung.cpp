@@ -16,6 +16,7 @@
 #include "conversion/ea_fehler.hpp"
 #include "conversion/satzabbildung.hpp"
 #include "conversion/satzpruefung.hpp"
+#include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
@@ -33,29 +34,41 @@ struct Zaehler : Konvert_Beobachter {
   void beendet() override { ++beendet_aufrufe; }
 };
 
-class Dateikonvertierung : public ::testing::Test {
+// Converts the entry name of pfad through a whole run (lock, journal, recognition), leaving the
+// other entries alone; the message of the error that left, if any.
+std::optional<std::string> in_lauf_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
+                                                const std::string& name,
+                                                const Altsatz_Layout& format,
+                                                Konvert_Ergebnis* ergebnis = nullptr) {
+  try {
+    Konvertierungslauf lauf(k, pfad);
+    for (const auto& e : lauf.planen(format).eintraege) {
+      if (e.name != name) continue;
+      const Eintrag_Ergebnis r = lauf.datei(e, format);
+      if (ergebnis) *ergebnis = {r.befund == Befund::konvertieren, r.saetze};
+    }
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+class Einzeldatei : public ::testing::Test {
  protected:
-  // Converts dateiname; the message of the error that left the call, if any.
+  // Converts dateiname + ".ltr"; the message of the error that left the call, if any.
   std::optional<std::string> konvertieren(const std::string& dateiname,
                                           const Altsatz_Layout& format = Satz_1_01,
                                           Dateisystem& fs = system_dateisystem()) {
-    try {
-      ergebnis = datei_konvertieren({fs, bild, memo, zaehler}, tv.pfad(), dateiname, format);
-    } catch (const std::exception& e) {
-      return std::string(e.what());
-    }
-    return std::nullopt;
+    ergebnis = {};
+    return in_lauf_konvertieren({fs, bild, memo, zaehler}, tv.pfad(), dateiname + ".ltr", format,
+                                &ergebnis);
   }
 
   std::optional<std::string> konvertieren_in(const Testverzeichnis& t,
                                              const std::string& dateiname) {
-    try {
-      ergebnis = datei_konvertieren({system_dateisystem(), bild, memo, zaehler}, t.pfad(),
-                                    dateiname, Satz_1_01);
-    } catch (const std::exception& e) {
-      return std::string(e.what());
-    }
-    return std::nullopt;
+    ergebnis = {};
+    return in_lauf_konvertieren({system_dateisystem(), bild, memo, zaehler}, t.pfad(),
+                                dateiname + ".ltr", Satz_1_01, &ergebnis);
   }
 
   // The new file holds the complete conversion of the old content.
@@ -79,7 +92,7 @@ class Dateikonvertierung : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(Dateikonvertierung, DreiSaetzeUndEinEndstueck) {
+TEST_F(Einzeldatei, DreiSaetzeUndEinEndstueck) {
   Bytes alt = beispiel::altdatei(Satz_1_01, 3);
   alt.resize(alt.size() + 100, 0x55);
   schreiben(tv.datei("A.ltr"), alt);
@@ -96,30 +109,28 @@ TEST_F(Dateikonvertierung, DreiSaetzeUndEinEndstueck) {
   EXPECT_EQ(zaehler.beendet_aufrufe, 1);
 }
 
-TEST_F(Dateikonvertierung, Version100) {
+TEST_F(Einzeldatei, Version100) {
   const Bytes alt = beispiel::altdatei(Satz_1_00, 4, 7);
   schreiben(tv.datei("alt.ltr"), alt);
   EXPECT_EQ(konvertieren("alt", Satz_1_00), std::nullopt);
   ist_konvertierung(lesen(tv.datei("alt.ltr")), alt, Satz_1_00);
 }
 
-TEST_F(Dateikonvertierung, LeereDateiKeineDateiUndVerzeichnis) {
+TEST_F(Einzeldatei, LeereDateiKeineDateiUndVerzeichnis) {
+  // An empty file holds no record in any format: nothing to convert, nothing moved.
   schreiben(tv.datei("leer.ltr"), {});
-  EXPECT_EQ(konvertieren("leer"), std::nullopt);
-  EXPECT_EQ(lesen(tv.datei("leer.ltr")).size(), 0u);
-  EXPECT_TRUE(vorhanden(tv.datei(bak_name)));
-
   verzeichnis_anlegen(tv.datei("v.ltr"));
+  ASSERT_EQ(konvertieren("x"), std::nullopt);  // takes the lock once; its file may stay
   const auto vorher = abbild(tv.pfad());
-  for (const char* name : {"fehlt", "v"}) {
+  for (const char* name : {"leer", "fehlt", "v"}) {
     EXPECT_EQ(konvertieren(name), std::nullopt) << name;
     EXPECT_FALSE(ergebnis.konvertiert) << name;
   }
   EXPECT_EQ(abbild(tv.pfad()), vorher);
-  EXPECT_EQ(zaehler.beendet_aufrufe, 3);
+  EXPECT_EQ(zaehler.beendet_aufrufe, 2) << "for each entry the run reached";
 }
 
-TEST_F(Dateikonvertierung, ZweiDateienNacheinander) {
+TEST_F(Einzeldatei, ZweiDateienNacheinander) {
   const Bytes a = beispiel::altdatei(Satz_1_01, 2, 1);
   const Bytes b = beispiel::altdatei(Satz_1_01, 5, 2);
   schreiben(tv.datei("a.ltr"), a);
@@ -131,7 +142,7 @@ TEST_F(Dateikonvertierung, ZweiDateienNacheinander) {
   ist_konvertierung(lesen(tv.datei("b.ltr")), b, Satz_1_01);
 }
 
-TEST_F(Dateikonvertierung, SchreibgeschuetzteDateiKommtZurueck) {
+TEST_F(Einzeldatei, SchreibgeschuetzteDateiKommtZurueck) {
   const Bytes alt = beispiel::altdatei(Satz_1_01, 2);
   schreiben(tv.datei("r.ltr"), alt);
   schreibschutz(tv.datei("r.ltr"));
@@ -142,7 +153,7 @@ TEST_F(Dateikonvertierung, SchreibgeschuetzteDateiKommtZurueck) {
   EXPECT_EQ(zaehler.beendet_aufrufe, 0);
 }
 
-TEST_F(Dateikonvertierung, SicherungAlsVerzeichnisOderSchreibgeschuetzt) {
+TEST_F(Einzeldatei, SicherungAlsVerzeichnisOderSchreibgeschuetzt) {
   const Bytes a = beispiel::altdatei(Satz_1_01, 2, 1);
   const Bytes b = beispiel::altdatei(Satz_1_01, 3, 2);
   schreiben(tv.datei("b.ltr"), b);
@@ -162,7 +173,7 @@ TEST_F(Dateikonvertierung, SicherungAlsVerzeichnisOderSchreibgeschuetzt) {
 }
 
 #ifdef _WIN32
-TEST_F(Dateikonvertierung, VersteckteOderSystemSicherungHaeltAn) {
+TEST_F(Einzeldatei, VersteckteOderSystemSicherungHaeltAn) {
   for (const DWORD attribut : {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_SYSTEM}}) {
     Testverzeichnis t;
     schreiben(t.datei("a.ltr"), beispiel::altdatei(Satz_1_01, 2, 1));
@@ -180,7 +191,7 @@ TEST_F(Dateikonvertierung, VersteckteOderSystemSicherungHaeltAn) {
 
 // Every file operation of a conversion failed in turn: nothing is lost, and the message is the
 // one for the stage that failed.
-TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
+TEST_F(Einzeldatei, JederSchrittScheitertEinmal) {
   const Bytes a = beispiel::altdatei(Satz_1_01, 2, 1);
   const Bytes b = beispiel::altdatei(Satz_1_01, 3, 2);
 
@@ -190,7 +201,9 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
     Satz_3_00_Bild bild2;
     Speicher_Memo memo2;
     Zaehler z;
-    datei_konvertieren({system_dateisystem(), bild2, memo2, z}, t.pfad(), "a", Satz_1_01);
+    ASSERT_EQ(
+        in_lauf_konvertieren({system_dateisystem(), bild2, memo2, z}, t.pfad(), "a.ltr", Satz_1_01),
+        std::nullopt);
     schreiben(t.datei("b.ltr"), b);
   };
   std::vector<Aufruf> sauber;
@@ -200,13 +213,17 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
     Fehler_Dateisystem fs;
     Satz_3_00_Bild bild2;
     Zaehler z;
-    datei_konvertieren({fs, bild2, memo, z}, t.pfad(), "b", Satz_1_01);
+    ASSERT_EQ(in_lauf_konvertieren({fs, bild2, memo, z}, t.pfad(), "b.ltr", Satz_1_01),
+              std::nullopt);
     sauber = fs.aufrufe();
   }
   std::size_t verschieben = 0, oeffnen = 0;
   for (std::size_t i = 0; i < sauber.size(); ++i) {
-    if (sauber[i].op == Op::umbenennen && verschieben == 0) verschieben = i + 1;
-    if (sauber[i].op == Op::oeffnen && sauber[i].pfad.ends_with(bak_name)) oeffnen = i + 1;
+    if (sauber[i].op == Op::umbenennen && sauber[i].pfad.ends_with("b.ltr") && verschieben == 0)
+      verschieben = i + 1;
+    if (sauber[i].op == Op::oeffnen && sauber[i].pfad.ends_with(bak_name) && verschieben > 0 &&
+        oeffnen == 0)
+      oeffnen = i + 1;
   }
   // With its buffer the backup's length is read as part of opening it.
   if (sauber[oeffnen].op == Op::laenge && sauber[oeffnen].pfad.ends_with(bak_name)) ++oeffnen;
@@ -222,9 +239,10 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
     int code;
     Fehlerart fehlerart;
     std::string ursache;
-  } arten[] = {{"code::eio einmal", code::eio, Fehlerart::einmal, EA_Fehler(code::eio).what()},
-               {"Platte voll", code::voll, Fehlerart::dauerhaft, "Datenträger voll"},
-               {"kurz", 0, Fehlerart::kurz, "Datenträger voll"}};
+  } arten[] = {
+      {"code::eio einmal", code::eio, Fehlerart::einmal, EA_Fehler::system(code::eio, {}).what()},
+      {"Platte voll", code::voll, Fehlerart::dauerhaft, "Datenträger voll"},
+      {"kurz", 0, Fehlerart::kurz, "Datenträger voll"}};
   std::size_t laeufe = 0;
   for (const auto& art : arten) {
     for (std::size_t k = 1; k <= sauber.size(); ++k) {
@@ -239,12 +257,8 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
       fs.fehler_bei(k, art.code, art.fehlerart);
       Satz_3_00_Bild bild2;
       Zaehler z;
-      std::optional<std::string> meldung;
-      try {
-        datei_konvertieren({fs, bild2, memo, z}, t.pfad(), "b", Satz_1_01);
-      } catch (const std::exception& e) {
-        meldung = e.what();
-      }
+      const std::optional<std::string> meldung =
+          in_lauf_konvertieren({fs, bild2, memo, z}, t.pfad(), "b.ltr", Satz_1_01);
       ist_konvertierung(lesen(t.datei("a.ltr")), a, Satz_1_01);
       if (!meldung) {  // the exists test failed quietly, or a failure came too late to matter
         const Bytes neu = lesen(t.datei("b.ltr"));
@@ -255,9 +269,6 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
       EXPECT_EQ(z.beendet_aufrufe, 0);
       if (k < verschieben) {
         // The old backup stays, perhaps truncated: a.ltr holds its conversion.
-        EXPECT_TRUE(*meldung == "E/A-Fehler 103" ||
-                    meldung->starts_with("\"Literatur.Bak\" enthält"))
-            << *meldung;
         if (vorhanden(t.datei(bak_name)) && !lesen(t.datei(bak_name)).empty()) {
           EXPECT_EQ(lesen(t.datei(bak_name)), bak_vorher);
         }
@@ -265,7 +276,8 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
         EXPECT_EQ(*meldung, "E/A-Fehler 103");
         EXPECT_FALSE(vorhanden(t.datei(bak_name)));
       } else {
-        EXPECT_EQ(*meldung, "Die Datei \"b.ltr" + unveraendert + art.ursache);
+        EXPECT_TRUE(meldung->starts_with("Die Datei \"b.ltr" + unveraendert + art.ursache))
+            << *meldung;
         EXPECT_FALSE(vorhanden(t.datei(bak_name)));
       }
     }
@@ -274,76 +286,38 @@ TEST_F(Dateikonvertierung, JederSchrittScheitertEinmal) {
               laeufe);
 }
 
-TEST_F(Dateikonvertierung, ZuruecklegenScheitertAuch) {
+// The move back fails too: the data stay whole in the backup, and the next command puts them
+// back under their name before it goes on.
+TEST_F(Einzeldatei, ZuruecklegenScheitertAuch) {
   const Bytes alt = beispiel::altdatei(Satz_1_01, 3);
   schreiben(tv.datei("x.ltr"), alt);
   Fehler_Dateisystem fs;
-  fs.fehler_bei(Op::schreiben, 1, code::eio);
+  fs.fehler_bei(Op::schreiben, 2, code::eio);   // the first block; the first write is the lock's
   fs.fehler_bei(Op::umbenennen, 2, code::eio);  // the move back
-  EXPECT_EQ(konvertieren("x", Satz_1_01, fs),
-            "Die Datei \"x.ltr\" wurde nicht konvertiert. Ihre Daten stehen vollständig in "
-            "\"Literatur.Bak\"; sichern Sie diese Datei, bevor Sie weiter konvertieren: " +
-                std::string(EA_Fehler(code::eio).what()));
+  const auto meldung = konvertieren("x", Satz_1_01, fs);
+  ASSERT_TRUE(meldung);
+  EXPECT_TRUE(
+      meldung->starts_with("Die Datei \"x.ltr\" wurde nicht konvertiert. Ihre Daten "
+                           "stehen vollständig in \"Literatur.Bak\""))
+      << *meldung;
   EXPECT_EQ(lesen(tv.datei(bak_name)), alt);
-  EXPECT_FALSE(vorhanden(tv.datei("x.ltr"))) << "the partial file is removed";
 
-  // The next conversion leaves that backup alone.
+  struct : Zaehler {
+    std::vector<std::string> hinweise;
+    void hinweis(const std::string& text) override { hinweise.push_back(text); }
+  } hoerer;
   schreiben(tv.datei("y.ltr"), beispiel::altdatei(Satz_1_01, 1, 5));
-  const auto vorher = abbild(tv.pfad());
-  EXPECT_EQ(konvertieren("y"),
-            "\"Literatur.Bak\" enthält Daten, die nicht vollständig konvertiert vorliegen. Sichern "
-            "Sie diese Datei an einem anderen Ort und starten Sie die Konvertierung erneut");
-  EXPECT_EQ(abbild(tv.pfad()), vorher);
+  ASSERT_EQ(in_lauf_konvertieren({system_dateisystem(), bild, memo, hoerer}, tv.pfad(), "y.ltr",
+                                 Satz_1_01),
+            std::nullopt);
+  ASSERT_EQ(hoerer.hinweise.size(), 1u);
+  EXPECT_EQ(hoerer.hinweise[0],
+            "Die Datei \"x.ltr\" war nur teilweise konvertiert und wurde aus \"Literatur.Bak\" "
+            "wiederhergestellt.");
+  EXPECT_EQ(lesen(tv.datei("x.ltr")), alt);
 }
 
-TEST_F(Dateikonvertierung, SicherungWirdNurEntferntWennIhreDatenKonvertiertVorliegen) {
-  const Bytes alt = beispiel::altdatei(Satz_1_01, 4, 3);
-  Bytes falsche_nummer(4 * 5720, 0);
-  falsche_nummer[5488] = 1;
-  falsche_nummer[3 * 5720 + 5488] = 3;
-  Bytes richtig = falsche_nummer;
-  richtig[3 * 5720 + 5488] = 4;
-  const Bytes alt100 = beispiel::altdatei(Satz_1_00, 4, 3);
-
-  const struct {
-    const char* fall;
-    Bytes sicherung;
-    std::optional<Bytes> konvertiert;  // a data file beside it
-    bool entfernt;
-  } faelle[] = {
-      {"leer", {}, std::nullopt, true},
-      {"ohne Konvertierung", alt, std::nullopt, false},
-      {"konvertiert", alt, richtig, true},
-      {"konvertiert aus 1.00", alt100, richtig, true},
-      {"letzte Nummer falsch", alt, falsche_nummer, false},
-      {"zu kurz", alt, Bytes(richtig.begin(), richtig.end() - 5720), false},
-  };
-  for (const auto& f : faelle) {
-    SCOPED_TRACE(f.fall);
-    Testverzeichnis t;
-    schreiben(t.datei(bak_name), f.sicherung);
-    if (f.konvertiert) schreiben(t.datei("fertig.LTR"), *f.konvertiert);
-    const Bytes neu = beispiel::altdatei(Satz_1_01, 1, 9);
-    schreiben(t.datei("neu.ltr"), neu);
-    std::optional<std::string> meldung;
-    try {
-      datei_konvertieren({system_dateisystem(), bild, memo, zaehler}, t.pfad(), "neu", Satz_1_01);
-    } catch (const std::exception& e) {
-      meldung = e.what();
-    }
-    if (f.entfernt) {
-      EXPECT_EQ(meldung, std::nullopt);
-      EXPECT_EQ(lesen(t.datei(bak_name)), neu);
-    } else {
-      ASSERT_TRUE(meldung);
-      EXPECT_TRUE(meldung->starts_with("\"Literatur.Bak\" enthält Daten")) << *meldung;
-      EXPECT_EQ(lesen(t.datei(bak_name)), f.sicherung);
-      EXPECT_EQ(lesen(t.datei("neu.ltr")), neu);
-    }
-  }
-}
-
-TEST_F(Dateikonvertierung, LinksWerdenNieDurchschrieben) {
+TEST_F(Einzeldatei, LinksWerdenNieDurchschrieben) {
   Testverzeichnis draussen;
   const Bytes fremd = beispiel::altdatei(Satz_1_01, 2, 4);
   schreiben(draussen.datei("fremd"), fremd);
@@ -365,11 +339,15 @@ TEST_F(Dateikonvertierung, LinksWerdenNieDurchschrieben) {
        [&](const Testverzeichnis& t) { symlink_anlegen(bak_name, t.datei(bak_name)); }},
       {"Sicherung als harter Link auf eine fremde Datei, deren Konvertierung vorliegt",
        [&](const Testverzeichnis& t) {
+         Testverzeichnis kopie;
+         schreiben(kopie.datei("fertig.ltr"), fremd);
+         Satz_3_00_Bild b;
+         Speicher_Memo m;
+         Zaehler z;
+         in_lauf_konvertieren({system_dateisystem(), b, m, z}, kopie.pfad(), "fertig.ltr",
+                              Satz_1_01);
+         schreiben(t.datei("fertig.ltr"), lesen(kopie.datei("fertig.ltr")));
          hardlink_anlegen(draussen.datei("fremd"), t.datei(bak_name));
-         Bytes konv(2 * 5720, 0);
-         konv[5488] = 1;
-         konv[5720 + 5488] = 2;
-         schreiben(t.datei("fertig.ltr"), konv);
        }},
   };
   for (const auto& f : faelle) {
@@ -392,40 +370,21 @@ TEST_F(Dateikonvertierung, LinksWerdenNieDurchschrieben) {
   EXPECT_EQ(lesen(draussen.datei("fremd")), fremd);
 }
 
-TEST_F(Dateikonvertierung, FehlschlagendePruefungLegtZurueck) {
-  struct Pruefer : Konvert_Beobachter {
-    void geschrieben(Dateisystem&, const std::string&, const std::string&,
-                     const Altsatz_Layout&) override {
-      throw std::runtime_error("Prüfung: Satz 2 weicht ab (Langtext)");
-    }
-  } pruefer;
-  const Bytes alt = beispiel::altdatei(Satz_1_01, 3);
-  schreiben(tv.datei("p.ltr"), alt);
-  try {
-    datei_konvertieren({system_dateisystem(), bild, memo, pruefer}, tv.pfad(), "p", Satz_1_01);
-    FAIL() << "no error";
-  } catch (const Konvertierungsfehler& e) {
-    EXPECT_STREQ(e.what(),
-                 "Die Datei \"p.ltr\" wurde nicht konvertiert und ist unverändert: Prüfung: Satz 2 "
-                 "weicht ab (Langtext)");
-  }
-  EXPECT_EQ(lesen(tv.datei("p.ltr")), alt);
-  EXPECT_FALSE(vorhanden(tv.datei(bak_name)));
-}
-
 // Named fixtures: old files and their conversions, byte for byte, the bytes without meaning
 // that one record leaves to the next included.
-TEST_F(Dateikonvertierung, BekannteDateienGebenBekannteBytes) {
+TEST_F(Einzeldatei, BekannteDateienGebenBekannteBytes) {
   for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
-    const std::string stamm =
-        std::string(BK_TESTDATEN) + "/drei_saetze_" + (format == &Satz_1_00 ? "1_00" : "1_01");
+    const std::string stamm = std::string(BK_TESTDATEN) + "/drei_saetze_" +
+                              (format->art == Altformat::v1_00 ? "1_00" : "1_01");
     SCOPED_TRACE(stamm);
     const Bytes alt = lesen(stamm + ".ltr");
     Testverzeichnis t;
     schreiben(t.datei("f.ltr"), alt);
     Satz_3_00_Bild frisch;  // a fresh image, as at the start of a run
     Speicher_Memo m;
-    datei_konvertieren({system_dateisystem(), frisch, m, zaehler}, t.pfad(), "f", *format);
+    ASSERT_EQ(in_lauf_konvertieren({system_dateisystem(), frisch, m, zaehler}, t.pfad(), "f.ltr",
+                                   *format),
+              std::nullopt);
     EXPECT_EQ(lesen(t.datei("f.ltr")), lesen(stamm + ".4xx"));
     EXPECT_EQ(lesen(t.datei(bak_name)), alt);
   }

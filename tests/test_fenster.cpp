@@ -309,11 +309,12 @@ TEST_F(Fenster, FehlerInDerFehlerbox) {
   EXPECT_EQ(b.symbol, QMessageBox::Critical);
   EXPECT_EQ(b.titel, QCoreApplication::applicationName());
   EXPECT_EQ(b.knoepfe, QStringList{ok});
-  EXPECT_EQ(b.text,
-            QStringLiteral(
-                "\"Literatur.Bak\" enthält Daten, die nicht vollständig konvertiert vorliegen. "
-                "Sichern Sie diese Datei an einem anderen Ort und starten Sie die "
-                "Konvertierung erneut."));
+  EXPECT_TRUE(
+      b.text.startsWith(QStringLiteral("\"Literatur.Bak\" (3280 Bytes, 6 Sätze als "
+                                       "1.00, 5 Sätze als 1.01–1.70) enthält Daten")))
+      << b.text.toStdString();
+  EXPECT_TRUE(b.text.endsWith(QStringLiteral("Es wurde nichts verändert.")))
+      << b.text.toStdString();
   EXPECT_EQ(abbild(tv.pfad()), vorher);
   EXPECT_TRUE(f->isVisible()) << "the window goes on";
   EXPECT_TRUE(f->Button1->isEnabled()) << "no file conversion returned";

@@ -83,7 +83,7 @@ TEST(Ltrkonv, AnderesFormatBleibtUndDieMarkeFehlt) {
   schreiben(tv.datei("b.ltr"), alt100);
   const Lauf l = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
   EXPECT_EQ(l.status, 1) << l.aus << l.fehler;
-  EXPECT_NE(l.aus.find("b.ltr: nicht im Format der Version 1.01-1.70, nicht verändert"),
+  EXPECT_NE(l.aus.find("b.ltr: nicht im Format der gewählten Version 1.01-1.70, nicht verändert"),
             std::string::npos)
       << l.aus;
   EXPECT_EQ(lesen(tv.datei("b.ltr")), alt100);
@@ -110,19 +110,21 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   EXPECT_NE(
       l.aus.find("mit --quelle 1.00: bliebe unverändert (nicht im Format der gewählten Version)"),
       std::string::npos);
-  EXPECT_NE(l.aus.find("Literatur.Bak: enthält Daten, die nicht konvertiert vorliegen"),
+  EXPECT_NE(l.aus.find("Literatur.Bak: gehört zu keiner Datendatei eindeutig; die Konvertierung "
+                       "würde anhalten"),
             std::string::npos);
   const Lauf j = ltrkonv("pruefe --json " + tv.pfad());
   EXPECT_EQ(zeilen(j.aus), 2u) << j.aus;
   EXPECT_NE(j.aus.find("\"zustand\":\"haelt_an\""), std::string::npos);
 
-  // ... and konvertiere stops there, with the guard's message, exit 2.
+  // ... and konvertiere stops there, saying what the backup holds, exit 2.
   const Lauf k = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
   EXPECT_EQ(k.status, 2);
-  EXPECT_EQ(
-      k.fehler,
-      "ltrkonv: \"Literatur.Bak\" enthält Daten, die nicht vollständig konvertiert vorliegen. "
-      "Sichern Sie diese Datei an einem anderen Ort und starten Sie die Konvertierung erneut\n");
+  EXPECT_TRUE(
+      k.fehler.starts_with("ltrkonv: \"Literatur.Bak\" (1072 Bytes, 2 Sätze als 1.00, 1 "
+                           "Satz als 1.01–1.70) enthält Daten"))
+      << k.fehler;
+  EXPECT_TRUE(k.fehler.ends_with("Es wurde nichts verändert.\n")) << k.fehler;
   EXPECT_EQ(abbild(tv.pfad()), vorher);
 }
 

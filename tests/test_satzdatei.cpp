@@ -30,12 +30,23 @@ TEST(EA_Fehler, Meldungen) {
   EXPECT_STREQ(EA_Fehler(103).what(), "E/A-Fehler 103");
   EXPECT_STREQ(EA_Fehler(EA_Fehler::lesefehler).what(), "Lesefehler über Dateiende hinaus");
   EXPECT_STREQ(EA_Fehler(EA_Fehler::schreibfehler).what(), "Datenträger voll");
-  EXPECT_STREQ(EA_Fehler(code::fehlt).what(), "Datei nicht gefunden");
-  EXPECT_STREQ(EA_Fehler(code::verweigert).what(), "Zugriff verweigert");
-  EXPECT_STREQ(EA_Fehler(code::voll).what(), "Datenträger voll");
-  EXPECT_STREQ(EA_Fehler(code::existiert).what(), "Datei existiert bereits");
-  EXPECT_STREQ(EA_Fehler(code::verzeichnis_text).what(), "Ist ein Verzeichnis");
-  EXPECT_STREQ(EA_Fehler(code::eio).what(), ("E/A-Fehler " + std::to_string(code::eio)).c_str());
+  const auto sys = [](int c) { return EA_Fehler::system(c, "/d/a.ltr"); };
+  EXPECT_STREQ(sys(code::fehlt).what(), "Datei nicht gefunden");
+  EXPECT_STREQ(sys(code::verweigert).what(), "Zugriff verweigert");
+  EXPECT_STREQ(sys(code::voll).what(), "Datenträger voll");
+  EXPECT_STREQ(sys(code::existiert).what(), "Datei existiert bereits");
+  EXPECT_STREQ(sys(code::verzeichnis_text).what(), "ist ein Verzeichnis");
+  EXPECT_STREQ(sys(12345).what(), "E/A-Fehler 12345");
+  // The system's codes are its own: one that equals an I/O code keeps its own text.
+  EXPECT_EQ(sys(103).code(), 103);
+  EXPECT_TRUE(sys(103).vom_system());
+  EXPECT_EQ(sys(code::voll).beschreibung(), "\"/d/a.ltr\": Datenträger voll");
+  // 103 leaving a handler keeps the failure that set it off.
+  const EA_Fehler f = EA_Fehler::nicht_offen_wegen(sys(code::verweigert));
+  EXPECT_STREQ(f.what(), "E/A-Fehler 103");
+  EXPECT_EQ(f.code(), 103);
+  EXPECT_EQ(f.systemcode(), code::verweigert);
+  EXPECT_EQ(f.beschreibung(), "\"/d/a.ltr\": Zugriff verweigert");
 }
 
 TEST(Satzdatei, GanzeSaetzeUndEinKurzesEndstueck) {

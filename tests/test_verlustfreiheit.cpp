@@ -7,6 +7,7 @@
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
+#include "conversion/ea_fehler.hpp"
 #include "conversion/satzpruefung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
@@ -57,6 +58,10 @@ void nichts_verloren(const Testverzeichnis& tv, const std::vector<Original>& ori
   if (meldung) {
     const bool bekannt =
         *meldung == "E/A-Fehler 103" || meldung->starts_with(bewacht) ||
+        // a failure of the system before anything changed, in its own words
+        *meldung == EA_Fehler::system(code::eio, {}).what() ||
+        *meldung == EA_Fehler::system(code::voll, {}).what() ||
+        *meldung == EA_Fehler::system(code::verweigert, {}).what() ||
         (meldung->starts_with("Die Datei \"") &&
          (meldung->find("wurde nicht konvertiert und ist unverändert: ") != std::string::npos ||
           meldung->find(nur_in_bak) != std::string::npos));

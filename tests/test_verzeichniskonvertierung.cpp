@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/formaterkennung.hpp"
+#include "conversion/journal.hpp"
+#include "conversion/satzpruefung.hpp"
 #include "conversion/versionsdatei.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
@@ -19,90 +28,535 @@ using namespace testhilfe;
 
 namespace {
 
-Bytes neue_datei(std::size_t n) {
-  Bytes d(n * Satz_3_00.groesse, 0);
-  for (std::size_t k = 0; k < n; ++k)
-    d[k * Satz_3_00.groesse + Satz_3_00.Satznummer.offset] = static_cast<unsigned char>(k + 1);
+const std::string bak_name(sicherung_name);
+const std::string marker_name(version_name);
+
+// A file in the new format as another program might have written it: numbered as given.
+Bytes neue_datei(std::initializer_list<int> nummern) {
+  Bytes d(nummern.size() * Satz_3_00.groesse, 0);
+  std::size_t k = 0;
+  for (const int n : nummern)
+    d[k++ * Satz_3_00.groesse + Satz_3_00.Satznummer.offset] = static_cast<unsigned char>(n);
   return d;
+}
+
+struct Hoerer : Konvert_Beobachter {
+  std::vector<std::string> hinweise;
+  void hinweis(const std::string& text) override { hinweise.push_back(text); }
+};
+
+// Runs the whole command; the message of the error that left it, if any.
+struct Befehl {
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  Hoerer hoerer;
+  Befehl_Ergebnis ergebnis;
+
+  std::optional<std::string> ausfuehren(const std::string& pfad,
+                                        const Altsatz_Layout& format = Satz_1_01,
+                                        Dateisystem& fs = system_dateisystem()) {
+    try {
+      ergebnis = verzeichnis_konvertieren({fs, bild, memo, hoerer}, pfad, format);
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+    return std::nullopt;
+  }
+  Befund befund(const std::string& name) const {
+    for (const auto& e : ergebnis.eintraege)
+      if (e.name == name) return e.befund;
+    ADD_FAILURE() << "no entry " << name;
+    return Befund::keine_datei;
+  }
+};
+
+// The conversion of an old file, made by a run in a directory of its own.
+Bytes konvertiert(const Bytes& alt, const Altsatz_Layout& format) {
+  Testverzeichnis t;
+  schreiben(t.datei("k.ltr"), alt);
+  Befehl b;
+  EXPECT_EQ(b.ausfuehren(t.pfad(), format), std::nullopt);
+  return lesen(t.datei("k.ltr"));
+}
+
+// The new file holds the complete conversion of the old one, judged by the bytes with meaning.
+::testing::AssertionResult ist_konvertierung_von(const Bytes& neu, const Bytes& alt,
+                                                 const Altsatz_Layout& format) {
+  const std::size_t n = alt.size() / format.groesse;
+  if (neu.size() != n * Satz_3_00.groesse)
+    return ::testing::AssertionFailure() << neu.size() << " bytes for " << n << " records";
+  for (std::size_t k = 0; k < n; ++k)
+    if (const auto feld = satz_abweichung(
+            format, std::span(alt).subspan(k * format.groesse, format.groesse),
+            static_cast<std::int32_t>(k + 1), std::span(neu).subspan(k * 5720, 5720)))
+      return ::testing::AssertionFailure() << "record " << k + 1 << ": " << *feld;
+  return ::testing::AssertionSuccess();
+}
+
+Bytes verbunden(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 }  // namespace
 
-TEST(Formaterkennung, Einordnung) {
+TEST(Formaterkennung, NachStrukturUndLaenge) {
   Testverzeichnis tv;
-  Bytes neu_mit_luecke = neue_datei(2);
-  neu_mit_luecke[5720 + 411] = 1;
-  Bytes neu_falsch_nummeriert = neue_datei(2);
-  neu_falsch_nummeriert[5720 + 5488] = 7;
+  Bytes luecke = neue_datei({1, 2});
+  luecke[5720 + 411] = 1;
+  Bytes byte_5487 = neue_datei({1, 2});
+  byte_5487[5720 + 5487] = 1;
+  Bytes kapazitaet = neue_datei({1, 2});
+  kapazitaet[5720 + Satz_3_00.Feld[0].offset] = 61;
+  const Bytes ein_satz_100 = beispiel::altdatei(Satz_1_00, 1, 3);
 
   const struct {
     const char* fall;
     std::function<void(const std::string&)> aufbau;
-    Einordnung als_100, als_101;
+    Befund als_100, als_101;
   } faelle[] = {
-      {"leer", [](const std::string& d) { schreiben(d, {}); }, Einordnung::bereits_neu,
-       Einordnung::bereits_neu},
-      {"neu", [](const std::string& d) { schreiben(d, neue_datei(3)); }, Einordnung::bereits_neu,
-       Einordnung::bereits_neu},
-      {"neu mit Lücke", [&](const std::string& d) { schreiben(d, neu_mit_luecke); },
-       Einordnung::umzuwandeln, Einordnung::umzuwandeln},
-      {"neu falsch nummeriert", [&](const std::string& d) { schreiben(d, neu_falsch_nummeriert); },
-       Einordnung::umzuwandeln, Einordnung::umzuwandeln},
+      {"leer", [](const std::string& d) { schreiben(d, {}); }, Befund::bereits_neu,
+       Befund::bereits_neu},
+      {"neu",
+       [](const std::string& d) {
+         schreiben(d, neue_datei({1, 2, 3}));
+       },
+       Befund::bereits_neu, Befund::bereits_neu},
+      {"neu, ein Satz gelöscht",
+       [](const std::string& d) {
+         schreiben(d, neue_datei({1, 3, 4}));
+       },
+       Befund::bereits_neu, Befund::bereits_neu},
+      {"neu mit angehängten Bytes",
+       [](const std::string& d) {
+         schreiben(d, verbunden(neue_datei({1, 2}), Bytes(100, 7)));
+       },
+       Befund::bereits_neu, Befund::bereits_neu},
+      // Not new by structure; as old data, these bytes are plausible in either format.
+      {"neu mit Lücke", [&](const std::string& d) { schreiben(d, luecke); }, Befund::konvertieren,
+       Befund::konvertieren},
+      {"neu mit Byte 5487", [&](const std::string& d) { schreiben(d, byte_5487); },
+       Befund::konvertieren, Befund::konvertieren},
+      {"neu mit Länge über Kapazität", [&](const std::string& d) { schreiben(d, kapazitaet); },
+       Befund::konvertieren, Befund::konvertieren},
+      {"neu mit Satznummer 0",
+       [](const std::string& d) {
+         schreiben(d, neue_datei({1, 0}));
+       },
+       Befund::konvertieren, Befund::konvertieren},
       {"1.00", [](const std::string& d) { schreiben(d, beispiel::altdatei(Satz_1_00, 50)); },
-       Einordnung::umzuwandeln, Einordnung::anderes_format},
+       Befund::konvertieren, Befund::anderes_format},
       {"1.01", [](const std::string& d) { schreiben(d, beispiel::altdatei(Satz_1_01, 50)); },
-       Einordnung::anderes_format, Einordnung::umzuwandeln},
-      {"Nullen", [](const std::string& d) { schreiben(d, Bytes(656 * 536, 0)); },
-       Einordnung::umzuwandeln, Einordnung::umzuwandeln},
+       Befund::anderes_format, Befund::konvertieren},
+      {"ein Satz 1.00: kein ganzer Satz 1.01",
+       [&](const std::string& d) { schreiben(d, ein_satz_100); }, Befund::konvertieren,
+       Befund::anderes_format},
       {"kürzer als ein Satz", [](const std::string& d) { schreiben(d, Bytes(100, 200)); },
-       Einordnung::umzuwandeln, Einordnung::umzuwandeln},
-      {"Verzeichnis", [](const std::string& d) { verzeichnis_anlegen(d); }, Einordnung::keine_datei,
-       Einordnung::keine_datei},
-      {"FIFO", [](const std::string& d) { fifo_anlegen(d); }, Einordnung::keine_datei,
-       Einordnung::keine_datei},
+       Befund::unklar, Befund::unklar},
+      {"beschädigt, Länge ein Vielfaches von 656",
+       [](const std::string& d) { schreiben(d, Bytes(3 * 656, 0xFF)); }, Befund::unklar,
+       Befund::konvertieren},
+      {"Verzeichnis", [](const std::string& d) { verzeichnis_anlegen(d); }, Befund::keine_datei,
+       Befund::keine_datei},
+      {"FIFO", [](const std::string& d) { fifo_anlegen(d); }, Befund::keine_datei,
+       Befund::keine_datei},
       {"Link ins Leere", [](const std::string& d) { symlink_anlegen("nirgends", d); },
-       Einordnung::keine_datei, Einordnung::keine_datei},
+       Befund::keine_datei, Befund::keine_datei},
   };
   int i = 0;
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
     const std::string datei = tv.datei(std::to_string(i++) + ".ltr");
     f.aufbau(datei);
-    if (!vorhanden(datei)) continue;  // no FIFOs or links on this system
+    if (!vorhanden(datei)) {
+      std::printf("[ skipped  ] %s: not on this system\n", f.fall);
+      continue;
+    }
     Formatbefund b(system_dateisystem(), datei);
     EXPECT_EQ(b.einordnen(Satz_1_00), f.als_100);
     EXPECT_EQ(b.einordnen(Satz_1_01), f.als_101);
   }
 }
 
-TEST(Versionsdatei, AnlegenUndSpeichern) {
+// "Literatur.Bak" as the journal: every state a stopped run or a user can leave, and what the
+// next command makes of it. Three data files of the same record count throughout.
+TEST(Journal, DerNaechsteBefehlKlaertDieSicherung) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 4, 1), b = beispiel::altdatei(Satz_1_01, 4, 2),
+              c = beispiel::altdatei(Satz_1_01, 4, 3);
+  const Bytes ka = konvertiert(a, Satz_1_01), kb = konvertiert(b, Satz_1_01),
+              kc = konvertiert(c, Satz_1_01);
+  const Bytes b100 = beispiel::altdatei(Satz_1_00, 5, 2);
+  const Bytes kb100 = konvertiert(b100, Satz_1_00);
+  auto teil = [](const Bytes& k, std::size_t bytes) {
+    return Bytes(k.begin(), k.begin() + static_cast<long>(bytes));
+  };
+
+  enum class Ausgang { weiter, wiederhergestellt, haelt_an };
+  const struct {
+    const char* fall;
+    Bytes sicherung;
+    std::map<std::string, Bytes> dateien;  // beside it
+    std::string vermerk;                   // the name the stopped run recorded
+    Ausgang ausgang;
+    Journalzustand zustand;
+  } faelle[] = {
+      {"keine", {}, {{"a.ltr", a}}, "", Ausgang::weiter, Journalzustand::fehlt},
+      {"leer", Bytes{}, {{"a.ltr", a}}, "", Ausgang::weiter, Journalzustand::leer},
+      {"vollständig konvertiert, neben gleich langen",
+       b,
+       {{"a.ltr", ka}, {"b.ltr", kb}, {"c.ltr", c}},
+       "",
+       Ausgang::weiter,
+       Journalzustand::konvertiert},
+      {"vollständig aus 1.00",
+       b100,
+       {{"a.ltr", a}, {"b.ltr", kb100}},
+       "",
+       Ausgang::weiter,
+       Journalzustand::konvertiert},
+      {"zwei Sätze geschrieben",
+       b,
+       {{"a.ltr", ka}, {"b.ltr", teil(kb, 2 * 5720)}, {"c.ltr", c}},
+       "b.ltr",
+       Ausgang::wiederhergestellt,
+       Journalzustand::teilweise},
+      {"Satz zerrissen, ohne Vermerk",
+       b,
+       {{"a.ltr", ka}, {"b.ltr", teil(kb, 2 * 5720 + 1000)}, {"c.ltr", c}},
+       "",
+       Ausgang::wiederhergestellt,
+       Journalzustand::teilweise},
+      {"neue Datei noch leer",
+       b,
+       {{"a.ltr", ka}, {"b.ltr", Bytes{}}, {"c.ltr", c}},
+       "b.ltr",
+       Ausgang::wiederhergestellt,
+       Journalzustand::teilweise},
+      {"Datendatei fehlt, vermerkt",
+       b,
+       {{"a.ltr", ka}, {"c.ltr", c}},
+       "b.ltr",
+       Ausgang::wiederhergestellt,
+       Journalzustand::teilweise},
+      {"Datendatei fehlt, ohne Vermerk",
+       b,
+       {{"a.ltr", ka}, {"c.ltr", c}},
+       "",
+       Ausgang::haelt_an,
+       Journalzustand::unklar},
+      // The conversion of another file of the same record count does not hold it.
+      {"gleich lange Konvertierungen anderer Dateien",
+       b,
+       {{"a.ltr", ka}, {"c.ltr", kc}},
+       "",
+       Ausgang::haelt_an,
+       Journalzustand::unklar},
+      {"ein Satz 1.00 neben einer leeren und einer anderen leeren Datei",
+       beispiel::altdatei(Satz_1_00, 1, 4),
+       {{"a.ltr", Bytes{}}, {"b.ltr", Bytes{}}},
+       "",
+       Ausgang::haelt_an,
+       Journalzustand::unklar},
+      {"letzter Satz falsch nummeriert",
+       b,
+       {{"a.ltr", ka},
+        {"b.ltr",
+         [&] {
+           Bytes x = kb;
+           x[3 * 5720 + 5488] = 9;
+           return x;
+         }()}},
+       "",
+       Ausgang::haelt_an,
+       Journalzustand::unklar},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    Testverzeichnis t;
+    if (f.zustand != Journalzustand::fehlt) schreiben(t.datei(bak_name), f.sicherung);
+    for (const auto& [name, inhalt] : f.dateien) schreiben(t.datei(name), inhalt);
+    if (!f.vermerk.empty())
+      schreiben(t.datei(std::string(sperr_name)),
+                verbunden(Bytes(f.vermerk.begin(), f.vermerk.end()), Bytes{'\n'}));
+
+    const Plan p = planen(system_dateisystem(), t.pfad(), Satz_1_01);
+    EXPECT_EQ(p.journal.zustand, f.zustand);
+    const auto vorher = abbild(t.pfad());
+    Befehl befehl;
+    const auto meldung = befehl.ausfuehren(t.pfad());
+    switch (f.ausgang) {
+      case Ausgang::haelt_an:
+        ASSERT_TRUE(meldung);
+        EXPECT_NE(meldung->find("Es wurde nichts verändert."), std::string::npos) << *meldung;
+        EXPECT_NE(meldung->find(std::to_string(f.sicherung.size()) + " Bytes"), std::string::npos);
+        EXPECT_EQ(abbild(t.pfad()), vorher);
+        break;
+      case Ausgang::wiederhergestellt:
+        ASSERT_EQ(meldung, std::nullopt);
+        ASSERT_EQ(befehl.hoerer.hinweise.size(), 1u);
+        EXPECT_EQ(befehl.hoerer.hinweise[0],
+                  "Die Datei \"b.ltr\" war nur teilweise konvertiert und wurde aus "
+                  "\"Literatur.Bak\" wiederhergestellt.");
+        [[fallthrough]];
+      case Ausgang::weiter:
+        ASSERT_EQ(meldung, std::nullopt);
+        EXPECT_TRUE(befehl.ergebnis.version_geschrieben);
+        // Every original is now its complete conversion.
+        for (const auto& [name, inhalt] : f.dateien) {
+          const Bytes jetzt = lesen(t.datei(name));
+          if (name == "a.ltr") {
+            EXPECT_TRUE(ist_konvertierung_von(jetzt, a, Satz_1_01)) << name;
+          }
+          if (name == "c.ltr") {
+            EXPECT_TRUE(ist_konvertierung_von(jetzt, c, Satz_1_01)) << name;
+          }
+        }
+        if (f.ausgang == Ausgang::wiederhergestellt) {
+          EXPECT_TRUE(ist_konvertierung_von(lesen(t.datei("b.ltr")), b, Satz_1_01));
+        }
+        break;
+    }
+  }
+}
+
+#ifndef _WIN32
+// X.LTR, stopped while its conversion X.ltr was half written: the backup goes back as X.LTR and
+// the partial X.ltr goes, so that nothing is left beside it.
+TEST(Journal, TeilweiseNeueDateiAndererSchreibweise) {
+  const Bytes x = beispiel::altdatei(Satz_1_01, 3, 8);
+  const Bytes kx = konvertiert(x, Satz_1_01);
+  Testverzeichnis t;
+  schreiben(t.datei(bak_name), x);
+  schreiben(t.datei("X.ltr"), Bytes(kx.begin(), kx.begin() + 5720));
+  schreiben(t.datei(std::string(sperr_name)), Bytes{'X', '.', 'L', 'T', 'R', '\n'});
+  Befehl befehl;
+  ASSERT_EQ(befehl.ausfuehren(t.pfad()), std::nullopt);
+  EXPECT_EQ(lesen(t.datei("X.ltr")), kx);
+  EXPECT_FALSE(vorhanden(t.datei("X.LTR")));
+  EXPECT_EQ(lesen(t.datei(bak_name)), x);
+}
+#endif
+
+TEST(Verzeichniskonvertierung, NamensfolgeUndJedeDateiEinmal) {
+  Testverzeichnis tv;
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1), b = beispiel::altdatei(Satz_1_01, 2, 2);
+  schreiben(tv.datei("c.ltr"), beispiel::altdatei(Satz_1_00, 4, 3));
+  schreiben(tv.datei("B.LTR"), b);
+  schreiben(tv.datei("a.ltr"), a);
+  schreiben(tv.datei(".ltr"), b);
+  schreiben(tv.datei("d.ltr"), neue_datei({1, 2}));
+  schreiben(tv.datei("notiz.txt"), {1});
+  verzeichnis_anlegen(tv.datei("v.ltr"));
+
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  Konvert_Beobachter beobachter;
+  std::vector<std::string> gemeldet;
+  const auto erg =
+      verzeichnis_konvertieren({system_dateisystem(), bild, memo, beobachter}, tv.pfad(), Satz_1_01,
+                               [&](const Eintrag_Ergebnis& e) { gemeldet.push_back(e.name); });
+  EXPECT_EQ(gemeldet,
+            (std::vector<std::string>{".ltr", "a.ltr", "B.LTR", "c.ltr", "d.ltr", "v.ltr"}))
+      << "by name without regard to case";
+  std::map<std::string, Befund> befund;
+  for (const auto& e : erg.eintraege) befund[e.name] = e.befund;
+  EXPECT_EQ(befund["a.ltr"], Befund::konvertieren);
+  EXPECT_EQ(befund["B.LTR"], Befund::konvertieren);
+  EXPECT_EQ(befund[".ltr"], Befund::konvertieren);
+  EXPECT_EQ(befund["c.ltr"], Befund::anderes_format);
+  EXPECT_EQ(befund["d.ltr"], Befund::bereits_neu);
+  EXPECT_EQ(befund["v.ltr"], Befund::keine_datei);
+  EXPECT_FALSE(erg.version_geschrieben);
+  EXPECT_FALSE(vorhanden(tv.datei(marker_name)));
+  EXPECT_TRUE(vorhanden(tv.datei("B.ltr"))) << "written anew with the extension in small letters";
+  EXPECT_EQ(lesen(tv.datei("d.ltr")), neue_datei({1, 2}));
+  EXPECT_EQ(lesen(tv.datei("c.ltr")), beispiel::altdatei(Satz_1_00, 4, 3));
+  EXPECT_EQ(lesen(tv.datei(bak_name)), b) << "the backup holds the file converted last";
+}
+
+// Entries the command leaves alone, named, and what that means for the marker.
+TEST(Verzeichniskonvertierung, WasUnveraendertBleibt) {
+  {
+    SCOPED_TRACE("no data file: no marker");
+    Testverzeichnis t;
+    verzeichnis_anlegen(t.datei("v.ltr"));
+    Befehl b;
+    ASSERT_EQ(b.ausfuehren(t.pfad()), std::nullopt);
+    EXPECT_FALSE(b.ergebnis.version_geschrieben);
+    EXPECT_FALSE(vorhanden(t.datei(marker_name)));
+  }
+#ifndef _WIN32
+  {
+    SCOPED_TRACE("x.LTR beside x.ltr");
+    Testverzeichnis t;
+    const Bytes gross = beispiel::altdatei(Satz_1_01, 2, 1),
+                klein = beispiel::altdatei(Satz_1_01, 2, 2);
+    schreiben(t.datei("x.LTR"), gross);
+    schreiben(t.datei("x.ltr"), klein);
+    schreiben(t.datei("y.ltr"), klein);
+    Befehl b;
+    ASSERT_EQ(b.ausfuehren(t.pfad()), std::nullopt);
+    EXPECT_EQ(b.befund("x.LTR"), Befund::namenskonflikt);
+    EXPECT_EQ(b.ergebnis.eintraege[0].ursache, "eine Datei \"x.ltr\" besteht bereits");
+    EXPECT_EQ(lesen(t.datei("x.LTR")), gross);
+    EXPECT_EQ(b.befund("x.ltr"), Befund::konvertieren);
+    EXPECT_EQ(b.befund("y.ltr"), Befund::konvertieren) << "the batch goes on";
+    EXPECT_FALSE(b.ergebnis.version_geschrieben);
+  }
+#endif
+  {
+    SCOPED_TRACE("an entry that cannot be examined");
+    Testverzeichnis t;
+    schreiben(t.datei("a.ltr"), beispiel::altdatei(Satz_1_01, 2, 1));
+    schreiben(t.datei("b.ltr"), beispiel::altdatei(Satz_1_01, 2, 2));
+    std::size_t k = 0;
+    {
+      Testverzeichnis probe;
+      schreiben(probe.datei("a.ltr"), beispiel::altdatei(Satz_1_01, 2, 1));
+      schreiben(probe.datei("b.ltr"), beispiel::altdatei(Satz_1_01, 2, 2));
+      Fehler_Dateisystem fs;
+      Befehl b;
+      ASSERT_EQ(b.ausfuehren(probe.pfad(), Satz_1_01, fs), std::nullopt);
+      // The recognition's first look at b.ltr, after the journal's.
+      const auto& aufrufe = fs.aufrufe();
+      std::size_t gesehen = 0;
+      for (std::size_t i = 0; i < aufrufe.size() && k == 0; ++i)
+        if (aufrufe[i].op == Op::eintrag && aufrufe[i].pfad.ends_with("/b.ltr") && ++gesehen == 1)
+          k = i + 1;
+      ASSERT_GT(k, 0u);
+    }
+    Fehler_Dateisystem fs;
+#ifdef ENAMETOOLONG
+    fs.fehler_bei(k, ENAMETOOLONG);
+#else
+    fs.fehler_bei(k, code::eio);
+#endif
+    Befehl b;
+    ASSERT_EQ(b.ausfuehren(t.pfad(), Satz_1_01, fs), std::nullopt);
+    EXPECT_EQ(b.befund("a.ltr"), Befund::konvertieren);
+    EXPECT_EQ(b.befund("b.ltr"), Befund::nicht_lesbar);
+    EXPECT_FALSE(b.ergebnis.eintraege[1].ursache.empty());
+    EXPECT_EQ(lesen(t.datei("b.ltr")), beispiel::altdatei(Satz_1_01, 2, 2));
+    EXPECT_FALSE(b.ergebnis.version_geschrieben) << "never counts as absent";
+  }
+}
+
+TEST(Verzeichniskonvertierung, EinLaufZurZeit) {
+  Testverzeichnis t;
+  const Bytes a = beispiel::altdatei(Satz_1_01, 2, 1);
+  schreiben(t.datei("a.ltr"), a);
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  Konvert_Beobachter beobachter;
+  const Konvert_Kontext k{system_dateisystem(), bild, memo, beobachter};
+  {
+    Konvertierungslauf erster(k, t.pfad());
+    const auto vorher = abbild(t.pfad());
+    Befehl zweiter;
+    EXPECT_EQ(zweiter.ausfuehren(t.pfad()),
+              "In diesem Verzeichnis läuft bereits eine Konvertierung.");
+    EXPECT_EQ(abbild(t.pfad()), vorher);
+  }
+  Befehl danach;
+  EXPECT_EQ(danach.ausfuehren(t.pfad()), std::nullopt) << "the lock ends with the run";
+}
+
+TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
+  Testverzeichnis t;
+  const Bytes a = beispiel::altdatei(Satz_1_01, 200, 1);
+  schreiben(t.datei("a.ltr"), a);
+  Fehler_Dateisystem fs;
+  fs.frei_setzen(200 * 5720 - 1);
+  const auto vorher = abbild(t.pfad());
+  Befehl b;
+  const auto meldung = b.ausfuehren(t.pfad(), Satz_1_01, fs);
+  ASSERT_TRUE(meldung);
+  EXPECT_EQ(*meldung, "Für die Konvertierung werden 2 MB benötigt; frei sind 1 MB.");
+  EXPECT_EQ(abbild(t.pfad()), vorher);
+}
+
+TEST(Verzeichniskonvertierung, AbbruchLegtDieDateiZurueck) {
+  struct Abbrecher : Konvert_Beobachter {
+    Phase phase;
+    void fortschritt(Phase p, std::uint64_t satz, std::uint64_t) override {
+      if (p == phase && satz == 2) abbruch_anfordern();
+    }
+  };
+  for (const Phase phase : {Phase::schreiben, Phase::pruefen}) {
+    Testverzeichnis t;
+    const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1), b = beispiel::altdatei(Satz_1_01, 5, 2);
+    schreiben(t.datei("a.ltr"), a);
+    schreiben(t.datei("b.ltr"), b);
+    Satz_3_00_Bild bild;
+    Speicher_Memo memo;
+    Abbrecher abbrecher;
+    abbrecher.phase = phase;
+    try {
+      verzeichnis_konvertieren({system_dateisystem(), bild, memo, abbrecher}, t.pfad(), Satz_1_01);
+      ADD_FAILURE() << "not stopped";
+    } catch (const Abgebrochen& e) {
+      EXPECT_STREQ(e.what(), "Abgebrochen: die Datei \"a.ltr\" ist unverändert.");
+    }
+    abbruch_zuruecksetzen();
+    EXPECT_EQ(lesen(t.datei("a.ltr")), a);
+    EXPECT_EQ(lesen(t.datei("b.ltr")), b);
+    EXPECT_FALSE(vorhanden(t.datei(bak_name)));
+  }
+}
+
+#ifndef _WIN32
+TEST(Verzeichniskonvertierung, RechteBleiben) {
+  Testverzeichnis t;
+  schreiben(t.datei("p.ltr"), beispiel::altdatei(Satz_1_01, 2, 1));
+  ASSERT_EQ(::chmod(t.datei("p.ltr").c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(t.datei("p.ltr").c_str(), 4321, 8765), 0);
+  }
+  Befehl b;
+  ASSERT_EQ(b.ausfuehren(t.pfad()), std::nullopt);
+  struct stat st {};
+  ASSERT_EQ(::stat(t.datei("p.ltr").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+  }
+}
+#endif
+
+TEST(Versionsdatei, WirdErsetztNieDurchschrieben) {
   Bytes erwartet(104, 0);
   erwartet[16] = 0x2C;
   erwartet[17] = 0x01;
 
   Testverzeichnis tv;
-  const std::string datei = tv.datei(std::string(version_name));
+  const std::string datei = tv.datei(marker_name);
   version_anlegen(system_dateisystem(), tv.pfad());
   EXPECT_EQ(lesen(datei), erwartet) << "none before";
-
   schreiben(datei, Bytes(300, 0xAB));
   version_anlegen(system_dateisystem(), tv.pfad());
   EXPECT_EQ(lesen(datei), erwartet) << "any content before";
-
   schreiben(datei, Bytes(300, 0xAB));
   version_speichern(system_dateisystem(), tv.pfad());
-  Bytes rest = erwartet;
-  rest.resize(300, 0xAB);
-  EXPECT_EQ(lesen(datei), rest) << "version_speichern alone keeps the bytes past 104";
+  EXPECT_EQ(lesen(datei), erwartet) << "replaced as a whole";
 
-  entfernen(datei);
-  version_speichern(system_dateisystem(), tv.pfad());
-  EXPECT_EQ(lesen(datei), erwartet) << "missing: created";
+  // A link of that name is replaced; what it leads to stays as it was.
+  Testverzeichnis draussen;
+  schreiben(draussen.datei("fremd"), Bytes(50, 1));
+  for (const bool hart : {true, false}) {
+    SCOPED_TRACE(hart ? "hard link" : "symbolic link");
+    Testverzeichnis t;
+    const bool da = hart ? hardlink_anlegen(draussen.datei("fremd"), t.datei(marker_name))
+                         : symlink_anlegen(draussen.datei("fremd"), t.datei(marker_name));
+    if (!da) continue;
+    version_anlegen(system_dateisystem(), t.pfad());
+    EXPECT_EQ(lesen(t.datei(marker_name)), erwartet);
+    EXPECT_EQ(lesen(draussen.datei("fremd")), Bytes(50, 1));
+  }
 }
 
 TEST(Versionsdatei, Fehler) {
-  Testverzeichnis draussen;
-  schreiben(draussen.datei("fremd"), Bytes(50, 1));
   const struct {
     const char* fall;
     std::function<void(const std::string&)> aufbau;
@@ -113,14 +567,11 @@ TEST(Versionsdatei, Fehler) {
          schreibschutz(d);
        }},
       {"Verzeichnis", [](const std::string& d) { verzeichnis_anlegen(d); }},
-      {"Link nach draußen",
-       [&](const std::string& d) { symlink_anlegen(draussen.datei("fremd"), d); }},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
     Testverzeichnis tv;
-    f.aufbau(tv.datei(std::string(version_name)));
-    if (!vorhanden(tv.datei(std::string(version_name)))) continue;
+    f.aufbau(tv.datei(marker_name));
     const auto vorher = abbild(tv.pfad());
     for (const bool speichern : {false, true}) {
       try {
@@ -135,81 +586,16 @@ TEST(Versionsdatei, Fehler) {
       EXPECT_EQ(abbild(tv.pfad()), vorher);
     }
   }
-  EXPECT_EQ(lesen(draussen.datei("fremd")), Bytes(50, 1));
 
-  // A failed write of the record is reported, not absorbed.
-  Testverzeichnis tv;
-  Fehler_Dateisystem fs;
-  fs.fehler_bei(Op::schreiben, 1, code::voll);
-  try {
-    version_anlegen(fs, tv.pfad());
-    ADD_FAILURE() << "no error";
-  } catch (const EA_Fehler& e) {
-    EXPECT_EQ(e.code(), code::voll);
+  // A full disk, at each step of writing the record: the previous marker stays as it was.
+  for (const Op op : {Op::anlegen, Op::schreiben, Op::sichern, Op::umbenennen}) {
+    SCOPED_TRACE(op_name(op));
+    Testverzeichnis tv;
+    schreiben(tv.datei(marker_name), Bytes(104, 9));
+    Fehler_Dateisystem fs;
+    fs.fehler_bei(op, 1, code::voll);
+    EXPECT_THROW(version_anlegen(fs, tv.pfad()), EA_Fehler);
+    EXPECT_EQ(abbild(tv.pfad()),
+              (std::vector<std::pair<std::string, Bytes>>{{marker_name, Bytes(104, 9)}}));
   }
-}
-
-TEST(Verzeichniskonvertierung, JedeDateiEinmalInDerReihenfolgeDesVerzeichnisses) {
-  Testverzeichnis tv;
-  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1), b = beispiel::altdatei(Satz_1_01, 2, 2);
-  schreiben(tv.datei("a.ltr"), a);
-  schreiben(tv.datei("B.LTR"), b);
-  schreiben(tv.datei(".ltr"), b);
-  schreiben(tv.datei("c.ltr"), beispiel::altdatei(Satz_1_00, 4, 3));
-  schreiben(tv.datei("d.ltr"), neue_datei(2));
-  schreiben(tv.datei("notiz.txt"), {1});
-  verzeichnis_anlegen(tv.datei("v.ltr"));
-
-  Satz_3_00_Bild bild;
-  Speicher_Memo memo;
-  Konvert_Beobachter beobachter;
-  std::vector<std::string> gemeldet;
-  const auto reihenfolge = daten_namen(system_dateisystem(), tv.pfad());
-  const auto erg =
-      verzeichnis_konvertieren({system_dateisystem(), bild, memo, beobachter}, tv.pfad(), Satz_1_01,
-                               [&](const Eintrag_Ergebnis& e) { gemeldet.push_back(e.name); });
-  EXPECT_EQ(gemeldet, reihenfolge) << "as the directory reported them";
-  ASSERT_EQ(erg.size(), 6u);
-  std::map<std::string, Befund> befund;
-  for (const auto& e : erg) befund[e.name] = e.befund;
-  EXPECT_EQ(befund["a.ltr"], Befund::konvertiert);
-  EXPECT_EQ(befund["B.LTR"], Befund::konvertiert);
-  EXPECT_EQ(befund[".ltr"], Befund::konvertiert);
-  EXPECT_EQ(befund["c.ltr"], Befund::anderes_format);
-  EXPECT_EQ(befund["d.ltr"], Befund::bereits_neu);
-  EXPECT_EQ(befund["v.ltr"], Befund::keine_datei);
-  EXPECT_FALSE(nichts_alt_geblieben(erg));
-  std::vector<std::string> namen;
-  for (const auto& [name, inhalt] : abbild(tv.pfad())) namen.push_back(name);
-  EXPECT_NE(std::find(namen.begin(), namen.end(), "B.ltr"), namen.end())
-      << "written anew with the extension in small letters";
-  EXPECT_EQ(std::find(namen.begin(), namen.end(), "B.LTR"), namen.end());
-  EXPECT_EQ(lesen(tv.datei("d.ltr")), neue_datei(2));
-  EXPECT_EQ(lesen(tv.datei("c.ltr")), beispiel::altdatei(Satz_1_00, 4, 3));
-
-  // The backup holds the old content of the file converted last.
-  std::string letzte;
-  for (const auto& e : erg)
-    if (e.befund == Befund::konvertiert) letzte = e.name;
-  EXPECT_EQ(lesen(tv.datei(std::string(sicherung_name))), letzte == "a.ltr" ? a : b);
-}
-
-// A run broken off while writing leaves a shorter new file that looks converted, and the whole
-// old content in the backup. The next batch stops before it changes anything.
-TEST(Verzeichniskonvertierung, AbgebrochenerLaufHaeltDenNaechstenAn) {
-  Testverzeichnis tv;
-  const Bytes alt = beispiel::altdatei(Satz_1_01, 5);
-  schreiben(tv.datei(std::string(sicherung_name)), alt);
-  schreiben(tv.datei("x.ltr"), neue_datei(2));
-  const auto vorher = abbild(tv.pfad());
-  Satz_3_00_Bild bild;
-  Speicher_Memo memo;
-  Konvert_Beobachter beobachter;
-  try {
-    verzeichnis_konvertieren({system_dateisystem(), bild, memo, beobachter}, tv.pfad(), Satz_1_01);
-    FAIL() << "no error";
-  } catch (const Konvertierungsfehler& e) {
-    EXPECT_TRUE(std::string(e.what()).starts_with("\"Literatur.Bak\" enthält Daten")) << e.what();
-  }
-  EXPECT_EQ(abbild(tv.pfad()), vorher);
 }

@@ -7,7 +7,6 @@
 
 #include "conversion/dateikonvertierung.hpp"
 #include "conversion/datennamen.hpp"
-#include "conversion/satzpruefung.hpp"
 #include "conversion/versionsdatei.hpp"
 #include "ui/anwendung.hpp"
 #include "ui/platzierung.hpp"
@@ -88,10 +87,6 @@ class TForm1::Beobachter final : public konv::Konvert_Beobachter {
   explicit Beobachter(TForm1& form) : form_(form) {}
   void beginnt(const std::string& name) override {
     Dateiname = name.substr(0, name.size() - konv::daten_endung.size());
-  }
-  void geschrieben(konv::Dateisystem& fs, const std::string& neu, const std::string& sicherung,
-                   const konv::Altsatz_Layout& format) override {
-    konv::konvertierung_pruefen(fs, neu, sicherung, format);
   }
   void beendet() override {
     form_.memo2_text_.anzeigen();
@@ -234,14 +229,17 @@ void TForm1::version_speichern(QObject*) {
 }
 
 void TForm1::datei(const konv::Altsatz_Layout& format) {
-  konv::datei_konvertieren({konv::system_dateisystem(), bild_, memo2_text_, *beobachter_}, Pfad,
-                           Dateiname, format);
+  const konv::Konvert_Kontext k{konv::system_dateisystem(), bild_, memo2_text_, *beobachter_};
+  konv::Konvertierungslauf lauf(k, Pfad);
+  for (const auto& e : lauf.planen(format).eintraege)
+    if (e.name == Dateiname + std::string(konv::daten_endung))
+      ergebnisse_.push_back(lauf.datei(e, format));
 }
 
 void TForm1::batch(const konv::Altsatz_Layout& format) {
-  auto erg = konv::verzeichnis_konvertieren(
-      {konv::system_dateisystem(), bild_, memo2_text_, *beobachter_}, Pfad, format);
-  ergebnisse_.insert(ergebnisse_.end(), erg.begin(), erg.end());
+  const konv::Konvert_Kontext k{konv::system_dateisystem(), bild_, memo2_text_, *beobachter_};
+  konv::Konvertierungslauf lauf(k, Pfad);
+  for (const auto& e : lauf.planen(format).eintraege) ergebnisse_.push_back(lauf.datei(e, format));
 }
 
 void TForm1::konvert3_00() { datei(konv::Satz_1_01); }

@@ -4,6 +4,12 @@
 
 namespace testhilfe {
 
+namespace {
+[[noreturn]] void wirf(int code, const std::string& pfad) {
+  throw konv::EA_Fehler::system(code, pfad);
+}
+}  // namespace
+
 const char* op_name(Op op) {
   switch (op) {
     case Op::eintrag:
@@ -32,6 +38,12 @@ const char* op_name(Op op) {
       return "verzeichnis_sichern";
     case Op::verzeichnis_lesen:
       return "verzeichnis_lesen";
+    case Op::rechte_uebernehmen:
+      return "rechte_uebernehmen";
+    case Op::freier_platz:
+      return "freier_platz";
+    case Op::sperren:
+      return "sperren";
   }
   return "?";
 }
@@ -61,7 +73,7 @@ int Fehler_Dateisystem::faellt(Op op, const std::string& pfad) {
 }
 
 konv::Eintrag Fehler_Dateisystem::eintrag(const std::string& pfad) {
-  if (const int c = faellt(Op::eintrag, pfad)) throw konv::EA_Fehler(c);
+  if (const int c = faellt(Op::eintrag, pfad)) wirf(c, pfad);
   return echt_.eintrag(pfad);
 }
 
@@ -72,14 +84,14 @@ bool Fehler_Dateisystem::existiert(const std::string& pfad) {
 }
 
 konv::Datei_Handle Fehler_Dateisystem::oeffnen(const std::string& pfad, konv::Zugriff zugriff) {
-  if (const int c = faellt(Op::oeffnen, pfad)) throw konv::EA_Fehler(c);
+  if (const int c = faellt(Op::oeffnen, pfad)) wirf(c, pfad);
   const konv::Datei_Handle h = echt_.oeffnen(pfad, zugriff);
   offen_[h] = pfad;
   return h;
 }
 
 konv::Datei_Handle Fehler_Dateisystem::anlegen(const std::string& pfad, konv::Anlegen art) {
-  if (const int c = faellt(Op::anlegen, pfad)) throw konv::EA_Fehler(c);
+  if (const int c = faellt(Op::anlegen, pfad)) wirf(c, pfad);
   const konv::Datei_Handle h = echt_.anlegen(pfad, art);
   offen_[h] = pfad;
   return h;
@@ -87,56 +99,74 @@ konv::Datei_Handle Fehler_Dateisystem::anlegen(const std::string& pfad, konv::An
 
 std::size_t Fehler_Dateisystem::lesen(konv::Datei_Handle h, std::uint64_t pos,
                                       std::span<unsigned char> daten) {
-  if (const int c = faellt(Op::lesen, offen_[h])) throw konv::EA_Fehler(c);
+  if (const int c = faellt(Op::lesen, offen_[h])) wirf(c, offen_[h]);
   return echt_.lesen(h, pos, daten);
 }
 
 std::size_t Fehler_Dateisystem::schreiben(konv::Datei_Handle h, std::uint64_t pos,
                                           std::span<const unsigned char> daten) {
   if (const int c = faellt(Op::schreiben, offen_[h])) {
-    if (!kurz_) throw konv::EA_Fehler(c);
+    if (!kurz_) wirf(c, offen_[h]);
     return echt_.schreiben(h, pos, daten.first(daten.size() / 2));
   }
   return echt_.schreiben(h, pos, daten);
 }
 
 std::uint64_t Fehler_Dateisystem::laenge(konv::Datei_Handle h) {
-  if (const int c = faellt(Op::laenge, offen_[h])) throw konv::EA_Fehler(c);
+  if (const int c = faellt(Op::laenge, offen_[h])) wirf(c, offen_[h]);
   return echt_.laenge(h);
 }
 
 void Fehler_Dateisystem::sichern(konv::Datei_Handle h) {
-  if (const int c = faellt(Op::sichern, offen_[h])) throw konv::EA_Fehler(c);
+  if (const int c = faellt(Op::sichern, offen_[h])) wirf(c, offen_[h]);
   echt_.sichern(h);
 }
 
 void Fehler_Dateisystem::schliessen(konv::Datei_Handle h) {
   const int c = faellt(Op::schliessen, offen_[h]);
+  const std::string pfad = offen_[h];
   offen_.erase(h);
   echt_.schliessen(h);  // a failed close still releases the handle
-  if (c != 0) throw konv::EA_Fehler(c);
+  if (c != 0) wirf(c, pfad);
 }
 
 void Fehler_Dateisystem::umbenennen(const std::string& von, const std::string& nach,
                                     bool ersetzen) {
-  if (const int c = faellt(Op::umbenennen, von)) throw konv::EA_Fehler(c);
+  if (const int c = faellt(Op::umbenennen, von)) wirf(c, von);
   echt_.umbenennen(von, nach, ersetzen);
 }
 
 void Fehler_Dateisystem::loeschen(const std::string& pfad) {
-  if (const int c = faellt(Op::loeschen, pfad)) throw konv::EA_Fehler(c);
+  if (const int c = faellt(Op::loeschen, pfad)) wirf(c, pfad);
   echt_.loeschen(pfad);
 }
 
 void Fehler_Dateisystem::verzeichnis_sichern(const std::string& verzeichnis) {
-  if (const int c = faellt(Op::verzeichnis_sichern, verzeichnis)) throw konv::EA_Fehler(c);
+  if (const int c = faellt(Op::verzeichnis_sichern, verzeichnis)) wirf(c, verzeichnis);
   echt_.verzeichnis_sichern(verzeichnis);
 }
 
 std::vector<std::string> Fehler_Dateisystem::verzeichnis_lesen(const std::string& verzeichnis,
                                                                std::string_view muster) {
-  if (const int c = faellt(Op::verzeichnis_lesen, verzeichnis)) throw konv::EA_Fehler(c);
+  if (const int c = faellt(Op::verzeichnis_lesen, verzeichnis)) wirf(c, verzeichnis);
   return echt_.verzeichnis_lesen(verzeichnis, muster);
+}
+
+void Fehler_Dateisystem::rechte_uebernehmen(konv::Datei_Handle h, const konv::Eintrag& von) {
+  if (const int c = faellt(Op::rechte_uebernehmen, offen_[h])) wirf(c, offen_[h]);
+  echt_.rechte_uebernehmen(h, von);
+}
+
+std::uint64_t Fehler_Dateisystem::freier_platz(const std::string& verzeichnis) {
+  if (const int c = faellt(Op::freier_platz, verzeichnis)) wirf(c, verzeichnis);
+  return frei_ ? *frei_ : echt_.freier_platz(verzeichnis);
+}
+
+konv::Datei_Handle Fehler_Dateisystem::sperren(const std::string& pfad) {
+  if (const int c = faellt(Op::sperren, pfad)) wirf(c, pfad);
+  const konv::Datei_Handle h = echt_.sperren(pfad);
+  offen_[h] = pfad;
+  return h;
 }
 
 }  // namespace testhilfe

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,10 @@ enum class Op {
   umbenennen,
   loeschen,
   verzeichnis_sichern,
-  verzeichnis_lesen
+  verzeichnis_lesen,
+  rechte_uebernehmen,
+  freier_platz,
+  sperren
 };
 const char* op_name(Op op);
 
@@ -70,6 +74,12 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   void verzeichnis_sichern(const std::string& verzeichnis) override;
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
                                              std::string_view muster) override;
+  void rechte_uebernehmen(konv::Datei_Handle h, const konv::Eintrag& von) override;
+  std::uint64_t freier_platz(const std::string& verzeichnis) override;
+  konv::Datei_Handle sperren(const std::string& pfad) override;
+
+  // The free space the layer reports from now on.
+  void frei_setzen(std::uint64_t bytes) { frei_ = bytes; }
 
  private:
   struct Regel {
@@ -89,6 +99,7 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   std::vector<Regel> regeln_;
   bool ausgeloest_ = false;
   bool kurz_ = false;  // the failing call is a short write
+  std::optional<std::uint64_t> frei_;
 };
 
 }  // namespace testhilfe

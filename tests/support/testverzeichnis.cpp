@@ -1,5 +1,7 @@
 #include "tests/support/testverzeichnis.hpp"
 
+#include "conversion/datennamen.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -58,6 +60,7 @@ std::vector<std::pair<std::string, Bytes>> abbild(const std::string& verzeichnis
   std::vector<std::pair<std::string, Bytes>> ergebnis;
   for (const auto& e : fs::directory_iterator(als_pfad(verzeichnis))) {
     const std::string name = als_text(e.path().filename());
+    if (name == konv::sperr_name) continue;  // the lock's file may stay; it holds no data
     if (e.is_symlink()) {
       const std::string ziel = als_text(fs::read_symlink(e.path()));
       ergebnis.emplace_back(name + " -> ", Bytes(ziel.begin(), ziel.end()));

@@ -29,7 +29,8 @@ Bytes lesen(const std::string& datei);
 void schreiben(const std::string& datei, const Bytes& inhalt);
 bool vorhanden(const std::string& datei);  // any entry, links not followed
 
-// Every entry of a directory with its content (or link target), for before/after checks.
+// Every entry of a directory with its content (or link target), for before/after checks; the
+// lock's file aside.
 std::vector<std::pair<std::string, Bytes>> abbild(const std::string& verzeichnis);
 
 }  // namespace testhilfe

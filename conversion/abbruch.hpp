@@ -1,0 +1,22 @@
+// A request to stop a running conversion: SIGINT, SIGTERM and SIGHUP (Windows: Ctrl-C,
+// Ctrl-Break, closing the console), or a call of abbruch_anfordern. The conversion looks at it
+// after every record and puts the current file back.
+#pragma once
+
+namespace konv {
+
+void abbruch_anfordern() noexcept;
+[[nodiscard]] bool abbruch_angefordert() noexcept;
+void abbruch_zuruecksetzen() noexcept;
+
+// While it lives, those signals request a stop instead of ending the process, and SIGPIPE is
+// ignored, so that a closed output never stops a conversion half-way.
+class Abbruch_Waechter {
+ public:
+  Abbruch_Waechter();
+  ~Abbruch_Waechter();
+  Abbruch_Waechter(const Abbruch_Waechter&) = delete;
+  Abbruch_Waechter& operator=(const Abbruch_Waechter&) = delete;
+};
+
+}  // namespace konv
