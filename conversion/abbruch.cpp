@@ -55,6 +55,7 @@ Abbruch_Waechter::Abbruch_Waechter() {
 #else
   struct sigaction sa {};
   sa.sa_handler = signal_behandeln;
+  sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
   for (int i = 0; i < 3; ++i) sigaction(signale[i], &sa, &vorher[i]);
   struct sigaction ignorieren {};
