@@ -25,6 +25,11 @@ void neu_entfernen(Dateisystem& fs, const std::string& pfad) {
 }  // namespace
 
 void version_anlegen(Dateisystem& fs, const std::string& pfad) {
+  version_datei_anlegen(fs, pfad);
+  version_speichern(fs, pfad, true);
+}
+
+void version_datei_anlegen(Dateisystem& fs, const std::string& pfad) {
   try {
     const Eintrag e = fs.eintrag(marker(pfad));
     if (e.art == Eintragsart::verzeichnis)
@@ -39,7 +44,6 @@ void version_anlegen(Dateisystem& fs, const std::string& pfad) {
   } catch (const EA_Fehler& f) {
     throw EA_Fehler::nicht_offen_wegen(f);  // the handler's close of a file not open
   }
-  version_speichern(fs, pfad, true);
 }
 
 void version_speichern(Dateisystem& fs, const std::string& pfad, bool nach_anlegen) {

@@ -8,6 +8,9 @@
 
 namespace konv {
 
+// Creates the new file empty; version_anlegen's first step. Failures as below.
+void version_datei_anlegen(Dateisystem& fs, const std::string& pfad);
+
 // Creates the new file empty, then has the record written. A read-only marker, a directory of
 // that name or any failure leave as I/O error 103; the previous marker stays as it was.
 void version_anlegen(Dateisystem& fs, const std::string& pfad);

@@ -16,7 +16,7 @@
 #include "tests/support/testverzeichnis.hpp"
 #include "ui/Unit1.hpp"
 #include "ui/anwendung.hpp"
-#include "ui/platzierung.hpp"
+#include "ui/gemeinsam/platzierung.hpp"
 
 using namespace testhilfe;
 

@@ -9,10 +9,10 @@
 #include "conversion/datennamen.hpp"
 #include "conversion/versionsdatei.hpp"
 #include "ui/anwendung.hpp"
-#include "ui/platzierung.hpp"
+#include "ui/gemeinsam/platzierung.hpp"
 
-std::string Pfad;
-std::string Dateiname;
+
+
 TForm1* Form1 = nullptr;
 
 const std::vector<QString> hilfetext = {

@@ -1,0 +1,362 @@
+// The window's substance without a toolkit: the layout table, the texts, the placement and the
+// conversion command, driven through a recording stand-in for the toolkit.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <set>
+
+#include "beispiel/beispieldaten.hpp"
+#include "conversion/datennamen.hpp"
+#include "conversion/ea_fehler.hpp"
+#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/plattform.hpp"
+#include "tests/support/testverzeichnis.hpp"
+#include "ui/gemeinsam/formular.hpp"
+#include "ui/gemeinsam/gestaltung.hpp"
+#include "ui/gemeinsam/platzierung.hpp"
+#include "ui/gemeinsam/texte.hpp"
+
+using namespace testhilfe;
+using fenster::Element;
+
+namespace {
+
+// The toolkit as the operations see it: answers the question from a list and writes down
+// every call in order.
+class Testform final : public fenster::Formular {
+ public:
+  explicit Testform(konv::Dateisystem& fs = konv::system_dateisystem()) : Formular(fs) {}
+
+  std::deque<bool> antworten;
+  std::vector<std::string> protokoll;  // "box:..", "frage", "beginnt", "fortschritt", "endet"
+  std::vector<std::string> boxen;
+  std::vector<fenster::Fortschritt> stand;
+  std::map<Element, bool> aktiv{{Element::Button1, false}};
+  Element markiert = Element::Form1;
+  int eintraege_ = 1;
+  std::map<Element, int> lefts;
+  fenster::Groesse aussen_{466, 307}, bildschirm_{1920, 1080};
+  int links = 0, oben = 0;
+  Element seite = Element::TabSheet2;
+  std::u16string memo2;
+  bool geschlossen = false;
+
+  void informieren(const std::string& text) override {
+    boxen.push_back(text);
+    protokoll.push_back("box");
+  }
+  bool fragen(const std::string& text) override {
+    EXPECT_EQ(text, fenster::frage);
+    protokoll.push_back("frage");
+    const bool a = antworten.empty() ? false : antworten.front();
+    if (!antworten.empty()) antworten.pop_front();
+    return a;
+  }
+  [[nodiscard]] bool ist_markiert(Element e) const override { return markiert == e; }
+  void markieren(Element e) override { markiert = e; }
+  [[nodiscard]] int eintraege(Element) const override { return eintraege_; }
+  void aktivieren(Element e, bool an) override { aktiv[e] = an; }
+  [[nodiscard]] int breite(Element e) const override { return fenster::gestaltung(e).breite; }
+  void links_setzen(Element e, int l) override { lefts[e] = l; }
+  void seite_zeigen(Element s) override { seite = s; }
+  void text_setzen(Element e, std::u16string_view t) override {
+    EXPECT_EQ(e, Element::Memo2);
+    memo2 = t;
+  }
+  [[nodiscard]] fenster::Groesse bildschirm() const override { return bildschirm_; }
+  [[nodiscard]] fenster::Groesse aussen() const override { return aussen_; }
+  void fenster_setzen(int l, int o) override {
+    links = l;
+    oben = o;
+  }
+  void schliessen() override { geschlossen = true; }
+  void arbeit_beginnt() override {
+    EXPECT_TRUE(laeuft());
+    protokoll.push_back("beginnt");
+  }
+  void fortschritt(const fenster::Fortschritt& f) override {
+    if (protokoll.empty() || protokoll.back() != "fortschritt") protokoll.push_back("fortschritt");
+    stand.push_back(f);
+  }
+  void arbeit_endet() override { protokoll.push_back("endet"); }
+};
+
+class Befehl : public ::testing::Test {
+ protected:
+  void SetUp() override { Pfad = tv.pfad(); }
+  Testverzeichnis tv;
+};
+
+}  // namespace
+
+TEST(Gestaltung, TabelleUndFokuskette) {
+  const auto& t = fenster::gestaltung();
+  std::set<Element> gesehen{Element::Form1};
+  for (const auto& s : t) {
+    EXPECT_TRUE(gesehen.count(s.eltern)) << s.name << ": parent after child";
+    gesehen.insert(s.element);
+  }
+  EXPECT_EQ(fenster::gestaltung(Element::Form1).text, "Bibloran  in das Format 4.xx konvertieren.");
+  EXPECT_EQ(fenster::gestaltung(Element::RadioButton1).text,
+            "Version von 1.01 - 1.70  nach Version 4.xx");
+  EXPECT_FALSE(fenster::gestaltung(Element::Button1).aktiviert);
+  EXPECT_FALSE(fenster::gestaltung(Element::Memo2).sichtbar);
+
+  // Button1, Button2, the page control, RadioButton1, the list, RadioButton2; Memo2 is hidden
+  // and Memo1 on the other page.
+  EXPECT_EQ(fenster::fokuskette(),
+            (std::vector<Element>{Element::Button1, Element::Button2, Element::PageControl1,
+                                  Element::RadioButton1, Element::FileListBox1, Element::Memo2,
+                                  Element::RadioButton2, Element::Memo1}));
+  EXPECT_EQ(fenster::kinder(Element::PageControl1),
+            (std::vector<Element>{Element::TabSheet1, Element::TabSheet2}));
+}
+
+TEST(Platzierung, Beispiele) {
+  const struct {
+    int sb, sh, fb, fh, links, oben, b1, b2;
+  } faelle[] = {{1920, 1080, 466, 307, 727, 436, 123, 228},
+                {1920, 1080, 467, 307, 726, 436, 123, 228},
+                {800, 600, 901, 307, -50, 196, 340, 445},
+                {800, 600, 903, 700, -51, 0, 341, 446},
+                {1024, 768, 450, 268, 287, 300, 115, 220}};
+  for (const auto& f : faelle) {
+    const Platzierung p = platzierung_berechnen(f.sb, f.sh, f.fb, f.fh, 100);
+    EXPECT_EQ(p.links, f.links) << f.fb;
+    EXPECT_EQ(p.oben, f.oben) << f.fh;
+    EXPECT_EQ(p.button1_links, f.b1) << f.fb;
+    EXPECT_EQ(p.button2_links, f.b2) << f.fb;
+  }
+}
+
+TEST(Texte, FrageUndHilfe) {
+  // Characters, not bytes: "ö" and "ä" take two bytes each.
+  std::size_t zeichen = 0;
+  for (unsigned char c : fenster::frage) zeichen += (c & 0xC0) != 0x80;
+  EXPECT_EQ(zeichen, 158u);
+  EXPECT_EQ(std::count(fenster::frage.begin(), fenster::frage.end(), '\n'), 3);
+  EXPECT_EQ(fenster::frage.find('\r'), std::string::npos);
+  EXPECT_TRUE(fenster::frage.ends_with(std::string(54, ' ') + "\n"));
+  for (std::size_t z : {4, 5, 9, 10, 11, 14, 17})
+    EXPECT_TRUE(fenster::hilfetext[z - 1].ends_with(' ')) << "line " << z;
+  EXPECT_EQ(fenster::hilfetext[0], std::string(54, ' ') + "Bibloran");
+  EXPECT_EQ(fenster::stil_fehlt(fenster::stil_name), "Stil 'Lavender Classico' nicht gefunden");
+}
+
+TEST(Texte, Fehlerbox) {
+  const struct {
+    const char* ein;
+    const char* aus;
+  } faelle[] = {{"", ""},
+                {"E/A-Fehler 103", "E/A-Fehler 103."},
+                {"Fertig.", "Fertig."},
+                {"Halt!", "Halt!"},
+                {"(so)", "(so)"},
+                {"a, ", "a, "},
+                {"x-", "x-"},
+                {"erneut", "erneut."},
+                {"Kapazität", "Kapazität."},
+                {"a/", "a/."}};
+  for (const auto& f : faelle) EXPECT_EQ(fenster::mit_punkt(f.ein), f.aus) << f.ein;
+
+  EXPECT_EQ(fenster::fehlertext(konv::EA_Fehler(103, "/d/a.ltr", "Zugriff verweigert")),
+            "E/A-Fehler 103.\n\"/d/a.ltr\": Zugriff verweigert");
+  EXPECT_EQ(fenster::fehlertext(konv::EA_Fehler(103)), "E/A-Fehler 103.\nDatei nicht geöffnet");
+  EXPECT_EQ(fenster::fehlertext(std::runtime_error("Halt")), "Halt.");
+}
+
+TEST(Texte, Zusammenfassung) {
+  using konv::Befund;
+  auto e = [](const char* name, Befund b, std::uint64_t saetze = 0) {
+    konv::Eintrag_Ergebnis r;
+    r.name = name;
+    r.befund = b;
+    r.saetze = saetze;
+    return r;
+  };
+  EXPECT_EQ(fenster::zusammenfassung({e("a.ltr", Befund::konvertieren, 1)}, konv::Satz_1_01, true),
+            "1 Datei konvertiert und geprüft (1 Satz).");
+  EXPECT_EQ(fenster::zusammenfassung(
+                {e("a.ltr", Befund::konvertieren, 3), e("b.ltr", Befund::anderes_format),
+                 e("c.ltr", Befund::konvertieren, 4)},
+                konv::Satz_1_01, false),
+            std::string("2 Dateien konvertiert und geprüft (7 Sätze).\n\nNicht verändert:\n"
+                        "b.ltr (nicht im Format der gewählten Version ") +
+                konv::Satz_1_01.version +
+                ")\n\n\"Version.ver\" wurde nicht geschrieben, da nicht alle Dateien im Format "
+                "der Version 4.xx vorliegen.");
+  EXPECT_EQ(fenster::zusammenfassung({}, konv::Satz_1_00, false),
+            "0 Dateien konvertiert und geprüft (0 Sätze).");
+}
+
+TEST_F(Befehl, FormCreatePlatziertNachAussenmass) {
+  Testform f;
+  f.FormCreate(&f);
+  EXPECT_EQ(f.links, 727);
+  EXPECT_EQ(f.oben, 436);
+  EXPECT_EQ(f.lefts[Element::Button1], 123);
+  EXPECT_EQ(f.lefts[Element::Button2], 228);
+  EXPECT_EQ(f.seite, Element::TabSheet1);
+  EXPECT_EQ(f.markiert, Element::RadioButton1);
+  f.FileListBox1Click(&f);
+  EXPECT_TRUE(f.aktiv[Element::Button1]);
+  f.Button2Click(&f);
+  EXPECT_TRUE(f.geschlossen);
+}
+
+TEST_F(Befehl, HinweiseUndNein) {
+  const Bytes daten = beispiel::altdatei(konv::Satz_1_01, 3);
+  schreiben(tv.datei("a.ltr"), daten);
+  const auto vorher = abbild(tv.pfad());
+  const struct {
+    const char* fall;
+    Element markiert;
+    int eintraege;
+    std::vector<std::string> protokoll;
+    std::vector<std::string> boxen;
+  } faelle[] = {
+      {"keine Version", Element::Form1, 1, {"box"}, {std::string(fenster::version_hinweis)}},
+      {"leere Liste", Element::RadioButton1, 0, {"box"}, {std::string(fenster::daten_hinweis)}},
+      {"Nein", Element::RadioButton2, 1, {"frage"}, {}},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.fall);
+    Testform f;
+    f.markiert = fall.markiert;
+    f.eintraege_ = fall.eintraege;
+    f.aktiv[Element::Button1] = true;
+    f.Button1Click(&f);
+    EXPECT_EQ(f.protokoll, fall.protokoll);
+    EXPECT_EQ(f.boxen, fall.boxen);
+    EXPECT_TRUE(f.aktiv[Element::Button1]);
+    EXPECT_EQ(abbild(tv.pfad()), vorher);
+  }
+}
+
+TEST_F(Befehl, JaKonvertiertInNamensfolgeMitFortschritt) {
+  // More records than one step of the progress, so that it shows inside a file too.
+  const std::uint64_t gross = 2 * fenster::fortschritt_schritt + 5;
+  schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_01, gross, 1));
+  schreiben(tv.datei("A.LTR"), beispiel::altdatei(konv::Satz_1_01, 3, 2));
+  schreiben(tv.datei("c.ltr"), beispiel::altdatei(konv::Satz_1_00, 4, 3));
+  Testform f;
+  f.FormCreate(&f);
+  f.FileListBox1Click(&f);
+  f.antworten = {true};
+  f.Button1Click(&f);
+
+  EXPECT_EQ(f.protokoll,
+            (std::vector<std::string>{"frage", "beginnt", "fortschritt", "endet", "box"}))
+      << "the question is answered before the work begins, the summary after it ends";
+  ASSERT_EQ(f.boxen.size(), 1u);
+  EXPECT_TRUE(f.boxen[0].starts_with("2 Dateien konvertiert und geprüft (" +
+                                     std::to_string(gross + 3) + " Sätze)."))
+      << f.boxen[0];
+  EXPECT_NE(f.boxen[0].find("c.ltr (nicht im Format"), std::string::npos) << f.boxen[0];
+  EXPECT_FALSE(vorhanden(tv.datei("Version.ver"))) << "c.ltr is still old";
+  EXPECT_FALSE(f.aktiv[Element::Button1]);
+  EXPECT_EQ(Dateiname, "c") << "the last entry in name order";
+
+  const auto& e = f.ergebnisse();
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0].name, "A.LTR");
+  EXPECT_EQ(e[1].name, "b.ltr");
+  EXPECT_EQ(lesen(tv.datei("A.ltr")).size(), 3u * 5720u);
+  EXPECT_EQ(lesen(tv.datei("b.ltr")).size(), gross * 5720u);
+
+  // Between files and inside the large one, rising to the whole run.
+  std::size_t in_b = 0;
+  double vorher = -1;
+  for (const auto& s : f.stand) {
+    EXPECT_EQ(s.dateien, 2u);
+    EXPECT_GE(s.anteil, vorher);
+    vorher = s.anteil;
+    in_b += s.datei == "b.ltr";
+  }
+  EXPECT_GE(in_b, 4u);
+  EXPECT_DOUBLE_EQ(f.stand.back().anteil, 1.0);
+  EXPECT_EQ(f.stand.front().datei, "A.LTR");
+  EXPECT_EQ(f.stand.back().datei_nr, 2u);
+  EXPECT_NE(f.memo2, u"Memo2") << "Memo2 holds the last long text";
+
+  // The other version for the rest: the marker once nothing old is left.
+  f.markieren(Element::RadioButton2);
+  f.antworten = {true};
+  f.Button1Click(&f);
+  EXPECT_EQ(lesen(tv.datei("Version.ver")).size(), 104u);
+  EXPECT_TRUE(f.boxen.back().starts_with("1 Datei konvertiert und geprüft (4 Sätze)."));
+}
+
+TEST_F(Befehl, JournalInEigenerBoxVorDerArbeit) {
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 1));
+  const Bytes b = beispiel::altdatei(konv::Satz_1_01, 4, 2);
+  schreiben(tv.datei(std::string(konv::sicherung_name)), b);
+  schreiben(tv.datei("b.ltr"), Bytes{});
+  schreiben(tv.datei(std::string(konv::sperr_name)), Bytes{'b', '.', 'l', 't', 'r', '\n'});
+  Testform f;
+  f.markieren(Element::RadioButton1);
+  f.antworten = {true};
+  f.Button1Click(&f);
+  EXPECT_EQ(f.protokoll,
+            (std::vector<std::string>{"frage", "box", "beginnt", "fortschritt", "endet", "box"}));
+  ASSERT_EQ(f.boxen.size(), 2u);
+  EXPECT_EQ(f.boxen[0],
+            "Die Datei \"b.ltr\" war nur teilweise konvertiert und wurde aus \"Literatur.Bak\" "
+            "wiederhergestellt.");
+  EXPECT_TRUE(f.boxen[1].starts_with("2 Dateien konvertiert und geprüft (6 Sätze)."));
+  EXPECT_EQ(lesen(tv.datei("Version.ver")).size(), 104u);
+}
+
+TEST_F(Befehl, FehlerVerlaesstDenBefehlNachDemArbeitsende) {
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 1));
+  schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 2));
+  schreiben(tv.datei("c.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 3));
+  const Bytes c = lesen(tv.datei("c.ltr"));
+  Fehler_Dateisystem fs;
+  fs.fehler_bei(Op::umbenennen, 2, code::verweigert);  // b.ltr moved aside
+  Testform f(fs);
+  f.markieren(Element::RadioButton1);
+  f.antworten = {true};
+  try {
+    f.Button1Click(&f);
+    ADD_FAILURE() << "no failure left the command";
+  } catch (const konv::EA_Fehler& e) {
+    const std::string text = fenster::fehlertext(e);
+    EXPECT_TRUE(text.starts_with("E/A-Fehler 103.\n\"" + tv.datei("b.ltr"))) << text;
+  }
+  EXPECT_EQ(f.protokoll.back(), "endet") << "the wait cursor goes before the error box";
+  EXPECT_FALSE(f.laeuft());
+  EXPECT_EQ(lesen(tv.datei("a.ltr")).size(), 2u * 5720u);
+  EXPECT_EQ(lesen(tv.datei("c.ltr")), c);
+  EXPECT_FALSE(vorhanden(tv.datei("Version.ver")));
+
+  // The lock went with the run: the next command goes through.
+  Testform g;
+  g.markieren(Element::RadioButton1);
+  g.antworten = {true};
+  g.Button1Click(&g);
+  EXPECT_EQ(lesen(tv.datei("c.ltr")).size(), 2u * 5720u);
+}
+
+TEST_F(Befehl, BesetztesVerzeichnis) {
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 1));
+  const konv::Verzeichnissperre andere(konv::system_dateisystem(), tv.pfad());
+  Testform f;
+  f.markieren(Element::RadioButton1);
+  f.antworten = {true};
+  EXPECT_THROW(f.Button1Click(&f), konv::Sperre_Belegt);
+  EXPECT_EQ(f.protokoll, std::vector<std::string>{"frage"});
+  EXPECT_EQ(lesen(tv.datei("a.ltr")).size(), 2u * 656u);
+}
+
+TEST_F(Befehl, DateikonvertierungAllein) {
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_00, 2, 1));
+  schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_00, 2, 2));
+  Testform f;
+  Dateiname = "b";
+  f.konvert1_00_3_00();
+  EXPECT_EQ(lesen(tv.datei("b.ltr")).size(), 2u * 5720u);
+  EXPECT_EQ(lesen(tv.datei("a.ltr")).size(), 2u * 536u);
+  EXPECT_FALSE(f.aktiv[Element::Button1]);
+}

@@ -1,0 +1,102 @@
+#include "ui/gemeinsam/texte.hpp"
+
+#include "conversion/datennamen.hpp"
+#include "conversion/ea_fehler.hpp"
+#include "conversion/zahlwort.hpp"
+
+namespace fenster {
+
+const std::array<std::string, 21> hilfetext = {
+    std::string(54, ' ') + "Bibloran",
+    std::string(47, ' ') + "Datenkonvertierung auf Version 4.xx",
+    "",
+    "Die Daten aller älteren Versionen < 1.99 müssen in das Format der Version 4.xx ",
+    "konvertiert ",
+    "werden.",
+    "Dazu stehen 2 Möglichkeiten zur Verfügung.",
+    "Machen Sie als erstes eine Datensicherung Ihrer vorhandenen Version.",
+    "1) Sie installieren die Version 4.xx als \"Minimale Installation\" in das Verzeichnis Ihrer ",
+    "vorhandenen alten Version. Beim ersten Start der Version 4.xx werden die Daten Ihrer ",
+    "alten Version in das Format der Version 4.xx konvertiert. ",
+    "Das war alles. Sie können jetzt mit der neuen Version arbeiten.",
+    "",
+    "2) Benutzen Sie zum konvertieren Ihrer Daten der Versionen 1.00 bis 1.70 das folgende ",
+    "Programm, dass Sie sich über den folgenden Link herunterladen können.",
+    "https://www.example.org/bibloran/konverter/",
+    "Kopieren Sie das Programm in das Verzeichnis Ihres Bibloran der Versionen 1.00 ",
+    "bis 1.70. und starten Sie es.",
+    "Wählen Sie Ihre Version und markieren Sie die Datei die Sie konvertieren möchten.",
+    "Klicken Sie dann auf 'Konvertieren'.",
+    "Das wiederholen Sie mit allen angezeigten Dateien.",
+};
+
+const std::string frage = std::string(3, ' ') +
+                          "Möchten Sie Ihre Literaturdaten gemäss Ihrer\n"
+                          "Markierung ins Format der Version 4.xx konvertieren?? \n" +
+                          std::string(54, ' ') + '\n';
+
+std::string stil_fehlt(std::string_view name) {
+  return "Stil '" + std::string(name) + "' nicht gefunden";
+}
+
+std::string mit_punkt(std::string meldung) {
+  if (!meldung.empty() && static_cast<unsigned char>(meldung.back()) > '.') meldung += '.';
+  return meldung;
+}
+
+std::string fehlertext(const std::exception& e) {
+  std::string text = mit_punkt(e.what());
+  if (const auto* f = dynamic_cast<const konv::EA_Fehler*>(&e)) {
+    const std::string wo = f->beschreibung();
+    if (!wo.empty()) text += '\n' + wo;
+  }
+  return text;
+}
+
+std::string fehlertext() { return {}; }
+
+std::string unveraendert_grund(const konv::Eintrag_Ergebnis& e,
+                               const konv::Altsatz_Layout& format) {
+  using konv::Befund;
+  switch (e.befund) {
+    case Befund::bereits_neu:
+      return "bereits im Format der Version 4.xx";
+    case Befund::anderes_format:
+      return std::string("nicht im Format der gewählten Version ") + format.version;
+    case Befund::unklar:
+      return "Format nicht eindeutig erkannt";
+    case Befund::keine_datei:
+      return "keine Datei";
+    case Befund::nicht_lesbar:
+      return "nicht lesbar: " + e.ursache;
+    case Befund::namenskonflikt:
+      return e.ursache;
+    case Befund::konvertieren:
+      break;
+  }
+  return {};
+}
+
+std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
+                            const konv::Altsatz_Layout& format, bool version_geschrieben) {
+  std::uint64_t dateien = 0, saetze = 0;
+  std::string unveraendert;
+  for (const auto& e : ergebnisse) {
+    if (e.befund == konv::Befund::konvertieren) {
+      ++dateien;
+      saetze += e.saetze;
+    } else {
+      unveraendert += '\n' + e.name + " (" + unveraendert_grund(e, format) + ")";
+    }
+  }
+  std::string text = konv::anzahl(dateien, "Datei", "Dateien") + " konvertiert und geprüft (" +
+                     konv::saetze(saetze) + ").";
+  if (!unveraendert.empty()) text += "\n\nNicht verändert:" + unveraendert;
+  if (!version_geschrieben && !ergebnisse.empty())
+    text += "\n\n\"" + std::string(konv::version_name) +
+            "\" wurde nicht geschrieben, da nicht alle Dateien im Format der Version 4.xx "
+            "vorliegen.";
+  return text;
+}
+
+}  // namespace fenster

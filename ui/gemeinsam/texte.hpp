@@ -1,0 +1,52 @@
+// The window's texts that are not captions of the layout: the help text, the boxes, the error
+// box's full-stop rule and the messages of a conversion run. UTF-8 throughout.
+#pragma once
+
+#include <array>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/satzformate.hpp"
+#include "conversion/verzeichniskonvertierung.hpp"
+
+namespace fenster {
+
+// Memo1's text, line by line.
+extern const std::array<std::string, 21> hilfetext;
+
+// The boxes of information type: caption and buttons (the ampersand marks the access key).
+inline constexpr std::string_view informationen = "Informationen";
+inline constexpr std::string_view knopf_ok = "OK";
+inline constexpr std::string_view knopf_ja = "&Ja";
+inline constexpr std::string_view knopf_nein = "&Nein";
+
+inline constexpr std::string_view version_hinweis = "Markieren Sie erst einen Auswahlpunkt.";
+inline constexpr std::string_view daten_hinweis = "Keine Daten vorhanden.";
+// The question before a run: three lines, each ended by a line feed; 158 characters.
+extern const std::string frage;
+
+// The style and the box shown when it is missing.
+inline constexpr std::string_view stil_name = "Lavender Classico";
+inline constexpr std::string_view knopf_schliessen = "&Schließen";
+std::string stil_fehlt(std::string_view name);
+
+// The error box's text: a full stop appended unless the message is empty or ends in a full
+// stop or a character of lower code.
+std::string mit_punkt(std::string meldung);
+
+// What the error box shows for a failure that left an event handler: the message with its full
+// stop, then, for an I/O error, the file and the cause on a line of their own.
+std::string fehlertext(const std::exception& e);
+std::string fehlertext();  // a failure of no known kind
+
+// The box after a run: "N Dateien konvertiert und geprüft (M Sätze)." and every entry left
+// alone with its reason.
+std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
+                            const konv::Altsatz_Layout& format, bool version_geschrieben);
+
+// Why an entry was left alone, in words.
+std::string unveraendert_grund(const konv::Eintrag_Ergebnis& e, const konv::Altsatz_Layout& format);
+
+}  // namespace fenster
