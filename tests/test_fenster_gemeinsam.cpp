@@ -113,6 +113,31 @@ TEST(Gestaltung, TabelleUndFokuskette) {
             (std::vector<Element>{Element::TabSheet1, Element::TabSheet2}));
 }
 
+TEST(Gestaltung, AusgerichteteBehaltenIhreKanten) {
+  using R = fenster::Rechteck;
+  const struct {
+    Element e;
+    fenster::Groesse eltern;
+    double skala;
+    R erwartet;
+  } faelle[] = {
+      {Element::Panel1, {450, 268}, 1, R{0, 218, 450, 50}},
+      {Element::Panel1, {600, 400}, 1, R{0, 350, 600, 50}},
+      {Element::PageControl1, {600, 400}, 1, R{0, 0, 600, 350}},
+      {Element::GroupBox1, {442, 190}, 1, R{278, 0, 164, 190}},
+      {Element::GroupBox1, {592, 322}, 1, R{428, 0, 164, 322}},
+      {Element::FileListBox1, {164, 190}, 1, R{2, 15, 160, 173}},
+      {Element::FileListBox1, {164, 322}, 1, R{2, 15, 160, 305}},
+      {Element::Memo1, {592, 322}, 1, R{0, 0, 592, 322}},
+      {Element::RadioButton1, {592, 322}, 1, R{8, 88, 260, 18}},
+      {Element::Memo2, {442, 190}, 1.5, R{-12, 0, 698, 134}},
+      {Element::Panel1, {675, 402}, 1.5, R{0, 327, 675, 75}},
+  };
+  for (const auto& f : faelle)
+    EXPECT_EQ(fenster::anordnen(f.e, f.eltern, f.skala), f.erwartet)
+        << fenster::gestaltung(f.e).name << " in " << f.eltern.breite << "x" << f.eltern.hoehe;
+}
+
 TEST(Platzierung, Beispiele) {
   const struct {
     int sb, sh, fb, fh, links, oben, b1, b2;

@@ -23,10 +23,6 @@ extern std::string Dateiname;
 
 namespace fenster {
 
-struct Groesse {
-  int breite, hoehe;
-};
-
 // Where a run stands, for the bar along the bottom of Panel1.
 struct Fortschritt {
   std::string datei;         // the entry being converted
@@ -102,6 +98,11 @@ class Formular : public Oberflaeche {
   }
   // A command is running; closing the window asks it to stop at the next record.
   [[nodiscard]] bool laeuft() const { return arbeit_; }
+
+ protected:
+  // FormCreate's placement of the window and the buttons, again once the toolkit knows the
+  // window's frame (X11 tells it only after the window is shown).
+  void platzieren();
 
  private:
   class Beobachter;

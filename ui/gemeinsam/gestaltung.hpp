@@ -46,6 +46,15 @@ enum class Art {
 // How a control keeps its edge when its parent changes size.
 enum class Ausrichtung { keine, unten, rest, rechts };
 
+struct Groesse {
+  int breite, hoehe;
+};
+
+struct Rechteck {
+  int links, oben, breite, hoehe;
+  friend constexpr bool operator==(Rechteck, Rechteck) = default;
+};
+
 struct Farbe {
   unsigned char rot, gruen, blau;
   friend constexpr bool operator==(Farbe, Farbe) = default;
@@ -94,7 +103,13 @@ inline constexpr int fortschritt_hoehe = 4;
 // tab order, depth first. Of the radio buttons only the checked one is a stop at run time.
 std::vector<Element> fokuskette();
 
-// The children of a control in the table's order.
+// The children of a control: pages in their order, the others in tab order, those without one
+// last.
 std::vector<Element> kinder(Element eltern);
+
+// Where a control stands in its parent's client area of that size, figures scaled by skala:
+// an aligned control keeps its edges (its margins of the layout to the parent's edges it is
+// aligned to), any other its place and size as laid out.
+Rechteck anordnen(Element e, Groesse eltern, double skala = 1.0);
 
 }  // namespace fenster
