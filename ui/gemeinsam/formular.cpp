@@ -176,15 +176,19 @@ void Formular::Button1Click(Absender Sender) {
   informieren(zusammenfassung(ergebnisse_, *format_, fertig));
 }
 
-void Formular::FormCreate(Absender) {
+void Formular::platzieren() {
   const Groesse b = bildschirm(), a = aussen();
   const Platzierung p =
       platzierung_berechnen(b.breite, b.hoehe, a.breite, a.hoehe, breite(Element::Button1));
   fenster_setzen(p.links, p.oben);
-  seite_zeigen(Element::TabSheet1);
-  markieren(Element::RadioButton1);
   links_setzen(Element::Button1, p.button1_links);
   links_setzen(Element::Button2, p.button2_links);
+}
+
+void Formular::FormCreate(Absender) {
+  platzieren();
+  seite_zeigen(Element::TabSheet1);
+  markieren(Element::RadioButton1);
 }
 
 }  // namespace fenster
