@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -13,10 +14,11 @@
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
+#include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "ui/Unit1.hpp"
 #include "ui/anwendung.hpp"
-#include "ui/gemeinsam/platzierung.hpp"
+#include "ui/gemeinsam/texte.hpp"
 
 using namespace testhilfe;
 
@@ -26,6 +28,8 @@ struct Box {
   QString titel, text, standard;
   QStringList knoepfe;
   QMessageBox::Icon symbol;
+  QWidget* eltern;
+  bool im_vordergrund;  // stays on top, as the window does
 };
 
 // Answers the modal boxes as they come: presses the button of the given text in each.
@@ -43,11 +47,15 @@ class Antworten {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || erledigt_.count(box) != 0) return;
     erledigt_.insert(box);
+    // A later box may take the same address.
+    QObject::connect(box, &QObject::destroyed, &timer_, [this, box] { erledigt_.erase(box); });
     Box b{box->windowTitle(),
           box->text(),
           box->defaultButton() ? box->defaultButton()->text() : QString(),
           {},
-          box->icon()};
+          box->icon(),
+          box->parentWidget(),
+          box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)};
     QAbstractButton* druecken = nullptr;
     const QString wahl = knoepfe_.empty() ? QString() : knoepfe_.front();
     if (!knoepfe_.empty()) knoepfe_.pop_front();
@@ -79,6 +87,8 @@ class Fenster : public ::testing::Test {
     Form1 = form.get();
     form->FormCreate(form.get());
     form->show();
+    QApplication::setActiveWindow(form.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
     return form;
   }
   void klicken(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
@@ -91,40 +101,6 @@ class Fenster : public ::testing::Test {
 };
 
 }  // namespace
-
-TEST(Platzierung, Beispiele) {
-  const struct {
-    int sb, sh, fb, fh, links, oben, b1, b2;
-  } faelle[] = {{1920, 1080, 466, 307, 727, 436, 123, 228},
-                {1920, 1080, 467, 307, 726, 436, 123, 228},
-                {800, 600, 901, 307, -50, 196, 340, 445},
-                {1024, 768, 450, 268, 287, 300, 115, 220}};
-  for (const auto& f : faelle) {
-    const Platzierung p = platzierung_berechnen(f.sb, f.sh, f.fb, f.fh, 100);
-    EXPECT_EQ(p.links, f.links) << f.fb;
-    EXPECT_EQ(p.oben, f.oben) << f.fh;
-    EXPECT_EQ(p.button1_links, f.b1) << f.fb;
-    EXPECT_EQ(p.button2_links, f.b2) << f.fb;
-  }
-}
-
-TEST(Fehlerbox, PunktRegel) {
-  const struct {
-    const char* ein;
-    const char* aus;
-  } faelle[] = {{"", ""},
-                {"E/A-Fehler 103", "E/A-Fehler 103."},
-                {"Fertig.", "Fertig."},
-                {"Halt!", "Halt!"},
-                {"(so)", "(so)"},
-                {"a, ", "a, "},
-                {"x-", "x-"},
-                {"erneut", "erneut."},
-                {"Kapazität", "Kapazität."},
-                {"a/", "a/."}};
-  for (const auto& f : faelle)
-    EXPECT_EQ(mit_punkt(QString::fromUtf8(f.ein)), QString::fromUtf8(f.aus)) << f.ein;
-}
 
 TEST_F(Fenster, Aufbau) {
   schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_01, 2));
@@ -179,15 +155,6 @@ TEST_F(Fenster, Aufbau) {
   EXPECT_EQ(zeilen[20], QStringLiteral("Das wiederholen Sie mit allen angezeigten Dateien."));
   EXPECT_FALSE(f->Memo1->isReadOnly());
   EXPECT_FALSE(f->Memo1->tabChangesFocus());
-
-  // The tab order within each parent.
-  EXPECT_EQ(f->Button1->nextInFocusChain(), f->Button2);
-  QWidget* w = f->RadioButton1;
-  std::vector<QWidget*> kette;
-  for (int i = 0; i < 40 && kette.size() < 4; ++i, w = w->nextInFocusChain())
-    if (w->parentWidget() == f->TabSheet1 || w == f->FileListBox1) kette.push_back(w);
-  EXPECT_EQ(kette,
-            (std::vector<QWidget*>{f->RadioButton1, f->FileListBox1, f->Memo2, f->RadioButton2}));
 
   // Resized, the aligned controls keep their edges.
   f->resize(600, 400);
@@ -271,25 +238,30 @@ TEST_F(Fenster, KonvertierenUndNichtKonvertierteDateien) {
     Antworten a({ja, ok});
     klicken(f->Button1);
     ASSERT_EQ(a.boxen().size(), 2u);
-    EXPECT_EQ(a.boxen()[1].text, QStringLiteral("Folgende Dateien wurden nicht konvertiert:\n"
-                                                "b.ltr (nicht im Format der gewählten Version)"));
+    EXPECT_TRUE(a.boxen()[1].text.startsWith(
+        QStringLiteral("1 Datei konvertiert und geprüft (20 Sätze).\n\nNicht verändert:\nb.ltr")))
+        << a.boxen()[1].text.toStdString();
+    EXPECT_EQ(a.boxen()[1].symbol, QMessageBox::Information);
   }
   EXPECT_EQ(lesen(tv.datei("a.ltr")).size(), 20u * 5720u);
   EXPECT_EQ(lesen(tv.datei("b.ltr")), alt100);
   EXPECT_FALSE(vorhanden(tv.datei("Version.ver")));
   EXPECT_FALSE(f->Button1->isEnabled()) << "disabled by the file conversions";
-  EXPECT_EQ(Dateiname, "a") << "the file converted last";
+  EXPECT_EQ(Dateiname, "b") << "the last entry in name order";
 
-  // The other version for the rest: a new selection enables the button again.
-  waehlen(*f, 1);
+  // The entry still selected, clicked again, enables the button.
+  ASSERT_EQ(f->FileListBox1->currentRow(), 0);
+  waehlen(*f, 0);
+  EXPECT_TRUE(f->Button1->isEnabled());
   ASSERT_TRUE(f->Button1->isEnabled());
   f->RadioButton2->setChecked(true);
   {
     Antworten a({ja, ok});
     klicken(f->Button1);
     ASSERT_EQ(a.boxen().size(), 2u);
-    EXPECT_EQ(a.boxen()[1].text, QStringLiteral("Folgende Dateien wurden nicht konvertiert:\n"
-                                                "a.ltr (bereits im Format der Version 4.xx)"));
+    EXPECT_EQ(a.boxen()[1].text,
+              QStringLiteral("1 Datei konvertiert und geprüft (20 Sätze).\n\nNicht verändert:\n"
+                             "a.ltr (bereits im Format der Version 4.xx)"));
   }
   EXPECT_EQ(lesen(tv.datei("b.ltr")).size(), 20u * 5720u);
   EXPECT_EQ(lesen(tv.datei("Version.ver")).size(), 104u);
@@ -316,8 +288,186 @@ TEST_F(Fenster, FehlerInDerFehlerbox) {
   EXPECT_TRUE(b.text.endsWith(QStringLiteral("Es wurde nichts verändert.")))
       << b.text.toStdString();
   EXPECT_EQ(abbild(tv.pfad()), vorher);
+  EXPECT_EQ(b.eltern, f.get());
+  EXPECT_TRUE(b.im_vordergrund);
   EXPECT_TRUE(f->isVisible()) << "the window goes on";
   EXPECT_TRUE(f->Button1->isEnabled()) << "no file conversion returned";
+}
+
+TEST_F(Fenster, FokusketteMitDerTabTaste) {
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2));
+  auto f = starten();
+  f->Button1->setEnabled(true);
+  auto gang = [&](QWidget* von) {
+    von->setFocus();
+    std::vector<QWidget*> kette{QApplication::focusWidget()};
+    for (int i = 0; i < 8; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      if (QApplication::focusWidget() == kette.front()) break;
+      kette.push_back(QApplication::focusWidget());
+    }
+    return kette;
+  };
+  QWidget* reiter = f->PageControl1->tabBar();
+  EXPECT_EQ(gang(f->Button1), (std::vector<QWidget*>{f->Button1, f->Button2, reiter,
+                                                     f->RadioButton1, f->FileListBox1}))
+      << "of the radio buttons only the checked one is a stop";
+
+  // The arrow keys move the check; the chain follows it.
+  f->RadioButton1->setFocus();
+  QTest::keyClick(f->RadioButton1, Qt::Key_Up);
+  EXPECT_TRUE(f->RadioButton2->isChecked());
+  EXPECT_EQ(gang(f->Button1), (std::vector<QWidget*>{f->Button1, f->Button2, reiter,
+                                                     f->FileListBox1, f->RadioButton2}));
+
+  // Backwards too, from the first to the last.
+  f->Button1->setFocus();
+  QTest::keyClick(f->Button1, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), f->RadioButton2);
+}
+
+TEST_F(Fenster, TastenDrueckenDenKnopfMitDemFokus) {
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2));
+  auto f = starten();
+  // A selection by keys enables "Konvertieren", and Space on the entry already selected.
+  f->FileListBox1->setFocus();
+  QTest::keyClick(f->FileListBox1, Qt::Key_Space);
+  ASSERT_TRUE(f->Button1->isEnabled());
+  f->Button1->setEnabled(false);  // as a run leaves it
+  QTest::keyClick(f->FileListBox1, Qt::Key_Space);
+  ASSERT_TRUE(f->Button1->isEnabled());
+  for (Qt::Key taste : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    SCOPED_TRACE(taste);
+    Antworten a({nein});
+    f->Button1->setFocus();
+    QTest::keyClick(f->Button1, taste);
+    QTest::qWait(20);  // Space presses on release, after the event
+    ASSERT_EQ(a.boxen().size(), 1u);
+    EXPECT_EQ(a.boxen()[0].text, qtext(fenster::frage));
+  }
+  f->Button2->setFocus();
+  QTest::keyClick(f->Button2, Qt::Key_Return);
+  EXPECT_FALSE(f->isVisible()) << "\"Beenden\" by Return";
+}
+
+TEST_F(Fenster, JedeBoxVorDemFensterAlsSeinKind) {
+  // The notice, the question, the journal's message, the summary, and the error box.
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 1));
+  schreiben(tv.datei(std::string(konv::sicherung_name)), beispiel::altdatei(konv::Satz_1_01, 4, 2));
+  schreiben(tv.datei("b.ltr"), Bytes{});
+  schreiben(tv.datei(std::string(konv::sperr_name)), Bytes{'b', '.', 'l', 't', 'r', '\n'});
+  auto f = starten();
+  std::vector<Box> boxen;
+  {
+    f->Button1->setEnabled(true);
+    f->RadioButton1->setAutoExclusive(false);
+    f->RadioButton1->setChecked(false);
+    Antworten a({ok});
+    klicken(f->Button1);
+    boxen.insert(boxen.end(), a.boxen().begin(), a.boxen().end());
+    f->RadioButton1->setChecked(true);
+    f->RadioButton1->setAutoExclusive(true);
+  }
+  {
+    Antworten a({ja, ok, ok});
+    klicken(f->Button1);
+    ASSERT_EQ(a.boxen().size(), 3u);
+    EXPECT_TRUE(a.boxen()[1].text.contains(QStringLiteral("wiederhergestellt")));
+    EXPECT_TRUE(a.boxen()[2].text.startsWith(QStringLiteral("2 Dateien konvertiert")));
+    boxen.insert(boxen.end(), a.boxen().begin(), a.boxen().end());
+  }
+  {
+    // A directory in the marker's place: the marker fails, the error box shows it.
+    testhilfe::entfernen(tv.datei("Version.ver"));
+    verzeichnis_anlegen(tv.datei("Version.ver"));
+    f->Button1->setEnabled(true);
+    Antworten a({ja, ok});
+    klicken(f->Button1);
+    ASSERT_EQ(a.boxen().size(), 2u);
+    EXPECT_EQ(a.boxen()[1].symbol, QMessageBox::Critical);
+    EXPECT_EQ(a.boxen()[1].text, QStringLiteral("E/A-Fehler 103.\n\"") +
+                                     qtext(tv.datei("Version.ver")) +
+                                     QStringLiteral("\": ist ein Verzeichnis"));
+    boxen.insert(boxen.end(), a.boxen().begin(), a.boxen().end());
+  }
+  ASSERT_EQ(boxen.size(), 6u);
+  for (const Box& b : boxen) {
+    EXPECT_EQ(b.eltern, f.get()) << b.text.toStdString();
+    EXPECT_TRUE(b.im_vordergrund) << b.text.toStdString();
+  }
+}
+
+TEST_F(Fenster, FortschrittWaehrendDesLaufs) {
+  const std::uint64_t saetze = 5 * fenster::fortschritt_schritt;
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, saetze, 1));
+  schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_01, 10, 2));
+  auto f = starten();
+  waehlen(*f);
+  const QRect leiste_vorher = f->Panel1->geometry();
+
+  struct Probe {
+    bool sichtbar, warten, box_offen;
+    int breite;
+  };
+  std::vector<Probe> proben;
+  QTimer messen;
+  messen.setInterval(0);
+  QObject::connect(&messen, &QTimer::timeout, [&] {
+    if (!f->laeuft()) return;
+    bool box_offen = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      box_offen = box_offen || (qobject_cast<QMessageBox*>(w) && w->isVisible());
+    const QCursor* c = QApplication::overrideCursor();
+    proben.push_back({f->Fortschritt->isVisible(), c && c->shape() == Qt::WaitCursor, box_offen,
+                      f->Fortschritt->width()});
+    // Input is not taken during the run.
+    QTest::mouseClick(f->Button2, Qt::LeftButton);
+  });
+  messen.start();
+  Antworten a({ja, ok});
+  klicken(f->Button1);
+  messen.stop();
+
+  ASSERT_GE(proben.size(), 4u) << "repainted between files and within them";
+  int vorher = -1;
+  for (const Probe& p : proben) {
+    EXPECT_TRUE(p.sichtbar);
+    EXPECT_TRUE(p.warten) << "the wait cursor";
+    EXPECT_FALSE(p.box_offen) << "the question is gone before the work begins";
+    EXPECT_GE(p.breite, vorher);
+    EXPECT_EQ(f->Fortschritt->parentWidget(), f->Panel1);
+    vorher = p.breite;
+  }
+  EXPECT_GT(proben.back().breite, proben.front().breite);
+  EXPECT_LE(proben.back().breite, f->Panel1->width());
+  EXPECT_TRUE(f->isVisible()) << "the click on \"Beenden\" went nowhere";
+  EXPECT_FALSE(f->Fortschritt->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(f->Panel1->geometry(), leiste_vorher) << "the layout stays as it is";
+  ASSERT_EQ(a.boxen().size(), 2u);
+  EXPECT_TRUE(a.boxen()[1].text.startsWith(
+      QStringLiteral("2 Dateien konvertiert und geprüft (%1 Sätze).").arg(saetze + 10)));
+}
+
+TEST_F(Fenster, SchliessenHaeltDenLaufAn) {
+  const Bytes daten = beispiel::altdatei(konv::Satz_1_01, 4 * fenster::fortschritt_schritt, 1);
+  schreiben(tv.datei("a.ltr"), daten);
+  auto f = starten();
+  waehlen(*f);
+  QTimer schliessen;
+  schliessen.setInterval(0);
+  QObject::connect(&schliessen, &QTimer::timeout, [&] {
+    if (f->laeuft()) f->close();
+  });
+  schliessen.start();
+  Antworten a({ja, ok});
+  klicken(f->Button1);
+  schliessen.stop();
+  ASSERT_EQ(a.boxen().size(), 2u);
+  EXPECT_EQ(a.boxen()[1].text, QStringLiteral("Abgebrochen: die Datei \"a.ltr\" ist unverändert."));
+  EXPECT_EQ(lesen(tv.datei("a.ltr")), daten);
+  EXPECT_FALSE(vorhanden(tv.datei("Version.ver")));
+  EXPECT_FALSE(f->isVisible()) << "closed once the command has stopped";
 }
 
 TEST(Start, StilUndUebersetzung) {

@@ -1,299 +1,357 @@
 #include "ui/Unit1.hpp"
 
-#include <QEvent>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTabBar>
+#include <QTimer>
 
-#include "conversion/dateikonvertierung.hpp"
-#include "conversion/datennamen.hpp"
-#include "conversion/versionsdatei.hpp"
+#include "conversion/abbruch.hpp"
 #include "ui/anwendung.hpp"
-#include "ui/gemeinsam/platzierung.hpp"
-
-
+#include "ui/gemeinsam/texte.hpp"
 
 TForm1* Form1 = nullptr;
 
-const std::vector<QString> hilfetext = {
-    QString(54, u' ') + QStringLiteral("Bibloran"),
-    QString(47, u' ') + QStringLiteral("Datenkonvertierung auf Version 4.xx"),
-    QString(),
-    QStringLiteral(
-        "Die Daten aller älteren Versionen < 1.99 müssen in das Format der Version 4.xx "),
-    QStringLiteral("konvertiert "),
-    QStringLiteral("werden."),
-    QStringLiteral("Dazu stehen 2 Möglichkeiten zur Verfügung."),
-    QStringLiteral("Machen Sie als erstes eine Datensicherung Ihrer vorhandenen Version."),
-    QStringLiteral("1) Sie installieren die Version 4.xx als \"Minimale Installation\" in das "
-                   "Verzeichnis Ihrer "),
-    QStringLiteral(
-        "vorhandenen alten Version. Beim ersten Start der Version 4.xx werden die Daten Ihrer "),
-    QStringLiteral("alten Version in das Format der Version 4.xx konvertiert. "),
-    QStringLiteral("Das war alles. Sie können jetzt mit der neuen Version arbeiten."),
-    QString(),
-    QStringLiteral(
-        "2) Benutzen Sie zum konvertieren Ihrer Daten der Versionen 1.00 bis 1.70 das folgende "),
-    QStringLiteral("Programm, dass Sie sich über den folgenden Link herunterladen können."),
-    QStringLiteral("https://www.example.org/bibloran/konverter/"),
-    QStringLiteral(
-        "Kopieren Sie das Programm in das Verzeichnis Ihres Bibloran der Versionen 1.00 "),
-    QStringLiteral("bis 1.70. und starten Sie es."),
-    QStringLiteral(
-        "Wählen Sie Ihre Version und markieren Sie die Datei die Sie konvertieren möchten."),
-    QStringLiteral("Klicken Sie dann auf 'Konvertieren'."),
-    QStringLiteral("Das wiederholen Sie mit allen angezeigten Dateien."),
-};
+using fenster::Element;
 
 namespace {
 
-const QColor fensterfarbe(219, 234, 132);
-const QColor leistenfarbe(221, 253, 179);
-const QColor kastanienbraun(128, 0, 0);
+QColor farbe(fenster::Farbe f) { return {f.rot, f.gruen, f.blau}; }
 
-const QString frage_text = QString(3, u' ') +
-                           QStringLiteral(
-                               "Möchten Sie Ihre Literaturdaten gemäss Ihrer\n"
-                               "Markierung ins Format der Version 4.xx konvertieren?? \n") +
-                           QString(54, u' ') + u'\n';
-
-void einfaerben(QWidget* w, const QColor& schrift, const QColor* hintergrund = nullptr) {
+void einfaerben(QWidget* w, const fenster::Steuerelement& s) {
   QPalette p = w->palette();
-  for (auto rolle : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-    p.setColor(rolle, schrift);
-  if (hintergrund) {
-    p.setColor(QPalette::Base, *hintergrund);
-    p.setColor(QPalette::Window, *hintergrund);
+  if (s.schrift)
+    for (auto rolle : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+      p.setColor(rolle, farbe(*s.schrift));
+  if (s.hintergrund) {
+    p.setColor(QPalette::Base, farbe(*s.hintergrund));
+    p.setColor(QPalette::Window, farbe(*s.hintergrund));
+    w->setAutoFillBackground(true);
   }
   w->setPalette(p);
 }
 
-void informieren(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Information, QStringLiteral("Informationen"), text, QMessageBox::Ok,
-                  parent);
-  box.setDefaultButton(QMessageBox::Ok);
-  box.exec();
-}
+// An information box over the window and in front of it.
+class Infobox final : public QMessageBox {
+ public:
+  Infobox(QWidget* eltern, const std::string& text)
+      : QMessageBox(QMessageBox::Information, qtext(fenster::informationen), qtext(text),
+                    QMessageBox::NoButton, eltern) {
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+  }
+};
 
 }  // namespace
 
-void Memo2_Text::anzeigen() {
-  const auto t = text_.text();
-  steuerelement_->setPlainText(QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size())));
-}
-
-class TForm1::Beobachter final : public konv::Konvert_Beobachter {
+// While a run goes on, the input goes nowhere; the window manager's close still comes through.
+class TForm1::Eingabesperre final : public QObject {
  public:
-  explicit Beobachter(TForm1& form) : form_(form) {}
-  void beginnt(const std::string& name) override {
-    Dateiname = name.substr(0, name.size() - konv::daten_endung.size());
-  }
-  void beendet() override {
-    form_.memo2_text_.anzeigen();
-    form_.Button1->setEnabled(false);
-  }
+  Eingabesperre() { QCoreApplication::instance()->installEventFilter(this); }
+  ~Eingabesperre() override { QCoreApplication::instance()->removeEventFilter(this); }
 
- private:
-  TForm1& form_;
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    return e->isInputEvent() || e->type() == QEvent::Shortcut ||
+           e->type() == QEvent::ShortcutOverride;
+  }
 };
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent),
-      Panel1(new QFrame(this)),
-      Button1(new QPushButton(QStringLiteral("Konvertieren"), Panel1)),
-      Button2(new QPushButton(QStringLiteral("Beenden"), Panel1)),
-      PageControl1(new QTabWidget(this)),
-      TabSheet1(new QWidget),
-      TabSheet2(new QWidget),
-      RadioButton1(new QRadioButton(QStringLiteral("Version von 1.01 - 1.70  nach Version 4.xx"),
-                                    TabSheet1)),
-      GroupBox1(new QGroupBox(QStringLiteral("Zu konvertierende Dateien"), TabSheet1)),
-      FileListBox1(new QListWidget(GroupBox1)),
-      Memo1(new QPlainTextEdit(TabSheet2)),
-      Memo2(new QPlainTextEdit(TabSheet1)),
-      Label1(new QLabel(QStringLiteral("Version 2.xx muss nicht konvertiert werden."), TabSheet1)),
-      Label2(
-          new QLabel(QStringLiteral("Die Daten werden  von der Version 4.xx erkannt."), TabSheet1)),
-      RadioButton2(
-          new QRadioButton(QStringLiteral("Version von 1.00 nach Version 4.xx"), TabSheet1)),
-      memo2_text_(Memo2),
-      beobachter_(std::make_unique<Beobachter>(*this)) {
-  setWindowTitle(QStringLiteral("Bibloran  in das Format 4.xx konvertieren."));
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  aufbauen();
+  Panel1 = static_cast<QFrame*>(element(Element::Panel1));
+  Button1 = static_cast<QPushButton*>(element(Element::Button1));
+  Button2 = static_cast<QPushButton*>(element(Element::Button2));
+  PageControl1 = static_cast<QTabWidget*>(element(Element::PageControl1));
+  TabSheet1 = element(Element::TabSheet1);
+  TabSheet2 = element(Element::TabSheet2);
+  RadioButton1 = static_cast<QRadioButton*>(element(Element::RadioButton1));
+  GroupBox1 = static_cast<QGroupBox*>(element(Element::GroupBox1));
+  FileListBox1 = static_cast<QListWidget*>(element(Element::FileListBox1));
+  Memo1 = static_cast<QPlainTextEdit*>(element(Element::Memo1));
+  Memo2 = static_cast<QPlainTextEdit*>(element(Element::Memo2));
+  Label1 = static_cast<QLabel*>(element(Element::Label1));
+  Label2 = static_cast<QLabel*>(element(Element::Label2));
+  RadioButton2 = static_cast<QRadioButton*>(element(Element::RadioButton2));
+
   setWindowFlag(Qt::WindowStaysOnTopHint);
   QFont schrift;
-  schrift.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-                       QStringLiteral("Liberation Sans")});
-  schrift.setPointSize(8);
+  QStringList familien;
+  for (auto f : fenster::schriftarten) familien << qtext(f);
+  schrift.setFamilies(familien);
+  schrift.setPointSize(fenster::schrift_punkte);
   setFont(schrift);
-  setAutoFillBackground(true);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, fensterfarbe);
-  setPalette(p);
-  resize(450, 268);
 
-  Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel1->setLineWidth(1);
   Panel1->setMidLineWidth(1);
-  Panel1->setAutoFillBackground(true);
-  QPalette pp = Panel1->palette();
-  pp.setColor(QPalette::Window, leistenfarbe);
-  Panel1->setPalette(pp);
-  Button1->setGeometry(128, 8, 100, 35);
-  Button1->setEnabled(false);
-  Button2->setGeometry(240, 8, 100, 35);
+  Fortschritt = new QFrame(Panel1);
+  Fortschritt->setObjectName(QStringLiteral("Fortschritt"));
+  Fortschritt->setAutoFillBackground(true);
+  QPalette fp = Fortschritt->palette();
+  fp.setColor(QPalette::Window, fp.color(QPalette::Highlight));
+  Fortschritt->setPalette(fp);
+  Fortschritt->hide();
 
-  PageControl1->addTab(TabSheet1, QStringLiteral("Bibloran konvertieren"));
-  PageControl1->addTab(TabSheet2, QStringLiteral("Hilfe"));
-  PageControl1->setCurrentWidget(TabSheet2);  // as laid out; FormCreate shows the first page
-
-  RadioButton2->setGeometry(8, 56, 260, 18);
-  RadioButton1->setGeometry(8, 88, 260, 18);
-  Label1->move(8, 144);
-  Label2->move(8, 160);
-  GroupBox1->setGeometry(278, 0, 164, 190);
-  FileListBox1->setGeometry(2, 15, 160, 173);
+  PageControl1->setCurrentWidget(element(fenster::aktive_seite));
   FileListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
   FileListBox1->setUniformItemSizes(true);
-  Memo2->setGeometry(-8, 0, 465, 89);
-  Memo2->setPlainText(QStringLiteral("Memo2"));
-  Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo2->hide();
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo1->setTabChangesFocus(false);
-  Memo1->setPlainText(hilfetext.front());
-  for (std::size_t i = 1; i < hilfetext.size(); ++i) Memo1->appendPlainText(hilfetext[i]);
-  Memo1->moveCursor(QTextCursor::Start);
-
-  for (QWidget* w : std::initializer_list<QWidget*>{RadioButton1, RadioButton2, Label1, Label2,
-                                                    GroupBox1, Memo2})
-    einfaerben(w, kastanienbraun);
-  for (QWidget* w : std::initializer_list<QWidget*>{FileListBox1, Memo1})
-    einfaerben(w, kastanienbraun, &fensterfarbe);
-  Label1->adjustSize();
-  Label2->adjustSize();
+  QString hilfe;
+  for (const auto& zeile : fenster::hilfetext)
+    hilfe += (hilfe.isEmpty() ? "" : "\n") + qtext(zeile);
+  Memo1->setPlainText(hilfe);
+  for (auto* memo : {Memo1, Memo2}) memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
   // The data files of Pfad, the directory that "Konvertieren" converts; read once.
-  for (const auto& name : konv::listen_namen(konv::system_dateisystem(), Pfad)) {
-    auto* eintrag = new QListWidgetItem(QString::fromStdString(name), FileListBox1);
-    eintrag->setSizeHint(QSize(0, 13));
+  for (const auto& name : konv::listen_namen(konv::system_dateisystem(), Pfad))
+    (new QListWidgetItem(qtext(name), FileListBox1))->setSizeHint(QSize(0, fenster::zeilenhoehe));
+
+  // One focus chain in the table's order; of the radio buttons only the checked one is a stop.
+  // The page control passes the focus to its tabs; both stand at its place in the chain.
+  std::vector<QWidget*> stopps;
+  for (Element e : fenster::fokuskette()) {
+    stopps.push_back(element(e));
+    if (e == Element::PageControl1) stopps.push_back(PageControl1->tabBar());
   }
-
-  for (QObject* o : std::initializer_list<QObject*>{TabSheet1, TabSheet2, GroupBox1})
-    o->installEventFilter(this);
-
-  setTabOrder(Button1, Button2);
-  setTabOrder(Button2, PageControl1);
-  setTabOrder(PageControl1, RadioButton1);
-  setTabOrder(RadioButton1, FileListBox1);
-  setTabOrder(FileListBox1, Memo2);
-  setTabOrder(Memo2, RadioButton2);
-  setTabOrder(RadioButton2, Memo1);
+  for (std::size_t i = 1; i < stopps.size(); ++i) setTabOrder(stopps[i - 1], stopps[i]);
+  for (QRadioButton* r : {RadioButton1, RadioButton2}) {
+    auto stopp = [r](bool an) { r->setFocusPolicy(an ? Qt::StrongFocus : Qt::ClickFocus); };
+    stopp(r->isChecked());
+    connect(r, &QRadioButton::toggled, this, stopp);
+  }
 
   connect(Button1, &QPushButton::clicked, this,
           [this] { behandeln([this] { Button1Click(Button1); }); });
   connect(Button2, &QPushButton::clicked, this,
           [this] { behandeln([this] { Button2Click(Button2); }); });
-  connect(FileListBox1, &QListWidget::itemSelectionChanged, this,
-          [this] { behandeln([this] { FileListBox1Click(FileListBox1); }); });
+  // A new selection, by mouse or keys, and a click on the entry already selected.
+  auto gewaehlt = [this] { behandeln([this] { FileListBox1Click(FileListBox1); }); };
+  connect(FileListBox1, &QListWidget::itemSelectionChanged, this, gewaehlt);
+  connect(FileListBox1, &QListWidget::itemClicked, this, gewaehlt);
+  FileListBox1->installEventFilter(this);  // Space on the entry already selected
 }
 
 TForm1::~TForm1() = default;
 
+void TForm1::aufbauen() {
+  for (const auto& s : fenster::gestaltung()) {
+    QWidget* eltern = s.element == Element::Form1 ? nullptr : element(s.eltern);
+    const QString text = qtext(s.text);
+    QWidget* w = nullptr;
+    switch (s.art) {
+      case fenster::Art::fenster:
+        w = this;
+        setWindowTitle(text);
+        resize(s.breite, s.hoehe);
+        break;
+      case fenster::Art::panel:
+        w = new QFrame(eltern);
+        break;
+      case fenster::Art::knopf: {
+        auto* k = new QPushButton(text, eltern);
+        k->setAutoDefault(false);
+        k->installEventFilter(this);  // Return and Enter press it
+        w = k;
+        break;
+      }
+      case fenster::Art::seitenregister:
+        w = new QTabWidget(eltern);
+        break;
+      case fenster::Art::seite:
+        w = new QWidget;
+        static_cast<QTabWidget*>(eltern)->addTab(w, text);
+        break;
+      case fenster::Art::optionsfeld:
+        w = new QRadioButton(text, eltern);
+        break;
+      case fenster::Art::beschriftung:
+        w = new QLabel(text, eltern);
+        break;
+      case fenster::Art::gruppe:
+        w = new QGroupBox(text, eltern);
+        break;
+      case fenster::Art::dateiliste:
+        w = new QListWidget(eltern);
+        break;
+      case fenster::Art::memo: {
+        auto* m = new QPlainTextEdit(eltern);
+        m->setPlainText(text);
+        w = m;
+        break;
+      }
+    }
+    elemente_[static_cast<std::size_t>(s.element)] = w;
+    w->setObjectName(qtext(s.name));
+    einfaerben(w, s);
+    if (!s.aktiviert) w->setEnabled(false);
+    if (!s.sichtbar) w->hide();
+    if (s.art != fenster::Art::fenster && s.art != fenster::Art::seite) {
+      const fenster::Steuerelement& p = fenster::gestaltung(s.eltern);
+      const auto r = fenster::anordnen(s.element, {p.breite, p.hoehe});
+      w->setGeometry(r.links, r.oben, r.breite, r.hoehe);
+    }
+    if (s.art == fenster::Art::beschriftung) w->adjustSize();  // the width follows the text
+    if (!fenster::kinder(s.element).empty() && w != this) w->installEventFilter(this);
+  }
+}
+
+void TForm1::ausrichten(Element eltern) {
+  const QWidget* p = element(eltern);
+  for (Element k : fenster::kinder(eltern)) {
+    if (fenster::gestaltung(k).ausrichtung == fenster::Ausrichtung::keine ||
+        fenster::gestaltung(k).art == fenster::Art::seite)
+      continue;
+    const auto r = fenster::anordnen(k, {p->width(), p->height()});
+    element(k)->setGeometry(r.links, r.oben, r.breite, r.hoehe);
+  }
+}
+
 void TForm1::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  // Aligned controls keep their edge: the bar at the bottom, the pages above it.
-  Panel1->setGeometry(0, height() - 50, width(), 50);
-  PageControl1->setGeometry(0, 0, width(), height() - 50);
+  ausrichten(Element::Form1);
 }
 
 bool TForm1::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::Resize) {
-    // The group box at the right of its page, the list at the right of the group box with its
-    // height, the help text filling its page.
-    if (o == TabSheet1)
-      GroupBox1->setGeometry(TabSheet1->width() - 164, 0, 164, TabSheet1->height());
-    else if (o == GroupBox1)
-      FileListBox1->setGeometry(GroupBox1->width() - 162, 15, 160, GroupBox1->height() - 17);
-    else if (o == TabSheet2)
-      Memo1->setGeometry(0, 0, TabSheet2->width(), TabSheet2->height());
+    for (const auto& s : fenster::gestaltung())
+      if (element(s.element) == o) ausrichten(s.element);
+    if (o == Panel1) fortschritt_setzen(anteil_);
+  } else if (e->type() == QEvent::KeyPress) {
+    auto* k = qobject_cast<QPushButton*>(o);
+    const int taste = static_cast<QKeyEvent*>(e)->key();
+    if (o == FileListBox1 && taste == Qt::Key_Space && FileListBox1->currentItem() &&
+        FileListBox1->currentItem()->isSelected())
+      behandeln([this] { FileListBox1Click(FileListBox1); });
+    if (k && (taste == Qt::Key_Return || taste == Qt::Key_Enter)) {
+      if (k->isEnabled()) k->click();
+      return true;
+    }
   }
   return QWidget::eventFilter(o, e);
 }
 
-void TForm1::version_anlegen(QObject*) { konv::version_anlegen(konv::system_dateisystem(), Pfad); }
-
-void TForm1::version_speichern(QObject*) {
-  konv::version_speichern(konv::system_dateisystem(), Pfad);
-}
-
-void TForm1::datei(const konv::Altsatz_Layout& format) {
-  const konv::Konvert_Kontext k{konv::system_dateisystem(), bild_, memo2_text_, *beobachter_};
-  konv::Konvertierungslauf lauf(k, Pfad);
-  for (const auto& e : lauf.planen(format).eintraege)
-    if (e.name == Dateiname + std::string(konv::daten_endung))
-      ergebnisse_.push_back(lauf.datei(e, format));
-}
-
-void TForm1::batch(const konv::Altsatz_Layout& format) {
-  const konv::Konvert_Kontext k{konv::system_dateisystem(), bild_, memo2_text_, *beobachter_};
-  konv::Konvertierungslauf lauf(k, Pfad);
-  for (const auto& e : lauf.planen(format).eintraege) ergebnisse_.push_back(lauf.datei(e, format));
-}
-
-void TForm1::konvert3_00() { datei(konv::Satz_1_01); }
-void TForm1::konvert1_00_3_00() { datei(konv::Satz_1_00); }
-void TForm1::Dir_konvert_3_0_lesen() { batch(konv::Satz_1_01); }
-void TForm1::Dir_konvert_1_0_lesen() { batch(konv::Satz_1_00); }
-
-void TForm1::Button2Click(QObject*) { close(); }
-
-void TForm1::FileListBox1Click(QObject*) { Button1->setEnabled(true); }
-
-void TForm1::Button1Click(QObject* Sender) {
-  if (!RadioButton1->isChecked() && !RadioButton2->isChecked()) {
-    informieren(this, QStringLiteral("Markieren Sie erst einen Auswahlpunkt."));
+void TForm1::closeEvent(QCloseEvent* e) {
+  if (laeuft()) {
+    // The file at hand is put back; the window closes when the command has returned.
+    konv::abbruch_anfordern();
+    schliessen_danach_ = true;
+    e->ignore();
     return;
   }
-  if (FileListBox1->count() <= 0) {
-    informieren(this, QStringLiteral("Keine Daten vorhanden."));
-    return;
-  }
-  QMessageBox frage(QMessageBox::Information, QStringLiteral("Informationen"), frage_text,
-                    QMessageBox::NoButton, this);
-  QPushButton* ja = frage.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
-  frage.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
-  frage.setDefaultButton(ja);
-  frage.exec();
-  if (frage.clickedButton() != ja) return;
-
-  ergebnisse_.clear();
-  if (RadioButton1->isChecked()) Dir_konvert_3_0_lesen();
-  if (RadioButton2->isChecked()) Dir_konvert_1_0_lesen();
-
-  QString liste;
-  for (const auto& e : ergebnisse_) {
-    if (e.befund == konv::Befund::bereits_neu)
-      liste += u'\n' + QString::fromStdString(e.name) +
-               QStringLiteral(" (bereits im Format der Version 4.xx)");
-    else if (e.befund == konv::Befund::anderes_format)
-      liste += u'\n' + QString::fromStdString(e.name) +
-               QStringLiteral(" (nicht im Format der gewählten Version)");
-  }
-  if (!liste.isEmpty())
-    informieren(this, QStringLiteral("Folgende Dateien wurden nicht konvertiert:") + liste);
-  if (konv::nichts_alt_geblieben(ergebnisse_)) version_anlegen(Sender);
+  QWidget::closeEvent(e);
 }
 
-void TForm1::FormCreate(QObject*) {
-  const QSize bildschirm = QGuiApplication::primaryScreen()->size();
-  const QRect aussen = frameGeometry();
-  const Platzierung p = platzierung_berechnen(bildschirm.width(), bildschirm.height(),
-                                              aussen.width(), aussen.height(), Button1->width());
-  move(p.links, p.oben);
-  PageControl1->setCurrentWidget(TabSheet1);
-  RadioButton1->setChecked(true);
-  Button1->move(p.button1_links, Button1->y());
-  Button2->move(p.button2_links, Button2->y());
+void TForm1::behandeln(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    fehler_zeigen(this, fenster::fehlertext(e));
+  } catch (...) {
+    fehler_zeigen(this, fenster::fehlertext());
+  }
+  if (schliessen_danach_ && !laeuft()) {
+    schliessen_danach_ = false;
+    close();
+  }
+}
+
+void TForm1::rahmen_abwarten() {
+  auto* warten = new QTimer(this);
+  warten->setInterval(20);
+  auto versuche = std::make_shared<int>(100);
+  connect(warten, &QTimer::timeout, this, [this, warten, versuche] {
+    if (frameGeometry().size() != size() || --*versuche <= 0) {
+      if (frameGeometry().size() != size()) platzieren();
+      warten->deleteLater();
+    }
+  });
+  warten->start();
+}
+
+void TForm1::informieren(const std::string& text) {
+  Infobox box(this, text);
+  QPushButton* ok = box.addButton(qtext(fenster::knopf_ok), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.exec();
+}
+
+bool TForm1::fragen(const std::string& text) {
+  Infobox box(this, text);
+  QPushButton* ja = box.addButton(qtext(fenster::knopf_ja), QMessageBox::YesRole);
+  box.addButton(qtext(fenster::knopf_nein), QMessageBox::NoRole);
+  box.setDefaultButton(ja);
+  box.exec();
+  const bool antwort = box.clickedButton() == ja;
+  box.hide();
+  // The box is gone from the screen before any work begins.
+  repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  return antwort;
+}
+
+bool TForm1::ist_markiert(Element e) const {
+  return static_cast<const QRadioButton*>(element(e))->isChecked();
+}
+
+void TForm1::markieren(Element e) { static_cast<QRadioButton*>(element(e))->setChecked(true); }
+
+int TForm1::eintraege(Element e) const {
+  return static_cast<const QListWidget*>(element(e))->count();
+}
+
+void TForm1::aktivieren(Element e, bool an) { element(e)->setEnabled(an); }
+
+int TForm1::breite(Element e) const { return element(e)->width(); }
+
+void TForm1::links_setzen(Element e, int links) { element(e)->move(links, element(e)->y()); }
+
+void TForm1::seite_zeigen(Element e) { PageControl1->setCurrentWidget(element(e)); }
+
+void TForm1::text_setzen(Element e, std::u16string_view text) {
+  static_cast<QPlainTextEdit*>(element(e))
+      ->setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+fenster::Groesse TForm1::bildschirm() const {
+  const QSize s = QGuiApplication::primaryScreen()->size();
+  return {s.width(), s.height()};
+}
+
+fenster::Groesse TForm1::aussen() const {
+  const QSize s = frameGeometry().size();
+  return {s.width(), s.height()};
+}
+
+void TForm1::fenster_setzen(int links, int oben) { move(links, oben); }
+
+void TForm1::schliessen() { close(); }
+
+void TForm1::arbeit_beginnt() {
+  sperre_ = std::make_unique<Eingabesperre>();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  fortschritt_setzen(0);
+  Fortschritt->show();
+  Panel1->repaint();
+}
+
+void TForm1::fortschritt(const fenster::Fortschritt& f) {
+  fortschritt_setzen(f.anteil);
+  Panel1->repaint();
+  QCoreApplication::processEvents();  // paint and the close; the input goes nowhere
+}
+
+void TForm1::arbeit_endet() {
+  Fortschritt->hide();
+  QApplication::restoreOverrideCursor();
+  sperre_.reset();
+}
+
+void TForm1::fortschritt_setzen(double anteil) {
+  anteil_ = anteil;
+  const int h = fenster::fortschritt_hoehe;
+  Fortschritt->setGeometry(0, Panel1->height() - h, static_cast<int>(Panel1->width() * anteil), h);
 }

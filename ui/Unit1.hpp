@@ -1,4 +1,5 @@
-// The main window: the conversion page, the help page and the bar with the two buttons.
+// The main window on Qt 6 Widgets: the controls built from the layout table, and the toolkit's
+// side of the form's operations.
 #pragma once
 
 #include <QFrame>
@@ -10,37 +11,16 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QWidget>
+#include <array>
+#include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "conversion/memo.hpp"
-#include "conversion/satzformate.hpp"
-#include "conversion/verzeichniskonvertierung.hpp"
-
-// Program-wide: the program's directory (ending in a separator) and the base name of the data
-// file being converted.
-extern std::string Pfad;
-extern std::string Dateiname;
+#include "ui/gemeinsam/formular.hpp"
 
 class TForm1;
 extern TForm1* Form1;
 
-// Memo2's part in the record mapping: the whole text set and read back. The text is kept here
-// and handed to the hidden control once a file is done, so that the mapping stays fast.
-class Memo2_Text final : public konv::Memo {
- public:
-  explicit Memo2_Text(QPlainTextEdit* steuerelement) : steuerelement_(steuerelement) {}
-  void text_setzen(std::u16string_view text) override { text_.text_setzen(text); }
-  std::u16string_view text() override { return text_.text(); }
-  void anzeigen();
-
- private:
-  QPlainTextEdit* steuerelement_;
-  konv::Speicher_Memo text_;
-};
-
-class TForm1 : public QWidget {
+class TForm1 final : public QWidget, public fenster::Formular {
  public:
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
@@ -60,36 +40,50 @@ class TForm1 : public QWidget {
   QLabel* Label2;
   QRadioButton* RadioButton2;
 
-  void version_anlegen(QObject* Sender);
-  void version_speichern(QObject* Sender);
-  void konvert3_00();
-  void konvert1_00_3_00();
-  void Dir_konvert_1_0_lesen();
-  void Dir_konvert_3_0_lesen();
-  void Button2Click(QObject* Sender);
-  void Button1Click(QObject* Sender);
-  void FormCreate(QObject* Sender);
-  void FileListBox1Click(QObject* Sender);
+  // The progress of a run along the bottom of Panel1; hidden between runs.
+  QFrame* Fortschritt;
 
-  // What the batches of the last command did, entry by entry.
-  [[nodiscard]] const std::vector<konv::Eintrag_Ergebnis>& ergebnisse() const {
-    return ergebnisse_;
+  // The control of that row of the layout table.
+  [[nodiscard]] QWidget* element(fenster::Element e) const {
+    return elemente_[static_cast<std::size_t>(e)];
   }
+  // Runs an event handler; a failure that escapes it is shown in the error box over the window.
+  void behandeln(const std::function<void()>& handler);
+  // Places the window again from its outer size, once the window manager has framed it.
+  void rahmen_abwarten();
+
+  // Oberflaeche
+  void informieren(const std::string& text) override;
+  bool fragen(const std::string& text) override;
+  [[nodiscard]] bool ist_markiert(fenster::Element e) const override;
+  void markieren(fenster::Element e) override;
+  [[nodiscard]] int eintraege(fenster::Element e) const override;
+  void aktivieren(fenster::Element e, bool an) override;
+  [[nodiscard]] int breite(fenster::Element e) const override;
+  void links_setzen(fenster::Element e, int links) override;
+  void seite_zeigen(fenster::Element e) override;
+  void text_setzen(fenster::Element e, std::u16string_view text) override;
+  [[nodiscard]] fenster::Groesse bildschirm() const override;
+  [[nodiscard]] fenster::Groesse aussen() const override;
+  void fenster_setzen(int links, int oben) override;
+  void schliessen() override;
+  void arbeit_beginnt() override;
+  void fortschritt(const fenster::Fortschritt& f) override;
+  void arbeit_endet() override;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
-  class Beobachter;
-  void batch(const konv::Altsatz_Layout& format);
-  void datei(const konv::Altsatz_Layout& format);
+  class Eingabesperre;
+  void aufbauen();
+  void ausrichten(fenster::Element eltern);
+  void fortschritt_setzen(double anteil);
 
-  konv::Satz_3_00_Bild bild_;  // one record image for the program's run
-  Memo2_Text memo2_text_;
-  std::unique_ptr<Beobachter> beobachter_;
-  std::vector<konv::Eintrag_Ergebnis> ergebnisse_;
+  std::array<QWidget*, fenster::element_anzahl> elemente_{};
+  std::unique_ptr<Eingabesperre> sperre_;
+  double anteil_ = 0;               // of the bar
+  bool schliessen_danach_ = false;  // closed during a run: close once it has stopped
 };
-
-// The help text of Memo1, line by line.
-extern const std::vector<QString> hilfetext;

@@ -8,6 +8,9 @@
 #include <QTranslator>
 #include <vector>
 
+#include "ui/Unit1.hpp"
+#include "ui/gemeinsam/texte.hpp"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -20,21 +23,18 @@ bool Anwendung::notify(QObject* empfaenger, QEvent* ereignis) {
   try {
     return QApplication::notify(empfaenger, ereignis);
   } catch (const std::exception& e) {
-    fehler_zeigen(QString::fromUtf8(e.what()));
+    fehler_zeigen(Form1, fenster::fehlertext(e));
   } catch (...) {
-    fehler_zeigen(QString());
+    fehler_zeigen(Form1, fenster::fehlertext());
   }
   return true;
 }
 
-QString mit_punkt(const QString& meldung) {
-  if (meldung.isEmpty() || meldung.back().unicode() <= u'.') return meldung;
-  return meldung + u'.';
-}
-
-void fehler_zeigen(const QString& meldung) {
-  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), mit_punkt(meldung),
-                  QMessageBox::Ok, QApplication::activeWindow());
+void fehler_zeigen(QWidget* eltern, const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), qtext(text),
+                  QMessageBox::NoButton, eltern);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.setDefaultButton(box.addButton(qtext(fenster::knopf_ok), QMessageBox::AcceptRole));
   box.exec();
 }
 
@@ -59,8 +59,8 @@ bool stil_aktivieren(QApplication& app, const QString& name, const QString& verz
     return true;
   }
   QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
-                  QStringLiteral("Stil '%1' nicht gefunden").arg(name), QMessageBox::NoButton);
-  box.addButton(QStringLiteral("&Schließen"), QMessageBox::AcceptRole);
+                  qtext(fenster::stil_fehlt(name.toStdString())), QMessageBox::NoButton);
+  box.addButton(qtext(fenster::knopf_schliessen), QMessageBox::AcceptRole);
   box.exec();
   return false;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <string>
 
+class QWidget;
+
 // Catches what escapes an event handler and shows it in the error box; the loop goes on.
 class Anwendung final : public QApplication {
  public:
@@ -12,22 +14,9 @@ class Anwendung final : public QApplication {
   bool notify(QObject* empfaenger, QEvent* ereignis) override;
 };
 
-// The message as the error box shows it: a full stop appended unless it is empty or ends in a
-// full stop or a character of lower code.
-QString mit_punkt(const QString& meldung);
-
-// The modal error box: critical icon, the application title as caption, one "OK" button.
-void fehler_zeigen(const QString& meldung);
-
-// Runs an event handler; an exception that escapes it is shown in the error box.
-template <class F>
-void behandeln(F&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    fehler_zeigen(QString::fromUtf8(e.what()));
-  }
-}
+// The modal error box over eltern, in front of it: critical icon, the application title as
+// caption, one "OK" button.
+void fehler_zeigen(QWidget* eltern, const std::string& text);
 
 // Loads Qt's own German texts; false when they are not installed.
 bool qt_deutsch_laden(QApplication& app);
@@ -39,3 +28,8 @@ bool stil_aktivieren(QApplication& app, const QString& name,
 
 // The directory of the running executable, ending in a separator.
 std::string programmpfad();
+
+// UTF-8 to Qt.
+inline QString qtext(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}

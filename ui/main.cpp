@@ -1,15 +1,17 @@
 // Start: Pfad from the executable, Qt's German texts, the style, the window, the event loop.
 #include "ui/Unit1.hpp"
 #include "ui/anwendung.hpp"
+#include "ui/gemeinsam/texte.hpp"
 
 int main(int argc, char** argv) {
   Pfad = programmpfad();  // before the application object exists
   Anwendung app(argc, argv);
   qt_deutsch_laden(app);
-  stil_aktivieren(app, QStringLiteral("Lavender Classico"));
+  stil_aktivieren(app, qtext(fenster::stil_name));
   TForm1 form;  // built hidden
   Form1 = &form;
-  behandeln([&] { form.FormCreate(&form); });
+  form.behandeln([&] { form.FormCreate(&form); });
   form.show();
+  form.rahmen_abwarten();
   return Anwendung::exec();
 }
