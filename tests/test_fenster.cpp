@@ -418,8 +418,8 @@ TEST_F(Fenster, FortschrittWaehrendDesLaufs) {
     for (QWidget* w : QApplication::topLevelWidgets())
       box_offen = box_offen || (qobject_cast<QMessageBox*>(w) && w->isVisible());
     const QCursor* c = QApplication::overrideCursor();
-    proben.push_back({f->Fortschritt->isVisible(), c && c->shape() == Qt::WaitCursor, box_offen,
-                      f->Fortschritt->width()});
+    proben.push_back({f->Fortschrittsleiste->isVisible(), c && c->shape() == Qt::WaitCursor,
+                      box_offen, f->Fortschrittsleiste->width()});
     // Input is not taken during the run.
     QTest::mouseClick(f->Button2, Qt::LeftButton);
   });
@@ -435,13 +435,13 @@ TEST_F(Fenster, FortschrittWaehrendDesLaufs) {
     EXPECT_TRUE(p.warten) << "the wait cursor";
     EXPECT_FALSE(p.box_offen) << "the question is gone before the work begins";
     EXPECT_GE(p.breite, vorher);
-    EXPECT_EQ(f->Fortschritt->parentWidget(), f->Panel1);
+    EXPECT_EQ(f->Fortschrittsleiste->parentWidget(), f->Panel1);
     vorher = p.breite;
   }
   EXPECT_GT(proben.back().breite, proben.front().breite);
   EXPECT_LE(proben.back().breite, f->Panel1->width());
   EXPECT_TRUE(f->isVisible()) << "the click on \"Beenden\" went nowhere";
-  EXPECT_FALSE(f->Fortschritt->isVisible());
+  EXPECT_FALSE(f->Fortschrittsleiste->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(f->Panel1->geometry(), leiste_vorher) << "the layout stays as it is";
   ASSERT_EQ(a.boxen().size(), 2u);

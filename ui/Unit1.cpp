@@ -87,13 +87,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel1->setLineWidth(1);
   Panel1->setMidLineWidth(1);
-  Fortschritt = new QFrame(Panel1);
-  Fortschritt->setObjectName(QStringLiteral("Fortschritt"));
-  Fortschritt->setAutoFillBackground(true);
-  QPalette fp = Fortschritt->palette();
+  Fortschrittsleiste = new QFrame(Panel1);
+  Fortschrittsleiste->setObjectName(QStringLiteral("Fortschrittsleiste"));
+  Fortschrittsleiste->setAutoFillBackground(true);
+  QPalette fp = Fortschrittsleiste->palette();
   fp.setColor(QPalette::Window, fp.color(QPalette::Highlight));
-  Fortschritt->setPalette(fp);
-  Fortschritt->hide();
+  Fortschrittsleiste->setPalette(fp);
+  Fortschrittsleiste->hide();
 
   PageControl1->setCurrentWidget(element(fenster::aktive_seite));
   FileListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -334,7 +334,7 @@ void TForm1::arbeit_beginnt() {
   sperre_ = std::make_unique<Eingabesperre>();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   fortschritt_setzen(0);
-  Fortschritt->show();
+  Fortschrittsleiste->show();
   Panel1->repaint();
 }
 
@@ -345,7 +345,7 @@ void TForm1::fortschritt(const fenster::Fortschritt& f) {
 }
 
 void TForm1::arbeit_endet() {
-  Fortschritt->hide();
+  Fortschrittsleiste->hide();
   QApplication::restoreOverrideCursor();
   sperre_.reset();
 }
@@ -353,5 +353,6 @@ void TForm1::arbeit_endet() {
 void TForm1::fortschritt_setzen(double anteil) {
   anteil_ = anteil;
   const int h = fenster::fortschritt_hoehe;
-  Fortschritt->setGeometry(0, Panel1->height() - h, static_cast<int>(Panel1->width() * anteil), h);
+  Fortschrittsleiste->setGeometry(0, Panel1->height() - h,
+                                  static_cast<int>(Panel1->width() * anteil), h);
 }

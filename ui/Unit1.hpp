@@ -41,7 +41,7 @@ class TForm1 final : public QWidget, public fenster::Formular {
   QRadioButton* RadioButton2;
 
   // The progress of a run along the bottom of Panel1; hidden between runs.
-  QFrame* Fortschritt;
+  QFrame* Fortschrittsleiste;
 
   // The control of that row of the layout table.
   [[nodiscard]] QWidget* element(fenster::Element e) const {
