@@ -449,25 +449,31 @@ TEST_F(Fenster, FortschrittWaehrendDesLaufs) {
       QStringLiteral("2 Dateien konvertiert und geprüft (%1 Sätze).").arg(saetze + 10)));
 }
 
-TEST_F(Fenster, SchliessenHaeltDenLaufAn) {
+TEST_F(Fenster, SchliessenWartetAufDenLauf) {
   const Bytes daten = beispiel::altdatei(konv::Satz_1_01, 4 * fenster::fortschritt_schritt, 1);
   schreiben(tv.datei("a.ltr"), daten);
   auto f = starten();
   waehlen(*f);
   QTimer schliessen;
   schliessen.setInterval(0);
+  int versucht = 0;
   QObject::connect(&schliessen, &QTimer::timeout, [&] {
-    if (f->laeuft()) f->close();
+    if (f->laeuft()) {
+      ++versucht;
+      f->close();
+    }
   });
   schliessen.start();
   Antworten a({ja, ok});
   klicken(f->Button1);
   schliessen.stop();
+  ASSERT_GT(versucht, 0) << "closed while the run went on";
   ASSERT_EQ(a.boxen().size(), 2u);
-  EXPECT_EQ(a.boxen()[1].text, QStringLiteral("Abgebrochen: die Datei \"a.ltr\" ist unverändert."));
-  EXPECT_EQ(lesen(tv.datei("a.ltr")), daten);
-  EXPECT_FALSE(vorhanden(tv.datei("Version.ver")));
-  EXPECT_FALSE(f->isVisible()) << "closed once the command has stopped";
+  EXPECT_TRUE(a.boxen()[1].text.startsWith(QStringLiteral("1 Datei konvertiert und geprüft")))
+      << a.boxen()[1].text.toStdString();
+  EXPECT_EQ(lesen(tv.datei("a.ltr")).size(), 4 * fenster::fortschritt_schritt * konv::Satz_3_00.groesse);
+  EXPECT_TRUE(vorhanden(tv.datei("Version.ver")));
+  EXPECT_FALSE(f->isVisible()) << "closed once the command has returned";
 }
 
 TEST(Start, StilUndUebersetzung) {

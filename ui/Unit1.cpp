@@ -9,7 +9,6 @@
 #include <QTabBar>
 #include <QTimer>
 
-#include "conversion/abbruch.hpp"
 #include "ui/anwendung.hpp"
 #include "ui/gemeinsam/texte.hpp"
 
@@ -236,8 +235,7 @@ bool TForm1::eventFilter(QObject* o, QEvent* e) {
 
 void TForm1::closeEvent(QCloseEvent* e) {
   if (laeuft()) {
-    // The file at hand is put back; the window closes when the command has returned.
-    konv::abbruch_anfordern();
+    // The run is finished first; the window closes when the command has returned.
     schliessen_danach_ = true;
     e->ignore();
     return;
