@@ -302,6 +302,10 @@ class Posix_Dateisystem final : public Dateisystem {
     return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
   }
 
+  bool verzeichnis_schreibbar(const std::string& verzeichnis) override {
+    return ::access(verzeichnis.empty() ? "." : verzeichnis.c_str(), W_OK | X_OK) == 0;
+  }
+
   Datei_Handle sperren(const std::string& pfad) override {
     const int fd =
         ::open(pfad.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
