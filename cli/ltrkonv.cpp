@@ -438,7 +438,7 @@ class Fortschritt final : public Konvert_Beobachter {
     const int prozent = static_cast<int>((p.von + (p.bis - p.von) * teil) * 100.0);
     std::string rest = ": " + std::to_string(prozent) + " % – " + p.text;
     if (phase != Phase::sichern)
-      rest += " (" + std::to_string(satz) + " von " + saetze(gesamt) + ")";
+      rest += " (Satz " + std::to_string(satz) + " von " + std::to_string(gesamt) + ")";
     const std::size_t breite = terminal_breite() - 1;  // the last column would wrap
     const std::size_t fuer_name =
         breite > ltrkonv::zeichenzahl(rest) + 8 ? breite - ltrkonv::zeichenzahl(rest) : 8;
@@ -843,8 +843,7 @@ int zeige(const Aufruf& a, Bericht& r) {
   std::vector<unsigned char> satz(d.satzgroesse());
   const std::uint64_t von = nur_satz.value_or(1) - 1;
   const std::uint64_t bis = nur_satz ? *nur_satz : d.anzahl();
-  if (d.anzahl() == 0 && !r.json)
-    std::cout << ltrkonv::maskiert(datei) << ": " << saetze(0) << " (" << format_text << ")\n";
+  if (d.anzahl() == 0 && !r.json) std::cout << ltrkonv::maskiert(datei) << ": " << saetze(0) << '\n';
   d.gehe_zu(von);
   for (std::uint64_t k = von; k < bis; ++k) {
     d.lesen(satz);

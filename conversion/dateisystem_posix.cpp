@@ -63,7 +63,7 @@ namespace {
 [[noreturn]] void fehler(int code, const std::string& pfad) { throw EA_Fehler::system(code, pfad); }
 [[noreturn]] void fehler(const std::string& pfad) { fehler(errno, pfad); }
 [[noreturn]] void schreibgeschuetzt(const std::string& pfad) {
-  throw EA_Fehler::system(EACCES, pfad, "Datei ist schreibgeschützt");
+  throw EA_Fehler::system(EACCES, pfad, ursache_schreibgeschuetzt);
 }
 
 bool schreibbar(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }

@@ -15,11 +15,13 @@ constexpr std::uint64_t block = 4096;
 
 // What the run's first conversion meets in the backup before it moves its file aside.
 std::string sicherung_hindernis(Dateisystem& fs, const std::string& pfad, const Journalbefund& j) {
-  if (j.zustand == Journalzustand::keine_datei) return "\"Literatur.Bak\" ist keine Datei";
+  const std::string bak = pfad + std::string(sicherung_name);
+  if (j.zustand == Journalzustand::keine_datei)
+    return EA_Fehler(EA_Fehler::nicht_offen, bak, ursache_keine_datei).beschreibung();
   if (j.zustand == Journalzustand::teilweise || j.zustand == Journalzustand::fehlt) return {};
-  const Eintrag e = fs.eintrag(pfad + std::string(sicherung_name));
+  const Eintrag e = fs.eintrag(bak);
   if (e.art == Eintragsart::datei && e.schreibgeschuetzt)
-    return "\"Literatur.Bak\" ist schreibgeschützt";
+    return EA_Fehler(EA_Fehler::nicht_offen, bak, ursache_schreibgeschuetzt).beschreibung();
   return {};
 }
 
@@ -82,9 +84,10 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
     if (!e.hindernis.empty()) continue;
     if (!verzeichnis_ok)
       e.hindernis =
-          "Zugriff verweigert: im Verzeichnis \"" + pfad + "\" darf nicht geschrieben werden";
+          EA_Fehler(EA_Fehler::nicht_offen, pfad, ursache_verzeichnis_gesperrt).beschreibung();
     else if (e.eintrag.art == Eintragsart::datei && e.eintrag.schreibgeschuetzt)
-      e.hindernis = "Datei ist schreibgeschützt";
+      e.hindernis =
+          EA_Fehler(EA_Fehler::nicht_offen, pfad + e.name, ursache_schreibgeschuetzt).beschreibung();
   }
 
   // At its peak, after file i: the new files 1 to i, less the originals 1 to i - 1 whose
@@ -112,7 +115,7 @@ std::string Plan::halt() const {
   if (journal.zustand == Journalzustand::unklar) return unklar_meldung(journal.eintrag);
   if (!platz_reicht()) return platz_meldung(*this);
   for (const auto& e : eintraege)
-    if (!e.hindernis.empty()) return "\"" + e.name + "\": " + e.hindernis;
+    if (!e.hindernis.empty()) return e.hindernis;
   return {};
 }
 

@@ -31,7 +31,7 @@ struct Eintrag_Ergebnis {
   std::string ursache;       // nicht_lesbar, namenskonflikt: why
   Eintrag eintrag;           // of the data file
   const Altsatz_Layout* format = nullptr;  // konvertieren: the old format it is read in
-  // Planned konvertieren: why the run would stop at this file, as the run would say it.
+  // Planned konvertieren: why the run would stop at this file: the path and the cause.
   std::string hindernis;
 };
 
