@@ -34,13 +34,13 @@ const char* betriebssystem_fehlertext(int code) {
     case ENOTEMPTY:
       return "Datei existiert bereits";
     case EISDIR:
-      return "ist ein Verzeichnis";
+      return ursache_verzeichnis;
     case ENAMETOOLONG:
       return "Pfad zu lang";
     case ENOTDIR:
       return "Pfad nicht gefunden";
     case ELOOP:
-      return "ist ein Link";
+      return ursache_link;
     case EIO:
       return "Ein-/Ausgabefehler des Datenträgers";
     case EMFILE:

@@ -9,6 +9,8 @@ namespace konv {
 // Causes the core names itself.
 inline constexpr const char* ursache_schreibgeschuetzt = "Datei ist schreibgeschützt";
 inline constexpr const char* ursache_keine_datei = "ist keine Datei";
+inline constexpr const char* ursache_verzeichnis = "ist ein Verzeichnis";
+inline constexpr const char* ursache_link = "ist ein Link";
 inline constexpr const char* ursache_verzeichnis_gesperrt =
     "Zugriff verweigert (im Verzeichnis darf nicht geschrieben werden)";
 

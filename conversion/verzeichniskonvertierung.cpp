@@ -112,11 +112,12 @@ std::uint64_t platz_fuer(std::uint64_t bytes) { return (bytes + block - 1) / blo
 
 std::string Plan::halt() const {
   if (gesperrt) return Sperre_Belegt().what();
+  if (!sperre_hindernis.empty()) return sperre_hindernis;
   if (journal.zustand == Journalzustand::unklar) return unklar_meldung(journal.eintrag);
   if (!platz_reicht()) return platz_meldung(*this);
   for (const auto& e : eintraege)
     if (!e.hindernis.empty()) return e.hindernis;
-  return {};
+  return marke_hindernis;
 }
 
 bool vor_im_namen(const std::string& a, const std::string& b) {
@@ -129,6 +130,22 @@ Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* form
   Journalbefund j = journal_pruefen(fs, pfad, namen, vermerk_lesen(fs, pfad));
   Plan p = planen_mit(fs, pfad, format, namen, std::move(j));
   p.gesperrt = sperre_belegt(fs, pfad);
+  const std::string sperre = pfad + std::string(sperr_name);
+  const Eintrag s = fs.eintrag(sperre);
+  if (s.art == Eintragsart::link || s.art == Eintragsart::verzeichnis ||
+      s.art == Eintragsart::anderes)
+    p.sperre_hindernis = EA_Fehler(EA_Fehler::nicht_offen, sperre,
+                                   s.art == Eintragsart::link          ? ursache_link
+                                   : s.art == Eintragsart::verzeichnis ? ursache_verzeichnis
+                                                                       : ursache_keine_datei)
+                             .beschreibung();
+  const std::string marke = pfad + std::string(version_name);
+  const Eintrag m = fs.eintrag(marke);
+  if (nichts_alt_geblieben(p.eintraege) && m.art == Eintragsart::verzeichnis)
+    p.marke_hindernis = EA_Fehler(EA_Fehler::nicht_offen, marke, ursache_verzeichnis).beschreibung();
+  else if (nichts_alt_geblieben(p.eintraege) && m.art == Eintragsart::datei && m.schreibgeschuetzt)
+    p.marke_hindernis =
+        EA_Fehler(EA_Fehler::nicht_offen, marke, ursache_schreibgeschuetzt).beschreibung();
   return p;
 }
 
