@@ -341,8 +341,10 @@ Fehlerbild fehlerbild(const std::exception_ptr& fehler, const std::string& datei
     f.art = "ea_fehler";
     if (!e.pfad().empty()) f.datei = e.pfad();
     f.ursache = e.ursache();
-    f.meldung =
-        std::string(e.what()) + ": " + (f.datei.empty() ? "" : "\"" + f.datei + "\": ") + f.ursache;
+    // The old codes as the framework writes them ("E/A-Fehler 103"); a system failure by its
+    // cause alone.
+    f.meldung = (e.vom_system() ? std::string() : std::string(e.what()) + ": ") +
+                (f.datei.empty() ? "" : "\"" + f.datei + "\": ") + f.ursache;
     f.code = e.code();
     if (e.systemcode() != 0) f.systemcode = e.systemcode();
   } catch (const Konvertierungsfehler& e) {
@@ -570,6 +572,8 @@ int konvertiere(const Aufruf& a, Bericht& r) {
       j.zahl(befund_text(b), z.von(b));
     j.wahr("version_ver", fertig);
     r.zusammenfassung(j, status);
+  } else if (status > exit_unvollstaendig && z.eintraege == 0) {
+    // Stopped before the first entry: the message says it all.
   } else if (status <= exit_unvollstaendig && z.eintraege == z.von(Befund::keine_datei)) {
     std::cout << "Keine Datendateien (*.ltr) in " << pfad << ". Dauer " << dauer_text(r.sekunden())
               << ".\n";
