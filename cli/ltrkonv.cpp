@@ -823,6 +823,7 @@ int zeige(const Aufruf& a, Bericht& r) {
   std::string warnung;
   {
     Formatbefund b(fs, datei);
+    if (b.eintrag().art == Eintragsart::fehlt) fs.schliessen(fs.oeffnen(datei, Zugriff::lesen));
     if (!b.ist_datei()) throw std::runtime_error("'" + datei + "' ist keine Datei");
     const Altsatz_Layout* erkannt = b.altformat();
     const bool neu = b.ist_neu();
@@ -847,7 +848,8 @@ int zeige(const Aufruf& a, Bericht& r) {
   std::vector<unsigned char> satz(d.satzgroesse());
   const std::uint64_t von = nur_satz.value_or(1) - 1;
   const std::uint64_t bis = nur_satz ? *nur_satz : d.anzahl();
-  if (d.anzahl() == 0 && !r.json) std::cout << ltrkonv::maskiert(datei) << ": " << saetze(0) << '\n';
+  if (d.anzahl() == 0 && !r.json)
+    std::cout << ltrkonv::maskiert(datei) << ": " << saetze(0) << '\n';
   d.gehe_zu(von);
   for (std::uint64_t k = von; k < bis; ++k) {
     d.lesen(satz);

@@ -87,8 +87,7 @@ Konvert_Ergebnis Dateikonvertierung::ausfuehren(const std::function<void()>& vor
     if (!zuruecklegen()) nicht_zurueck(ursache);
     // The backup could not be opened: the file is back under its name, which the failure
     // names, and I/O error 103 leaves.
-    if (!war_offen_)
-      throw EA_Fehler::nicht_offen_wegen(f.pfad() == bak_ ? f.mit_pfad(daten_) : f);
+    if (!war_offen_) throw EA_Fehler::nicht_offen_wegen(f.pfad() == bak_ ? f.mit_pfad(daten_) : f);
     throw Konvertierungsfehler("Die Datei \"" + name_ +
                                "\" wurde nicht konvertiert und ist unverändert: " + ursache);
   } catch (const std::exception& f) {

@@ -86,8 +86,8 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
       e.hindernis =
           EA_Fehler(EA_Fehler::nicht_offen, pfad, ursache_verzeichnis_gesperrt).beschreibung();
     else if (e.eintrag.art == Eintragsart::datei && e.eintrag.schreibgeschuetzt)
-      e.hindernis =
-          EA_Fehler(EA_Fehler::nicht_offen, pfad + e.name, ursache_schreibgeschuetzt).beschreibung();
+      e.hindernis = EA_Fehler(EA_Fehler::nicht_offen, pfad + e.name, ursache_schreibgeschuetzt)
+                        .beschreibung();
   }
 
   // At its peak, after file i: the new files 1 to i, less the originals 1 to i - 1 whose
@@ -142,7 +142,8 @@ Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* form
   const std::string marke = pfad + std::string(version_name);
   const Eintrag m = fs.eintrag(marke);
   if (nichts_alt_geblieben(p.eintraege) && m.art == Eintragsart::verzeichnis)
-    p.marke_hindernis = EA_Fehler(EA_Fehler::nicht_offen, marke, ursache_verzeichnis).beschreibung();
+    p.marke_hindernis =
+        EA_Fehler(EA_Fehler::nicht_offen, marke, ursache_verzeichnis).beschreibung();
   else if (nichts_alt_geblieben(p.eintraege) && m.art == Eintragsart::datei && m.schreibgeschuetzt)
     p.marke_hindernis =
         EA_Fehler(EA_Fehler::nicht_offen, marke, ursache_schreibgeschuetzt).beschreibung();

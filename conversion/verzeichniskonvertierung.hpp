@@ -41,9 +41,9 @@ using Eintrag_Meldung = std::function<void(const Eintrag_Ergebnis&)>;
 struct Plan {
   Journalbefund journal;
   std::vector<Eintrag_Ergebnis> eintraege;  // in name order
-  std::uint64_t benoetigt = 0;  // bytes the batch needs at its peak beyond what it frees
-  std::uint64_t frei = 0;       // bytes free on the directory's file system
-  bool gesperrt = false;        // another conversion holds the directory
+  std::uint64_t benoetigt = 0;   // bytes the batch needs at its peak beyond what it frees
+  std::uint64_t frei = 0;        // bytes free on the directory's file system
+  bool gesperrt = false;         // another conversion holds the directory
   std::string sperre_hindernis;  // the lock's file cannot be the lock: path and cause
   std::string marke_hindernis;   // "Version.ver" cannot be replaced: path and cause
   [[nodiscard]] bool platz_reicht() const { return benoetigt <= frei; }
