@@ -210,6 +210,20 @@ const Plan& Konvertierungslauf::planen(const Altsatz_Layout* format) {
 
 void Konvertierungslauf::originale_sichern(const std::string& ziel) {
   konv::originale_sichern(k_.fs, pfad_, *plan_, ziel);
+  // The copies may share the file system with the data: its space once more. Copies that
+  // nothing was converted after would only keep their names from the next command.
+  const std::uint64_t frei = k_.fs.freier_platz(pfad_);
+  if (frei >= plan_->benoetigt) return;
+  for (const auto& e : plan_->eintraege) {
+    if (e.befund != Befund::konvertieren) continue;
+    try {
+      k_.fs.loeschen(ziel + e.name);
+    } catch (const EA_Fehler&) {
+      // Stays; the space is what the message tells.
+    }
+  }
+  throw Platz_Fehlt(platz_meldung("die Konvertierung", plan_->benoetigt, frei) +
+                    " Es wurde nichts konvertiert.");
 }
 
 Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant) {

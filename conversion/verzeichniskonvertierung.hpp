@@ -89,7 +89,8 @@ class Konvertierungslauf {
   const Plan& planen(const Altsatz_Layout* format);
   const Plan& planen(const Altsatz_Layout& format) { return planen(&format); }
   // Copies every file the plan converts into the directory ziel, durably, and compares the
-  // copies byte for byte; see originale_sichern. Before the first file is converted.
+  // copies byte for byte (see originale_sichern); then checks the space again, and takes the
+  // copies back when it lacks. Before the first file is converted.
   void originale_sichern(const std::string& ziel);
   // Converts one entry of the plan if it is to be converted (in its planned format, else in
   // format), after removing the backup of the file converted before it; a failure leaves as
