@@ -61,15 +61,17 @@ void kopieren(Dateisystem& fs, const std::string& von, const std::string& nach,
 bool gleich(Dateisystem& fs, const std::string& a, const std::string& b) {
   Offen x(fs, fs.oeffnen(a, Zugriff::lesen));
   Offen y(fs, fs.oeffnen(b, Zugriff::lesen));
-  if (fs.laenge(x.h()) != fs.laenge(y.h())) return false;
+  bool gleich = fs.laenge(x.h()) == fs.laenge(y.h());
   std::vector<unsigned char> px(kopierblock), py(kopierblock);
-  for (std::uint64_t pos = 0;;) {
+  for (std::uint64_t pos = 0; gleich;) {
     const std::size_t n = fs.lesen(x.h(), pos, px);
-    if (fs.lesen(y.h(), pos, py) != n || !std::equal(px.begin(), px.begin() + n, py.begin()))
-      return false;
-    if (n == 0) return true;
+    gleich = fs.lesen(y.h(), pos, py) == n && std::equal(px.begin(), px.begin() + n, py.begin());
+    if (n == 0) break;
     pos += n;
   }
+  y.schliessen();
+  x.schliessen();
+  return gleich;
 }
 
 }  // namespace
