@@ -333,7 +333,8 @@ Fehlerbild fehlerbild(const std::exception_ptr& fehler, const std::string& datei
     f.exit = exit_abgebrochen;
   } catch (const Sperre_Belegt& e) {
     f.art = "gesperrt";
-    f.meldung = f.ursache = e.what();
+    f.ursache = e.what();
+    f.meldung = f.ursache + " (\"" + f.datei + "\")";
   } catch (const Platz_Fehlt& e) {
     f.art = "platz";
     f.meldung = f.ursache = e.what();
