@@ -177,11 +177,13 @@ std::string verzeichnis_pfad(const Aufruf& a) {
   return verzeichnis(a.argumente.empty() ? "." : a.argumente.front(), "das Verzeichnis");
 }
 
+constexpr const char* quellen_text = "1.00, 1.01 bis 1.70 oder auto";
+
 // nullptr: "auto", each file in the format it clearly has.
 const Altsatz_Layout* quelle_lesen(const std::string& wert) {
   if (klein(wert) == "auto") return nullptr;
   if (const Altsatz_Layout* f = format_der_version(wert)) return f;
-  throw Aufruffehler{"unbekannte Quellversion '" + wert + "' (1.00, 1.01 bis 1.70 oder auto)"};
+  throw Aufruffehler{"unbekannte Quellversion '" + wert + "' (" + quellen_text + ")"};
 }
 
 const char* befund_text(Befund b) {
@@ -509,7 +511,7 @@ int konvertiere(const Aufruf& a, Bericht& r) {
   nur_optionen(a, {"quelle", "json", "sicherung"}, 1);
   const auto q = a.optionen.find("quelle");
   if (q == a.optionen.end())
-    throw Aufruffehler{"die Option '--quelle' fehlt (1.00, 1.01 bis 1.70 oder auto)"};
+    throw Aufruffehler{std::string("die Option '--quelle' fehlt (") + quellen_text + ")"};
   Befehl_Optionen optionen;
   optionen.format = quelle_lesen(q->second);
   const std::string pfad = verzeichnis_pfad(a);
