@@ -3,6 +3,14 @@
 #include <string>
 
 #include "beispiel/beispieldaten.hpp"
+#include "conversion/quellversion.hpp"
+
+namespace {
+
+constexpr const char* aufruf_text =
+    "Aufruf: ltrbeispiel [--format 1.00|1.01] [--saetze N] [--seed S] DATEI\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const konv::Altsatz_Layout* format = &konv::Satz_1_01;
@@ -15,13 +23,21 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) throw std::invalid_argument(a);
         return argv[++i];
       };
+      if (a == "--help" || a == "-h") {
+        std::cout << aufruf_text
+                  << "Schreibt eine erzeugte Datendatei im alten Format (Vorgabe: 1.01, 300 "
+                     "Sätze).\n";
+        return 0;
+      }
       if (a == "--format") {
-        const std::string f = wert();
-        format = f == "1.00" ? &konv::Satz_1_00 : &konv::Satz_1_01;
+        format = konv::format_der_version(wert());
+        if (format == nullptr) throw std::invalid_argument(a);
       } else if (a == "--saetze") {
         saetze = std::stoull(wert());
       } else if (a == "--seed") {
         seed = std::stoull(wert());
+      } else if (a.starts_with('-') || !datei.empty()) {
+        throw std::invalid_argument(a);  // an unknown option, or a second file
       } else {
         datei = a;
       }
@@ -30,7 +46,7 @@ int main(int argc, char** argv) {
     datei.clear();
   }
   if (datei.empty()) {
-    std::cerr << "Aufruf: ltrbeispiel [--format 1.00|1.01] [--saetze N] [--seed S] DATEI\n";
+    std::cerr << aufruf_text;
     return 64;
   }
   if (!beispiel::altdatei_schreiben(datei, *format, saetze, seed)) {

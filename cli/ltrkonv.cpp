@@ -7,12 +7,16 @@
 #include <io.h>
 #include <shellapi.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -23,6 +27,7 @@
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/formaterkennung.hpp"
+#include "conversion/quellversion.hpp"
 #include "conversion/satzabbildung.hpp"
 #include "conversion/satzdatei.hpp"
 #include "conversion/versionsdatei.hpp"
@@ -45,11 +50,14 @@ constexpr const char* hilfe_text =
     "in das Format der Version 4.xx.\n"
     "\n"
     "Befehle:\n"
-    "  konvertiere --quelle VERSION [VERZEICHNIS]\n"
+    "  konvertiere --quelle VERSION [--sicherung ZIEL] [VERZEICHNIS]\n"
     "        konvertiert alle *.ltr-Dateien des Verzeichnisses (Vorgabe: das aktuelle)\n"
-    "        aus VERSION: 1.00, oder 1.01 (auch 1.70, 1.01-1.70) für 1.01 bis 1.70;\n"
+    "        aus VERSION: 1.00, oder eine Version von 1.01 bis 1.70 (1.01, 1.5, 1.70,\n"
+    "        1.01-1.70), oder auto: jede Datei im Format, das sie eindeutig hat;\n"
     "        jede Datei wird nach dem Schreiben gelesen und geprüft\n"
-    "  pruefe [VERZEICHNIS]\n"
+    "        --sicherung ZIEL  kopiert vorher jede zu konvertierende Datei in das\n"
+    "                          Verzeichnis ZIEL und vergleicht die Kopien; überschreibt nie\n"
+    "  pruefe [--quelle VERSION] [VERZEICHNIS]\n"
     "        zeigt, was konvertiere tun würde, und ändert nichts\n"
     "  zeige [--format 1.00|1.01|4.xx] [--satz N] DATEI\n"
     "        zeigt die Sätze einer Datei als Text\n"
@@ -59,8 +67,8 @@ constexpr const char* hilfe_text =
     "  -h, --help    diese Hilfe\n"
     "  -V, --version Versionsangabe\n"
     "\n"
-    "Rückgabewert: 0 alle Dateien im Format 4.xx, 1 Dateien nicht konvertiert,\n"
-    "2 Fehler, 64 falscher Aufruf.\n";
+    "Rückgabewert: 0 alle Dateien im Format 4.xx, 1 Dateien im alten Format verblieben,\n"
+    "2 Fehler oder Halt vor jeder Änderung, 64 falscher Aufruf, 130 abgebrochen.\n";
 
 struct Aufruffehler {
   std::string meldung;
@@ -72,7 +80,7 @@ struct Aufruf {
   std::vector<std::string> argumente;
 };
 
-bool auf_terminal() {
+bool fehler_auf_terminal() {
 #ifdef _WIN32
   return _isatty(_fileno(stderr)) != 0;
 #else
@@ -80,12 +88,25 @@ bool auf_terminal() {
 #endif
 }
 
+// Columns of the terminal behind stderr; 80 when it does not say.
+std::size_t terminal_breite() {
+#ifdef _WIN32
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+#else
+  winsize w{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 0) return w.ws_col;
+#endif
+  return 80;
+}
+
 // GNU style: --name=wert, --name wert, options anywhere, "--" ends them.
 Aufruf aufruf_lesen(int argc, char** argv) {
-  static const std::map<std::string, bool> bekannt = {// name, takes a value
-                                                      {"quelle", true}, {"format", true},
-                                                      {"satz", true},   {"json", false},
-                                                      {"help", false},  {"version", false}};
+  static const std::map<std::string, bool> bekannt = {
+      // name, takes a value
+      {"quelle", true}, {"format", true}, {"satz", true},    {"sicherung", true},
+      {"json", false},  {"help", false},  {"version", false}};
   Aufruf a;
   bool nur_argumente = false;
   for (int i = 1; i < argc; ++i) {
@@ -122,6 +143,16 @@ Aufruf aufruf_lesen(int argc, char** argv) {
   return a;
 }
 
+// --json anywhere before "--", before the call is read: failures of the call go out as JSON too.
+bool json_verlangt(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") return false;
+    if (arg == "--json") return true;
+  }
+  return false;
+}
+
 void nur_optionen(const Aufruf& a, std::initializer_list<const char*> erlaubt,
                   std::size_t max_argumente) {
   for (const auto& [name, wert] : a.optionen) {
@@ -132,10 +163,9 @@ void nur_optionen(const Aufruf& a, std::initializer_list<const char*> erlaubt,
   if (a.argumente.size() > max_argumente) throw Aufruffehler{"zu viele Argumente"};
 }
 
-std::string verzeichnis_pfad(const Aufruf& a) {
-  if (!a.argumente.empty() && a.argumente.front().empty())
-    throw Aufruffehler{"das Verzeichnis ist leer angegeben"};
-  std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
+// A directory as the core takes it, ending in "/".
+std::string verzeichnis(std::string pfad, const char* was) {
+  if (pfad.empty()) throw Aufruffehler{std::string(was) + " ist leer angegeben"};
   if (system_dateisystem().eintrag(pfad + (pfad.ends_with('/') ? "." : "/.")).art !=
       Eintragsart::verzeichnis)
     throw std::runtime_error("'" + pfad + "' ist kein Verzeichnis");
@@ -143,10 +173,17 @@ std::string verzeichnis_pfad(const Aufruf& a) {
   return pfad;
 }
 
-const Altsatz_Layout& quelle_lesen(const std::string& wert) {
-  if (wert == "1.00") return Satz_1_00;
-  if (wert == "1.01" || wert == "1.70" || wert == "1.01-1.70") return Satz_1_01;
-  throw Aufruffehler{"unbekannte Quellversion '" + wert + "' (1.00 oder 1.01)"};
+std::string verzeichnis_pfad(const Aufruf& a) {
+  return verzeichnis(a.argumente.empty() ? "." : a.argumente.front(), "das Verzeichnis");
+}
+
+constexpr const char* quellen_text = "1.00, 1.01 bis 1.70 oder auto";
+
+// nullptr: "auto", each file in the format it clearly has.
+const Altsatz_Layout* quelle_lesen(const std::string& wert) {
+  if (klein(wert) == "auto") return nullptr;
+  if (const Altsatz_Layout* f = format_der_version(wert)) return f;
+  throw Aufruffehler{"unbekannte Quellversion '" + wert + "' (" + quellen_text + ")"};
 }
 
 const char* befund_text(Befund b) {
@@ -169,13 +206,19 @@ const char* befund_text(Befund b) {
   return "";
 }
 
+// Left in an old format: keeps "Version.ver" from being written.
+bool bleibt_alt(Befund b) {
+  return b != Befund::konvertieren && b != Befund::bereits_neu && b != Befund::keine_datei;
+}
+
 // What is left alone, and why, in words.
-std::string unveraendert_text(const Eintrag_Ergebnis& e, const Altsatz_Layout& format) {
+std::string unveraendert_text(const Eintrag_Ergebnis& e, const Altsatz_Layout* format) {
   switch (e.befund) {
     case Befund::bereits_neu:
       return "bereits im Format der Version 4.xx";
     case Befund::anderes_format:
-      return std::string("nicht im Format der gewählten Version ") + format.version;
+      return std::string("nicht im Format der gewählten Version ") +
+             (format ? format->version : "");
     case Befund::unklar:
       return "Format nicht eindeutig erkannt";
     case Befund::keine_datei:
@@ -190,34 +233,226 @@ std::string unveraendert_text(const Eintrag_Ergebnis& e, const Altsatz_Layout& f
   return {};
 }
 
-std::string saetze_text(std::uint64_t n) { return saetze(n); }
+std::string bytes_text(std::uint64_t n) { return anzahl(n, "Byte", "Bytes"); }
 
 std::string rest_text(std::uint64_t rest) {
-  return std::to_string(rest) + " Bytes nach dem letzten Satz werden nicht übernommen";
+  return bytes_text(rest) + " nach dem letzten Satz werden nicht übernommen";
 }
 
-// Progress on the terminal, one line, in the phases of each file.
+// Seconds in German: "1,25 s".
+std::string dauer_text(double sekunden) {
+  char puffer[32];
+  std::snprintf(puffer, sizeof puffer, "%.2f s", sekunden);
+  std::string s = puffer;
+  std::replace(s.begin(), s.end(), '.', ',');
+  return s;
+}
+
+// A word of a command line as a POSIX shell reads it back.
+std::string shell_wort(const std::string& w) {
+  const bool schlicht = !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_./-+:,@%", c) != nullptr;
+  });
+  if (schlicht) return w;
+  std::string aus = "'";
+  for (const char c : w) aus += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return aus + "'";
+}
+
+// One JSON object, built key by key.
+class Json {
+ public:
+  Json& text(std::string_view k, std::string_view v) {
+    feld(k) += json(v);
+    return *this;
+  }
+  // A name: its text, and its bytes in hex under k + "_hex" when they are not UTF-8.
+  Json& name(std::string_view k, std::string_view v) {
+    text(k, v);
+    if (!ltrkonv::gueltiges_utf8(v)) text(std::string(k) + "_hex", ltrkonv::hex_bytes(v));
+    return *this;
+  }
+  Json& zahl(std::string_view k, std::uint64_t v) {
+    feld(k) += std::to_string(v);
+    return *this;
+  }
+  Json& zahl(std::string_view k, std::optional<int> v) {
+    feld(k) += v ? std::to_string(*v) : "null";
+    return *this;
+  }
+  Json& kommazahl(std::string_view k, double v) {
+    char puffer[32];
+    std::snprintf(puffer, sizeof puffer, "%.3f", v);
+    feld(k) += puffer;
+    return *this;
+  }
+  Json& wahr(std::string_view k, bool v) {
+    feld(k) += v ? "true" : "false";
+    return *this;
+  }
+  Json& text_oder_null(std::string_view k, const std::string& v) {
+    if (v.empty())
+      feld(k) += "null";
+    else
+      text(k, v);
+    return *this;
+  }
+  [[nodiscard]] std::string zeile(std::string_view huelle = {}) const {
+    if (huelle.empty()) return "{" + s_ + "}\n";
+    return "{" + json(huelle) + ":{" + s_ + "}}\n";
+  }
+
+ private:
+  std::string& feld(std::string_view k) {
+    if (!s_.empty()) s_ += ',';
+    s_ += json(k);
+    s_ += ':';
+    return s_;
+  }
+  std::string s_;
+};
+
+// A failure as the user and a script see it.
+struct Fehlerbild {
+  std::string art;      // aufruf, abgebrochen, gesperrt, platz, ea_fehler, konvertierung, fehler
+  std::string datei;    // the file or directory concerned
+  std::string meldung;  // the whole message
+  std::string ursache;  // the cause in German words
+  std::optional<int> code, systemcode;
+  int exit = exit_fehler;
+};
+
+Fehlerbild fehlerbild(const std::exception_ptr& fehler, const std::string& datei) {
+  Fehlerbild f;
+  f.datei = datei;
+  try {
+    std::rethrow_exception(fehler);
+  } catch (const Aufruffehler& e) {
+    f = {"aufruf", {}, e.meldung, e.meldung, {}, {}, exit_aufruf};
+  } catch (const Abgebrochen& e) {
+    f.art = "abgebrochen";
+    f.meldung = f.ursache = e.what();
+    f.exit = exit_abgebrochen;
+  } catch (const Sperre_Belegt& e) {
+    f.art = "gesperrt";
+    f.ursache = e.what();
+    f.meldung = f.ursache + " (\"" + f.datei + "\")";
+  } catch (const Platz_Fehlt& e) {
+    f.art = "platz";
+    f.meldung = f.ursache = e.what();
+  } catch (const EA_Fehler& e) {
+    f.art = "ea_fehler";
+    if (!e.pfad().empty()) f.datei = e.pfad();
+    f.ursache = e.ursache();
+    // The old codes as the framework writes them ("E/A-Fehler 103"); a system failure by its
+    // cause alone.
+    f.meldung = (e.vom_system() ? std::string() : std::string(e.what()) + ": ") +
+                (f.datei.empty() ? "" : "\"" + f.datei + "\": ") + f.ursache;
+    f.code = e.code();
+    if (e.systemcode() != 0) f.systemcode = e.systemcode();
+  } catch (const Konvertierungsfehler& e) {
+    f.art = "konvertierung";
+    f.meldung = f.ursache = e.what();
+  } catch (const std::exception& e) {
+    f.art = "fehler";
+    f.meldung = f.ursache = e.what();
+  }
+  return f;
+}
+
+// What every command reports at its end: the failure, if any, and the summary, always last.
+class Bericht {
+ public:
+  explicit Bericht(bool als_json) : json(als_json) {}
+
+  // Tells the failure and gives the exit status it stands for.
+  int fehler(const std::exception_ptr& e, const std::string& datei) {
+    const Fehlerbild f = fehlerbild(e, datei);
+    std::cout.flush();
+    if (json) {
+      Json j;
+      j.text("art", f.art).name("datei", f.datei).text("meldung", f.meldung);
+      j.text("ursache", f.ursache).zahl("code", f.code).zahl("systemcode", f.systemcode);
+      std::cout << j.zeile("fehler");
+    } else {
+      std::cerr << "ltrkonv: " << f.meldung << '\n';
+      if (f.exit == exit_aufruf) std::cerr << "Weitere Hinweise mit 'ltrkonv --help'.\n";
+    }
+    return f.exit;
+  }
+
+  // The summary of a JSON run, with the exit status and the time taken.
+  void zusammenfassung(Json j, int status) const {
+    if (!json) return;
+    j.zahl("exit", static_cast<std::uint64_t>(status)).kommazahl("sekunden", sekunden());
+    std::cout << j.zeile("zusammenfassung");
+    std::cout.flush();
+  }
+
+  [[nodiscard]] double sekunden() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn_).count();
+  }
+
+  const bool json;
+
+ private:
+  std::chrono::steady_clock::time_point beginn_ = std::chrono::steady_clock::now();
+};
+
+// The share of a file's work done when a phase begins, and at its end.
+struct Phasenanteil {
+  double von, bis;
+  const char* text;
+};
+constexpr Phasenanteil phasenanteil(Phase p) {
+  switch (p) {
+    case Phase::schreiben:
+      return {0.0, 0.7, "konvertieren"};
+    case Phase::sichern:
+      return {0.7, 0.8, "auf den Datenträger schreiben"};
+    case Phase::pruefen:
+      return {0.8, 1.0, "prüfen"};
+  }
+  return {0.0, 1.0, ""};
+}
+
+// Progress on the terminal, one line cut to its width, in the phases of each file.
 class Fortschritt final : public Konvert_Beobachter {
  public:
-  explicit Fortschritt(bool zeigen) : zeigen_(zeigen) {}
+  Fortschritt(bool zeigen, std::string pfad) : zeigen_(zeigen), pfad_(std::move(pfad)) {}
 
   void beginnt(const std::string& name) override {
     name_ = name;
     beginn_ = std::chrono::steady_clock::now();
-    angezeigt_ = false;
+    letzte_ = {};
   }
 
+  void beendet() override { name_.clear(); }
+
   void fortschritt(Phase phase, std::uint64_t satz, std::uint64_t gesamt) override {
-    if (!zeigen_ || (phase != Phase::sichern && satz % 2048 != 0 && satz != gesamt)) return;
+    if (!zeigen_) return;
     const auto jetzt = std::chrono::steady_clock::now();
-    if (!angezeigt_ && jetzt - beginn_ < std::chrono::seconds(1)) return;
-    angezeigt_ = true;
-    const char* was = phase == Phase::schreiben ? "konvertiert"
-                      : phase == Phase::sichern ? "auf den Datenträger geschrieben"
-                                                : "geprüft";
-    std::fprintf(stderr, "\r\033[K%s: %llu von %llu Sätzen %s", name_.c_str(),
-                 static_cast<unsigned long long>(satz), static_cast<unsigned long long>(gesamt),
-                 was);
+    if (jetzt - beginn_ < std::chrono::seconds(1)) return;  // a short file shows nothing
+    if (phase == letzte_phase_ && jetzt - letzte_ < std::chrono::milliseconds(100) &&
+        satz != gesamt)
+      return;
+    letzte_ = jetzt;
+    letzte_phase_ = phase;
+    const Phasenanteil p = phasenanteil(phase);
+    const double teil = gesamt == 0 ? 1.0 : static_cast<double>(satz) / static_cast<double>(gesamt);
+    const int prozent = static_cast<int>((p.von + (p.bis - p.von) * teil) * 100.0);
+    std::string rest = ": " + std::to_string(prozent) + " % – " + p.text;
+    if (phase != Phase::sichern)
+      rest += " (Satz " + std::to_string(satz) + " von " + std::to_string(gesamt) + ")";
+    const std::size_t breite = terminal_breite() - 1;  // the last column would wrap
+    const std::size_t fuer_name =
+        breite > ltrkonv::zeichenzahl(rest) + 8 ? breite - ltrkonv::zeichenzahl(rest) : 8;
+    const std::string zeile =
+        ltrkonv::gekuerzt(ltrkonv::maskiert(ltrkonv::gekuerzt(name_, fuer_name)) + rest, breite);
+    loeschen();
+    std::fputs(zeile.c_str(), stderr);
+    std::fflush(stderr);
+    spalten_ = ltrkonv::zeichenzahl(zeile);
   }
 
   void hinweis(const std::string& text) override {
@@ -225,97 +460,147 @@ class Fortschritt final : public Konvert_Beobachter {
     std::cerr << "ltrkonv: " << text << '\n';
   }
 
+  // Clears the line, with blanks: not every console knows escape sequences.
   void ende_anzeige() {
-    if (angezeigt_) std::fputs("\r\033[K", stderr);
-    angezeigt_ = false;
+    loeschen();
+    std::fflush(stderr);
   }
 
+  // The file being converted, else the directory.
+  [[nodiscard]] std::string datei() const { return name_.empty() ? pfad_ : pfad_ + name_; }
+
  private:
+  void loeschen() {
+    if (spalten_ == 0) return;
+    std::string leer(spalten_ + 2, ' ');
+    leer.front() = leer.back() = '\r';
+    std::fputs(leer.c_str(), stderr);
+    spalten_ = 0;
+  }
+
   bool zeigen_;
-  std::string name_;
-  std::chrono::steady_clock::time_point beginn_;
-  bool angezeigt_ = false;
+  std::string pfad_, name_;
+  std::chrono::steady_clock::time_point beginn_, letzte_;
+  Phase letzte_phase_ = Phase::schreiben;
+  std::size_t spalten_ = 0;  // on the line now
 };
 
-int konvertiere(const Aufruf& a) {
-  nur_optionen(a, {"quelle", "json"}, 1);
+// Counts of a command's entries by what became of them.
+struct Zaehlung {
+  std::map<Befund, std::uint64_t> zahl;
+  std::uint64_t eintraege = 0, saetze = 0;
+
+  void dazu(const Eintrag_Ergebnis& e) {
+    ++eintraege;
+    ++zahl[e.befund];
+    if (e.befund == Befund::konvertieren) saetze += e.saetze;
+  }
+  [[nodiscard]] std::uint64_t alt() const {
+    std::uint64_t n = 0;
+    for (const auto& [b, k] : zahl)
+      if (bleibt_alt(b)) n += k;
+    return n;
+  }
+  [[nodiscard]] std::uint64_t von(Befund b) const {
+    const auto it = zahl.find(b);
+    return it == zahl.end() ? 0 : it->second;
+  }
+};
+
+int konvertiere(const Aufruf& a, Bericht& r) {
+  nur_optionen(a, {"quelle", "json", "sicherung"}, 1);
   const auto q = a.optionen.find("quelle");
-  if (q == a.optionen.end()) throw Aufruffehler{"die Option '--quelle' fehlt (1.00 oder 1.01)"};
-  const Altsatz_Layout& format = quelle_lesen(q->second);
-  const bool als_json = a.optionen.contains("json");
+  if (q == a.optionen.end())
+    throw Aufruffehler{std::string("die Option '--quelle' fehlt (") + quellen_text + ")"};
+  Befehl_Optionen optionen;
+  optionen.format = quelle_lesen(q->second);
   const std::string pfad = verzeichnis_pfad(a);
+  if (const auto s = a.optionen.find("sicherung"); s != a.optionen.end())
+    optionen.sicherung = verzeichnis(s->second, "das Verzeichnis der Sicherung");
   Dateisystem& fs = system_dateisystem();
 
   Satz_3_00_Bild bild;  // one record image for the run
   Speicher_Memo memo;
-  Fortschritt beobachter(auf_terminal());
+  Fortschritt beobachter(fehler_auf_terminal(), pfad);
   const Konvert_Kontext k{fs, bild, memo, beobachter};
+  const Abbruch_Waechter waechter;  // an interrupt ends with the summary too
 
-  std::map<Befund, std::uint64_t> zahl;
-  std::uint64_t saetze = 0;
+  Zaehlung z;
   auto melden = [&](const Eintrag_Ergebnis& e) {
     beobachter.ende_anzeige();
-    ++zahl[e.befund];
-    if (e.befund == Befund::konvertieren) saetze += e.saetze;
-    if (als_json) {
-      std::cout << "{\"datei\":" << json(e.name) << ",\"ergebnis\":\"" << befund_text(e.befund)
-                << "\"";
-      if (e.befund == Befund::konvertieren)
-        std::cout << ",\"saetze\":" << e.saetze << ",\"geprueft\":true,\"rest_bytes\":" << e.rest;
-      if (!e.ursache.empty()) std::cout << ",\"ursache\":" << json(e.ursache);
-      std::cout << "}\n";
-    } else {
-      std::cout << e.name << ": ";
+    z.dazu(e);
+    if (r.json) {
+      Json j;
+      j.name("datei", e.name).text("ergebnis", befund_text(e.befund));
       if (e.befund == Befund::konvertieren) {
-        std::cout << saetze_text(e.saetze) << " konvertiert und geprüft";
+        j.text("quelle", e.format ? e.format->version : "");
+        j.zahl("saetze", e.saetze).wahr("geprueft", true).zahl("rest_bytes", e.rest);
+      }
+      if (!e.ursache.empty()) j.text("ursache", e.ursache);
+      std::cout << j.zeile();
+    } else {
+      std::cout << ltrkonv::maskiert(e.name) << ": ";
+      if (e.befund == Befund::konvertieren) {
+        std::cout << saetze(e.saetze);
+        if (!optionen.format && e.format) std::cout << " aus " << e.format->version;
+        std::cout << " konvertiert und geprüft";
         if (e.rest > 0) std::cout << "; " << rest_text(e.rest);
       } else if (e.befund == Befund::keine_datei) {
         std::cout << "keine Datei, übersprungen";
       } else {
-        std::cout << unveraendert_text(e, format) << ", nicht verändert";
+        std::cout << unveraendert_text(e, optionen.format) << ", nicht verändert";
       }
       std::cout << '\n';
     }
     std::cout.flush();
   };
-  const Befehl_Ergebnis erg = verzeichnis_konvertieren(k, pfad, format, melden);
-  beobachter.ende_anzeige();
-  const bool daten =
-      std::any_of(erg.eintraege.begin(), erg.eintraege.end(),
-                  [](const Eintrag_Ergebnis& e) { return e.befund != Befund::keine_datei; });
-  const bool fertig = erg.version_geschrieben;
-  const std::uint64_t n = erg.eintraege.size();
 
-  if (als_json) {
-    std::cout << "{\"zusammenfassung\":{\"eintraege\":" << n
-              << ",\"konvertiert\":" << zahl[Befund::konvertieren] << ",\"saetze\":" << saetze
-              << ",\"bereits_neu\":" << zahl[Befund::bereits_neu]
-              << ",\"anderes_format\":" << zahl[Befund::anderes_format]
-              << ",\"unklar\":" << zahl[Befund::unklar]
-              << ",\"keine_datei\":" << zahl[Befund::keine_datei]
-              << ",\"nicht_lesbar\":" << zahl[Befund::nicht_lesbar]
-              << ",\"namenskonflikt\":" << zahl[Befund::namenskonflikt]
-              << ",\"version_ver\":" << (fertig ? "true" : "false") << "}}\n";
-  } else if (!daten) {
-    std::cout << "Keine Datendateien (*.ltr) in " << pfad << ".\n";
-  } else {
-    std::cout
-        << "Ergebnis: " << n << (n == 1 ? " Eintrag, " : " Einträge, ")
-        << zahl[Befund::konvertieren] << " konvertiert (" << saetze_text(saetze) << "), "
-        << zahl[Befund::bereits_neu] << " bereits im Format 4.xx, "
-        << n - zahl[Befund::konvertieren] - zahl[Befund::bereits_neu] - zahl[Befund::keine_datei]
-        << " nicht konvertiert, " << zahl[Befund::keine_datei] << " übersprungen. "
-        << (fertig ? "Version.ver geschrieben."
-                   : "Version.ver nicht geschrieben, da Dateien im alten Format verblieben sind.")
-        << '\n';
+  bool fertig = false;
+  int status = exit_ok;
+  try {
+    fertig = verzeichnis_konvertieren(k, pfad, optionen, melden).version_geschrieben;
+    status = fertig ? exit_ok : exit_unvollstaendig;
+  } catch (...) {
+    beobachter.ende_anzeige();
+    status = r.fehler(std::current_exception(), beobachter.datei());
   }
-  return fertig ? exit_ok : exit_unvollstaendig;
+  beobachter.ende_anzeige();
+
+  if (r.json) {
+    Json j;
+    j.zahl("eintraege", z.eintraege).zahl("konvertiert", z.von(Befund::konvertieren));
+    j.zahl("saetze", z.saetze);
+    for (const Befund b : {Befund::bereits_neu, Befund::anderes_format, Befund::unklar,
+                           Befund::keine_datei, Befund::nicht_lesbar, Befund::namenskonflikt})
+      j.zahl(befund_text(b), z.von(b));
+    j.wahr("version_ver", fertig);
+    r.zusammenfassung(j, status);
+  } else if (status > exit_unvollstaendig && z.eintraege == 0) {
+    // Stopped before the first entry: the message says it all.
+  } else if (status <= exit_unvollstaendig && z.eintraege == z.von(Befund::keine_datei)) {
+    std::cout << "Keine Datendateien (*.ltr) in " << pfad << ". Dauer " << dauer_text(r.sekunden())
+              << ".\n";
+  } else {
+    std::cout << "Ergebnis: " << anzahl(z.eintraege, "Eintrag", "Einträge") << ", "
+              << z.von(Befund::konvertieren) << " konvertiert (" << saetze(z.saetze) << "), "
+              << z.von(Befund::bereits_neu) << " bereits im Format 4.xx, " << z.alt()
+              << " nicht konvertiert, " << z.von(Befund::keine_datei) << " übersprungen. "
+              << (fertig ? "Version.ver geschrieben."
+                  : status > exit_unvollstaendig
+                      ? "Version.ver nicht geschrieben."
+                      : "Version.ver nicht geschrieben, da Dateien im alten "
+                        "Format verblieben sind.")
+              << " Dauer " << dauer_text(r.sekunden()) << ".\n";
+  }
+  return status;
 }
 
-const char* plan_satz(Befund b) {
-  switch (b) {
+std::string plan_satz(const Eintrag_Ergebnis& e) {
+  switch (e.befund) {
     case Befund::konvertieren:
-      return "würde konvertiert";
+      if (!e.hindernis.empty()) return "würde die Konvertierung anhalten (" + e.hindernis + ")";
+      return std::string("würde konvertiert") +
+             (e.format ? std::string(" aus ") + e.format->version : "");
     case Befund::bereits_neu:
       return "bliebe unverändert (bereits im Format 4.xx)";
     case Befund::anderes_format:
@@ -325,9 +610,9 @@ const char* plan_satz(Befund b) {
     case Befund::keine_datei:
       return "würde übersprungen (keine Datei)";
     case Befund::nicht_lesbar:
-      return "bliebe unverändert (nicht lesbar)";
+      return "bliebe unverändert (nicht lesbar: " + e.ursache + ")";
     case Befund::namenskonflikt:
-      return "bliebe unverändert (Namenskonflikt)";
+      return "bliebe unverändert (" + e.ursache + ")";
   }
   return "";
 }
@@ -369,53 +654,130 @@ const char* journal_schluessel(Journalzustand z) {
   return "";
 }
 
-int pruefe(const Aufruf& a) {
-  nur_optionen(a, {"json"}, 1);
-  const bool als_json = a.optionen.contains("json");
+// What recognition finds in one entry, for pruefe.
+struct Erkennung {
+  std::string format = "keine Datei";  // "1.00", "1.01-1.70", "4.xx", "unklar", ...
+  std::uint64_t groesse = 0, rest = 0;
+};
+
+Erkennung erkennen(Dateisystem& fs, const std::string& datei) {
+  Erkennung r;
+  try {
+    Formatbefund b(fs, datei);
+    r.groesse = b.groesse();
+    if (!b.ist_datei()) return r;
+    if (b.ist_neu()) {
+      r.format = "4.xx";
+      r.rest = b.rest(Satz_3_00.groesse);
+    } else if (const Altsatz_Layout* alt = b.altformat()) {
+      r.format = alt->version;
+      r.rest = b.rest(alt->groesse);
+    } else {
+      r.format = r.groesse == 0 ? "leer" : "unklar";
+    }
+  } catch (const EA_Fehler&) {
+    r.format = "nicht lesbar";
+  }
+  return r;
+}
+
+int pruefe(const Aufruf& a, Bericht& r) {
+  nur_optionen(a, {"json", "quelle"}, 1);
   const std::string pfad = verzeichnis_pfad(a);
   Dateisystem& fs = system_dateisystem();
 
+  // The plans of each way to convert; the one to recommend leaves the fewest files old.
   const Plan p100 = planen(fs, pfad, Satz_1_00);
   const Plan p101 = planen(fs, pfad, Satz_1_01);
-  for (std::size_t i = 0; i < p100.eintraege.size(); ++i) {
-    const Eintrag_Ergebnis& e = p100.eintraege[i];
-    const Eintrag_Ergebnis& f = p101.eintraege[i];
-    const std::string datei = pfad + e.name;
-    std::string erkannt = "keine Datei";
-    std::uint64_t groesse = 0;
-    try {
-      Formatbefund b(
-          fs, p100.journal.zustand == Journalzustand::teilweise && p100.journal.datei == e.name
-                  ? pfad + std::string(sicherung_name)
-                  : datei);
-      groesse = b.groesse();
-      const Altsatz_Layout* alt = b.altformat();
-      erkannt = !b.ist_datei() ? "keine Datei"
-                : b.ist_neu()  ? "4.xx"
-                : alt          ? alt->version
-                               : "unklar";
-    } catch (const EA_Fehler& f2) {
-      erkannt = "nicht lesbar";
-    }
-    const std::uint64_t n100 = groesse / Satz_1_00.groesse, n101 = groesse / Satz_1_01.groesse;
-    if (als_json) {
-      std::cout << "{\"datei\":" << json(e.name) << ",\"bytes\":" << groesse
-                << ",\"saetze_1_00\":" << n100 << ",\"saetze_1_01\":" << n101
-                << ",\"format\":" << json(erkannt) << ",\"mit_1_00\":\"" << befund_text(e.befund)
-                << "\",\"mit_1_01\":\"" << befund_text(f.befund) << "\"}\n";
+  const Plan pauto = planen(fs, pfad, nullptr);
+  auto alt_bleiben = [](const Plan& p) {
+    return std::count_if(p.eintraege.begin(), p.eintraege.end(),
+                         [](const Eintrag_Ergebnis& e) { return bleibt_alt(e.befund); });
+  };
+  std::string quelle;
+  const Plan* gewaehlt = nullptr;
+  if (const auto q = a.optionen.find("quelle"); q != a.optionen.end()) {
+    const Altsatz_Layout* f = quelle_lesen(q->second);
+    gewaehlt = f == nullptr ? &pauto : f == &Satz_1_00 ? &p100 : &p101;
+    quelle = q->second;
+  } else {
+    const std::pair<const Plan*, const char*> wahl[] = {
+        {&p101, "1.01"}, {&p100, "1.00"}, {&pauto, "auto"}};
+    for (const auto& [p, name] : wahl)
+      if (gewaehlt == nullptr || alt_bleiben(*p) < alt_bleiben(*gewaehlt)) {
+        gewaehlt = p;
+        quelle = name;
+      }
+  }
+
+  for (std::size_t i = 0; i < gewaehlt->eintraege.size(); ++i) {
+    const Eintrag_Ergebnis& e = gewaehlt->eintraege[i];
+    const bool zurueck =
+        gewaehlt->journal.zustand == Journalzustand::teilweise && gewaehlt->journal.datei == e.name;
+    const Erkennung erk = erkennen(fs, pfad + (zurueck ? std::string(sicherung_name) : e.name));
+    const std::uint64_t n100 = erk.groesse / Satz_1_00.groesse;
+    const std::uint64_t n101 = erk.groesse / Satz_1_01.groesse;
+    if (r.json) {
+      Json j;
+      j.name("datei", e.name).zahl("bytes", erk.groesse).zahl("saetze_1_00", n100);
+      j.zahl("saetze_1_01", n101).text("format", erk.format).zahl("rest_bytes", erk.rest);
+      j.text("mit_1_00", befund_text(p100.eintraege[i].befund));
+      j.text("mit_1_01", befund_text(p101.eintraege[i].befund));
+      j.text("mit_auto", befund_text(pauto.eintraege[i].befund));
+      j.text("ergebnis", befund_text(e.befund)).text_oder_null("hindernis", e.hindernis);
+      std::cout << j.zeile();
     } else {
-      std::cout << e.name << ": " << groesse << " Bytes, " << n100 << " Sätze als 1.00, " << n101
-                << " Sätze als 1.01-1.70, erkannt: " << erkannt << '\n';
-      std::cout << "  mit --quelle 1.00: " << plan_satz(e.befund) << '\n'
-                << "  mit --quelle 1.01: " << plan_satz(f.befund) << '\n';
+      std::cout << ltrkonv::maskiert(e.name) << ": " << bytes_text(erk.groesse) << ", "
+                << saetze(n100) << " als 1.00, " << saetze(n101)
+                << " als 1.01-1.70, erkannt: " << erk.format;
+      if (erk.rest > 0) std::cout << "; " << bytes_text(erk.rest) << " nach dem letzten Satz";
+      std::cout << '\n';
+      std::cout << "  mit --quelle 1.00: " << plan_satz(p100.eintraege[i]) << '\n'
+                << "  mit --quelle 1.01: " << plan_satz(p101.eintraege[i]) << '\n'
+                << "  mit --quelle auto: " << plan_satz(pauto.eintraege[i]) << '\n';
     }
   }
-  if (als_json)
-    std::cout << "{\"sicherung\":" << json(std::string(sicherung_name)) << ",\"zustand\":\""
-              << journal_schluessel(p100.journal.zustand) << "\"}\n";
-  else
-    std::cout << sicherung_name << ": " << journal_text(p100.journal.zustand) << '\n';
-  return exit_ok;
+
+  const std::string halt = gewaehlt->halt();
+  const std::size_t daten = static_cast<std::size_t>(
+      std::count_if(gewaehlt->eintraege.begin(), gewaehlt->eintraege.end(),
+                    [](const Eintrag_Ergebnis& e) { return e.befund != Befund::keine_datei; }));
+  const auto alt = static_cast<std::uint64_t>(alt_bleiben(*gewaehlt));
+  const auto konv = static_cast<std::uint64_t>(
+      std::count_if(gewaehlt->eintraege.begin(), gewaehlt->eintraege.end(),
+                    [](const Eintrag_Ergebnis& e) { return e.befund == Befund::konvertieren; }));
+  const int status = !halt.empty()           ? exit_fehler
+                     : daten == 0 || alt > 0 ? exit_unvollstaendig
+                                             : exit_ok;
+  std::string befehl = "ltrkonv konvertiere --quelle " + quelle;
+  if (!a.argumente.empty()) {
+    befehl += ' ';
+    befehl += shell_wort(a.argumente.front());
+  }
+
+  if (r.json) {
+    Json s;
+    s.text("datei", std::string(sicherung_name));
+    s.text("zustand", journal_schluessel(gewaehlt->journal.zustand));
+    s.text("text", journal_text(gewaehlt->journal.zustand));
+    std::cout << s.zeile("sicherung");
+    Json z;
+    z.zahl("eintraege", gewaehlt->eintraege.size()).zahl("wuerden_konvertiert", konv);
+    z.zahl("blieben_alt", alt).text("quelle", quelle).text("befehl", befehl);
+    z.zahl("benoetigt_bytes", gewaehlt->benoetigt).zahl("frei_bytes", gewaehlt->frei);
+    z.text_oder_null("halt", halt);
+    r.zusammenfassung(z, status);
+    return status;
+  }
+  std::cout << sicherung_name << ": " << journal_text(gewaehlt->journal.zustand) << '\n';
+  if (gewaehlt->benoetigt > 0) std::cout << platz_meldung(*gewaehlt) << '\n';
+  std::cout << "Ergebnis: " << anzahl(gewaehlt->eintraege.size(), "Eintrag", "Einträge")
+            << "; mit --quelle " << quelle << " "
+            << anzahl(konv, "würde konvertiert", "würden konvertiert") << ", "
+            << anzahl(alt, "bliebe im alten Format", "blieben im alten Format") << ".\n";
+  if (!halt.empty()) std::cout << "Die Konvertierung würde anhalten: " << halt << '\n';
+  if (daten > 0) std::cout << (halt.empty() ? "Befehl: " : "Danach: ") << befehl << '\n';
+  return status;
 }
 
 std::string shortstr_text(std::span<const unsigned char> satz, ShortStr_Feld f) {
@@ -433,41 +795,64 @@ std::string hex(std::span<const unsigned char> satz, Bytefeld f) {
   return s;
 }
 
-int zeige(const Aufruf& a) {
+// The format --format names: nullptr for the new one.
+const Altsatz_Layout* zeige_format(const std::string& wert) {
+  if (klein(wert) == "4.xx") return nullptr;
+  if (const Altsatz_Layout* f = format_der_version(wert)) return f;
+  throw Aufruffehler{"unbekanntes Format '" + wert + "' (1.00, 1.01 bis 1.70 oder 4.xx)"};
+}
+
+std::uint64_t satznummer_lesen(const std::string& wert) {
+  const bool ziffern =
+      !wert.empty() && wert.size() <= 18 &&
+      std::all_of(wert.begin(), wert.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const std::uint64_t n = ziffern ? std::stoull(wert) : 0;
+  if (n == 0) throw Aufruffehler{"--satz braucht eine Satznummer ab 1, nicht '" + wert + "'"};
+  return n;
+}
+
+int zeige(const Aufruf& a, Bericht& r) {
   nur_optionen(a, {"format", "satz", "json"}, 1);
   if (a.argumente.empty()) throw Aufruffehler{"welche Datei? (ltrkonv zeige DATEI)"};
   const std::string datei = a.argumente.front();
-  const bool als_json = a.optionen.contains("json");
   std::optional<std::uint64_t> nur_satz;
-  if (const auto s = a.optionen.find("satz"); s != a.optionen.end()) {
-    try {
-      std::size_t ende = 0;
-      nur_satz = std::stoull(s->second, &ende);
-      if (ende != s->second.size() || *nur_satz == 0) throw std::invalid_argument("satz");
-    } catch (const std::logic_error&) {
-      throw Aufruffehler{"--satz braucht eine Satznummer ab 1"};
+  if (const auto s = a.optionen.find("satz"); s != a.optionen.end())
+    nur_satz = satznummer_lesen(s->second);
+  const auto f = a.optionen.find("format");
+  const Altsatz_Layout* alt = nullptr;  // nullptr: the new format
+  if (f != a.optionen.end()) alt = zeige_format(f->second);
+
+  Dateisystem& fs = system_dateisystem();
+  std::string warnung;
+  {
+    Formatbefund b(fs, datei);
+    if (b.eintrag().art == Eintragsart::fehlt) fs.schliessen(fs.oeffnen(datei, Zugriff::lesen));
+    if (!b.ist_datei()) throw std::runtime_error("'" + datei + "' ist keine Datei");
+    const Altsatz_Layout* erkannt = b.altformat();
+    const bool neu = b.ist_neu();
+    const char* erkannt_text = neu ? "4.xx" : erkannt ? erkannt->version : nullptr;
+    if (f == a.optionen.end()) {
+      if (erkannt_text == nullptr && b.groesse() > 0)
+        throw std::runtime_error("das Format von '" + datei +
+                                 "' ist nicht zu erkennen; geben Sie --format an");
+      alt = erkannt;
+    } else if (erkannt_text != nullptr && (neu ? alt != nullptr : alt != erkannt)) {
+      warnung = "'" + datei + "' hat nach der Erkennung das Format " + erkannt_text + ", nicht " +
+                (alt ? alt->version : "4.xx");
+      if (!r.json) std::cerr << "ltrkonv: Warnung: " << warnung << '\n';
     }
   }
-  Dateisystem& fs = system_dateisystem();
-  const Altsatz_Layout* alt = nullptr;  // nullptr: the new format
-  if (const auto f = a.optionen.find("format"); f != a.optionen.end()) {
-    if (f->second != "4.xx") alt = &quelle_lesen(f->second);
-  } else {
-    Formatbefund b(fs, datei);
-    if (!b.ist_datei()) throw std::runtime_error("'" + datei + "' ist keine Datei");
-    alt = b.altformat();
-    if (!b.ist_neu() && alt == nullptr)
-      throw std::runtime_error("das Format von '" + datei +
-                               "' ist nicht zu erkennen; geben Sie --format an");
-  }
+  const char* format_text = alt ? alt->version : "4.xx";
 
   Satzdatei d(fs, alt ? alt->groesse : Satz_3_00.groesse);
   d.oeffnen(datei, Zugriff::lesen);
+  if (nur_satz && *nur_satz > d.anzahl())
+    throw std::runtime_error("'" + datei + "' hat nur " + saetze(d.anzahl()));
   std::vector<unsigned char> satz(d.satzgroesse());
   const std::uint64_t von = nur_satz.value_or(1) - 1;
-  const std::uint64_t bis = nur_satz ? std::min(*nur_satz, d.anzahl()) : d.anzahl();
-  if (nur_satz && *nur_satz > d.anzahl())
-    throw std::runtime_error("die Datei hat nur " + std::to_string(d.anzahl()) + " Sätze");
+  const std::uint64_t bis = nur_satz ? *nur_satz : d.anzahl();
+  if (d.anzahl() == 0 && !r.json)
+    std::cout << ltrkonv::maskiert(datei) << ": " << saetze(0) << '\n';
   d.gehe_zu(von);
   for (std::uint64_t k = von; k < bis; ++k) {
     d.lesen(satz);
@@ -480,42 +865,42 @@ int zeige(const Aufruf& a) {
     for (std::size_t i = 0; i < 3; ++i)
       felder.emplace_back("Wert_" + std::to_string(i + 1),
                           hex(satz, alt ? alt->Wert[i] : Satz_3_00.Wert[i]));
-    std::string lang;
-    if (alt) {
-      lang = shortstr_text(satz, alt->Langtext);
-    } else {
-      lang = utf8(langtext_lesen(satz));
-    }
-    felder.emplace_back("Langtext", lang);
+    felder.emplace_back("Langtext",
+                        alt ? shortstr_text(satz, alt->Langtext) : utf8(langtext_lesen(satz)));
     if (!alt)
       felder.emplace_back("Satznummer", std::to_string(int32_lesen(satz, Satz_3_00.Satznummer)));
 
-    if (als_json) {
-      std::cout << "{\"satz\":" << k + 1;
-      for (const auto& [n, w] : felder) std::cout << "," << json(n) << ":" << json(w);
-      std::cout << "}\n";
-    } else {
-      std::cout << "Satz " << k + 1 << " (" << (alt ? alt->version : "4.xx") << ")\n";
-      for (const auto& [n, w] : felder) {
-        if (n != "Langtext") {
-          std::cout << "  " << n << ": " << w << '\n';
-          continue;
-        }
-        // Line by line, whatever the breaks are.
-        std::cout << "  Langtext:\n";
-        std::string zeile;
-        for (std::size_t i = 0; i <= w.size(); ++i) {
-          if (i == w.size() || w[i] == '\r' || w[i] == '\n') {
-            std::cout << "    " << zeile << '\n';
-            zeile.clear();
-            if (i + 1 < w.size() && w[i] == '\r' && w[i + 1] == '\n') ++i;
-          } else {
-            zeile += w[i];
-          }
+    if (r.json) {
+      Json j;
+      j.zahl("satz", k + 1);
+      for (const auto& [n, w] : felder) j.text(n, w);
+      std::cout << j.zeile();
+      continue;
+    }
+    std::cout << "Satz " << k + 1 << " (" << format_text << ")\n";
+    for (const auto& [n, w] : felder) {
+      if (n != "Langtext") {
+        std::cout << "  " << n << ": " << ltrkonv::maskiert(w) << '\n';
+        continue;
+      }
+      // Line by line, whatever the breaks are.
+      std::cout << "  Langtext:\n";
+      std::string zeile;
+      for (std::size_t i = 0; i <= w.size(); ++i) {
+        if (i == w.size() || w[i] == '\r' || w[i] == '\n') {
+          std::cout << "    " << ltrkonv::maskiert(zeile) << '\n';
+          zeile.clear();
+          if (i + 1 < w.size() && w[i] == '\r' && w[i + 1] == '\n') ++i;
+        } else {
+          zeile += w[i];
         }
       }
     }
   }
+  Json z;
+  z.name("datei", datei).text("format", format_text).zahl("saetze", d.anzahl());
+  z.zahl("gezeigt", bis - von).text_oder_null("warnung", warnung);
+  r.zusammenfassung(z, exit_ok);
   return exit_ok;
 }
 
@@ -543,6 +928,7 @@ int main(int argc, char** argv) {
     argv = zeiger.data();
   }
 #endif
+  Bericht r(json_verlangt(argc, argv));
   try {
     const Aufruf a = aufruf_lesen(argc, argv);
     if (a.optionen.contains("help")) {
@@ -553,26 +939,14 @@ int main(int argc, char** argv) {
       std::cout << "ltrkonv " << BK_VERSION << '\n';
       return exit_ok;
     }
-    if (a.befehl == "konvertiere") return konvertiere(a);
-    if (a.befehl == "pruefe") return pruefe(a);
-    if (a.befehl == "zeige") return zeige(a);
+    if (a.befehl == "konvertiere") return konvertiere(a, r);
+    if (a.befehl == "pruefe") return pruefe(a, r);
+    if (a.befehl == "zeige") return zeige(a, r);
     throw Aufruffehler{a.befehl.empty() ? "kein Befehl angegeben"
                                         : "unbekannter Befehl '" + a.befehl + "'"};
-  } catch (const Aufruffehler& f) {
-    std::cout.flush();
-    std::cerr << "ltrkonv: " << f.meldung << "\nWeitere Hinweise mit 'ltrkonv --help'.\n";
-    return exit_aufruf;
-  } catch (const Abgebrochen& e) {
-    std::cout.flush();
-    std::cerr << "ltrkonv: " << e.what() << '\n';
-    return exit_abgebrochen;
-  } catch (const EA_Fehler& e) {
-    std::cout.flush();
-    std::cerr << "ltrkonv: " << e.what() << ": " << e.beschreibung() << '\n';
-    return exit_fehler;
-  } catch (const std::exception& e) {
-    std::cout.flush();
-    std::cerr << "ltrkonv: " << e.what() << '\n';
-    return exit_fehler;
+  } catch (...) {
+    const int status = r.fehler(std::current_exception(), {});
+    r.zusammenfassung({}, status);
+    return status;
   }
 }

@@ -125,4 +125,57 @@ std::string json(std::string_view s) {
   return aus + "\"";
 }
 
+bool gueltiges_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t vorher = i;
+    if (naechstes(s, i) == 0xFFFD && !(i - vorher == 3 && s.substr(vorher, 3) == "\xEF\xBF\xBD"))
+      return false;
+  }
+  return true;
+}
+
+std::string hex_bytes(std::string_view s) {
+  static constexpr char ziffern[] = "0123456789abcdef";
+  std::string aus;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    aus += ziffern[b >> 4];
+    aus += ziffern[b & 0xF];
+  }
+  return aus;
+}
+
+std::string maskiert(std::string_view s) {
+  std::string aus;
+  for (std::size_t i = 0; i < s.size();) {
+    const char32_t c = naechstes(s, i);
+    char puffer[16];
+    if (c < 0x20 || c == 0x7F) {
+      std::snprintf(puffer, sizeof puffer, "\\x%02X", static_cast<unsigned>(c));
+      aus += puffer;
+    } else if (c >= 0x80 && c < 0xA0) {
+      std::snprintf(puffer, sizeof puffer, "\\u%04X", static_cast<unsigned>(c));
+      aus += puffer;
+    } else {
+      anhaengen(aus, c);
+    }
+  }
+  return aus;
+}
+
+std::size_t zeichenzahl(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++n) naechstes(s, i);
+  return n;
+}
+
+std::string gekuerzt(std::string_view s, std::size_t spalten) {
+  if (zeichenzahl(s) <= spalten) return std::string(s);
+  if (spalten == 0) return {};
+  std::string aus;
+  std::size_t i = 0;
+  for (std::size_t n = 0; n + 1 < spalten; ++n) anhaengen(aus, naechstes(s, i));
+  return aus + "…";
+}
+
 }  // namespace ltrkonv

@@ -33,14 +33,14 @@ void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const Altsatz
     if (e.art == Eintragsart::fehlt) return;
     if (e.art == Eintragsart::datei) {
       if (e.schreibgeschuetzt)
-        throw EA_Fehler(EA_Fehler::nicht_offen, bak, "\"Literatur.Bak\" ist schreibgeschützt");
+        throw EA_Fehler(EA_Fehler::nicht_offen, bak, ursache_schreibgeschuetzt);
       if (e.links == 1) {  // another name of the file keeps its content
         Satzdatei alt(fs, format.groesse);
         alt.anlegen(bak, Anlegen::ueberschreiben);
         alt.schliessen();
       }
     } else if (e.art != Eintragsart::link) {
-      throw EA_Fehler(EA_Fehler::nicht_offen, bak, "\"Literatur.Bak\" ist keine Datei");
+      throw EA_Fehler(EA_Fehler::nicht_offen, bak, ursache_keine_datei);
     }
     fs.loeschen(bak);  // a link itself, never its target
   } catch (const EA_Fehler& f) {
@@ -85,8 +85,9 @@ Konvert_Ergebnis Dateikonvertierung::ausfuehren(const std::function<void()>& vor
         std::string(f.what()) + " (" +
         (f.ursache() == f.what() ? "\"" + f.pfad() + "\"" : f.beschreibung()) + ")";
     if (!zuruecklegen()) nicht_zurueck(ursache);
-    // The backup could not be opened: the file is back, and I/O error 103 leaves.
-    if (!war_offen_) throw EA_Fehler::nicht_offen_wegen(f);
+    // The backup could not be opened: the file is back under its name, which the failure
+    // names, and I/O error 103 leaves.
+    if (!war_offen_) throw EA_Fehler::nicht_offen_wegen(f.pfad() == bak_ ? f.mit_pfad(daten_) : f);
     throw Konvertierungsfehler("Die Datei \"" + name_ +
                                "\" wurde nicht konvertiert und ist unverändert: " + ursache);
   } catch (const std::exception& f) {

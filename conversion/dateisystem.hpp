@@ -73,6 +73,12 @@ class Dateisystem {
                                                      std::string_view muster) = 0;
   // Bytes free for this process on the file system of the directory.
   virtual std::uint64_t freier_platz(const std::string& verzeichnis) = 0;
+  // This process may create, rename and delete entries in the directory, as far as the system
+  // tells without trying.
+  virtual bool verzeichnis_schreibbar(const std::string& verzeichnis) {
+    (void)verzeichnis;
+    return true;
+  }
 
   // Opens the file, creating it if needed (never through a link), and holds an exclusive lock
   // on it until the handle is closed or the process ends. Another holder, in this or another

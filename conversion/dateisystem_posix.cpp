@@ -34,13 +34,13 @@ const char* betriebssystem_fehlertext(int code) {
     case ENOTEMPTY:
       return "Datei existiert bereits";
     case EISDIR:
-      return "ist ein Verzeichnis";
+      return ursache_verzeichnis;
     case ENAMETOOLONG:
       return "Pfad zu lang";
     case ENOTDIR:
       return "Pfad nicht gefunden";
     case ELOOP:
-      return "ist ein Link";
+      return ursache_link;
     case EIO:
       return "Ein-/Ausgabefehler des Datenträgers";
     case EMFILE:
@@ -63,7 +63,7 @@ namespace {
 [[noreturn]] void fehler(int code, const std::string& pfad) { throw EA_Fehler::system(code, pfad); }
 [[noreturn]] void fehler(const std::string& pfad) { fehler(errno, pfad); }
 [[noreturn]] void schreibgeschuetzt(const std::string& pfad) {
-  throw EA_Fehler::system(EACCES, pfad, "Datei ist schreibgeschützt");
+  throw EA_Fehler::system(EACCES, pfad, ursache_schreibgeschuetzt);
 }
 
 bool schreibbar(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
@@ -300,6 +300,10 @@ class Posix_Dateisystem final : public Dateisystem {
     struct statvfs st {};
     if (::statvfs(verzeichnis.empty() ? "." : verzeichnis.c_str(), &st) != 0) fehler(verzeichnis);
     return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+  }
+
+  bool verzeichnis_schreibbar(const std::string& verzeichnis) override {
+    return ::access(verzeichnis.empty() ? "." : verzeichnis.c_str(), W_OK | X_OK) == 0;
   }
 
   Datei_Handle sperren(const std::string& pfad) override {

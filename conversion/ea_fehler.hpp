@@ -6,6 +6,14 @@
 
 namespace konv {
 
+// Causes the core names itself.
+inline constexpr const char* ursache_schreibgeschuetzt = "Datei ist schreibgeschützt";
+inline constexpr const char* ursache_keine_datei = "ist keine Datei";
+inline constexpr const char* ursache_verzeichnis = "ist ein Verzeichnis";
+inline constexpr const char* ursache_link = "ist ein Link";
+inline constexpr const char* ursache_verzeichnis_gesperrt =
+    "Zugriff verweigert (im Verzeichnis darf nicht geschrieben werden)";
+
 class EA_Fehler : public std::runtime_error {
  public:
   static constexpr int lesefehler = 100;     // a read got less than one record
@@ -18,6 +26,11 @@ class EA_Fehler : public std::runtime_error {
   static EA_Fehler system(int systemcode, std::string pfad, std::string ursache = {});
   // I/O error 103 that leaves a handler; it keeps the failure that set it off.
   static EA_Fehler nicht_offen_wegen(const EA_Fehler& ausloeser);
+
+  // The same failure, told of another path (the data file whose backup failed, say).
+  [[nodiscard]] EA_Fehler mit_pfad(std::string pfad) const {
+    return EA_Fehler(art_, systemcode_, std::move(pfad), ursache_);
+  }
 
   // The code the message is made of: 100, 101, 103, or the system's code.
   [[nodiscard]] int code() const noexcept { return art_ == 0 ? systemcode_ : art_; }

@@ -195,6 +195,19 @@ void Verzeichnissperre::vermerken(const std::string& name) {
   vermerk_ = name;
 }
 
+bool sperre_belegt(Dateisystem& fs, const std::string& pfad) {
+  const std::string datei = pfad + std::string(sperr_name);
+  try {
+    if (fs.eintrag(datei).art != Eintragsart::datei) return false;
+    fs.schliessen(fs.sperren(datei));
+    return false;
+  } catch (const Sperre_Belegt&) {
+    return true;
+  } catch (const EA_Fehler&) {
+    return false;  // the run itself says what keeps it from the lock
+  }
+}
+
 std::string vermerk_lesen(Dateisystem& fs, const std::string& pfad) {
   const std::string datei = pfad + std::string(sperr_name);
   try {

@@ -78,6 +78,10 @@ class Verzeichnissperre {
   std::string vermerk_;
 };
 
+// Another conversion holds the lock of pfad. Asks only when the lock's file exists, and
+// creates nothing.
+bool sperre_belegt(Dateisystem& fs, const std::string& pfad);
+
 // Reads the recorded name without taking the lock; empty when there is none.
 std::string vermerk_lesen(Dateisystem& fs, const std::string& pfad);
 

@@ -33,9 +33,9 @@ void version_datei_anlegen(Dateisystem& fs, const std::string& pfad) {
   try {
     const Eintrag e = fs.eintrag(marker(pfad));
     if (e.art == Eintragsart::verzeichnis)
-      throw EA_Fehler(EA_Fehler::nicht_offen, marker(pfad), "ist ein Verzeichnis");
+      throw EA_Fehler(EA_Fehler::nicht_offen, marker(pfad), ursache_verzeichnis);
     if (e.art == Eintragsart::datei && e.schreibgeschuetzt)
-      throw EA_Fehler(EA_Fehler::nicht_offen, marker(pfad), "Datei ist schreibgeschützt");
+      throw EA_Fehler(EA_Fehler::nicht_offen, marker(pfad), ursache_schreibgeschuetzt);
     // A new file of a command that stopped: it never was the marker.
     if (fs.eintrag(neu(pfad)).art != Eintragsart::fehlt) fs.loeschen(neu(pfad));
     Satzdatei v(fs, Versionssatz.groesse);

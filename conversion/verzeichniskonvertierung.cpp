@@ -1,7 +1,6 @@
 #include "conversion/verzeichniskonvertierung.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
@@ -13,9 +12,20 @@ namespace {
 
 // Files take whole blocks; this is a bound for every common file system.
 constexpr std::uint64_t block = 4096;
-std::uint64_t in_bloecken(std::uint64_t bytes) { return (bytes + block - 1) / block * block; }
 
-Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format,
+// What the run's first conversion meets in the backup before it moves its file aside.
+std::string sicherung_hindernis(Dateisystem& fs, const std::string& pfad, const Journalbefund& j) {
+  const std::string bak = pfad + std::string(sicherung_name);
+  if (j.zustand == Journalzustand::keine_datei)
+    return EA_Fehler(EA_Fehler::nicht_offen, bak, ursache_keine_datei).beschreibung();
+  if (j.zustand == Journalzustand::teilweise || j.zustand == Journalzustand::fehlt) return {};
+  const Eintrag e = fs.eintrag(bak);
+  if (e.art == Eintragsart::datei && e.schreibgeschuetzt)
+    return EA_Fehler(EA_Fehler::nicht_offen, bak, ursache_schreibgeschuetzt).beschreibung();
+  return {};
+}
+
+Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
                 std::vector<std::string> namen, Journalbefund journal) {
   Plan p;
   p.journal = std::move(journal);
@@ -40,10 +50,22 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& 
       // A file to be put back is judged by what goes back.
       Formatbefund b(fs, zurueck && name == p.journal.datei ? bak : pfad + name);
       e.eintrag = b.eintrag();
-      e.befund = b.einordnen(format);
+      if (format != nullptr) {
+        e.befund = b.einordnen(*format);
+        e.format = format;
+      } else if (!b.ist_datei()) {
+        e.befund = Befund::keine_datei;
+      } else if (b.groesse() == 0 || b.ist_neu()) {
+        e.befund = Befund::bereits_neu;
+      } else {
+        e.format = b.altformat();
+        e.befund = e.format != nullptr ? Befund::konvertieren : Befund::unklar;
+      }
       if (e.befund == Befund::konvertieren) {
-        e.saetze = b.groesse() / format.groesse;
-        e.rest = b.rest(format.groesse);
+        e.saetze = b.groesse() / e.format->groesse;
+        e.rest = b.rest(e.format->groesse);
+      } else {
+        e.format = nullptr;
       }
     } catch (const EA_Fehler& f) {
       e.befund = Befund::nicht_lesbar;
@@ -52,16 +74,32 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& 
     p.eintraege.push_back(std::move(e));
   }
 
+  // What the run meets at each file it converts, before it changes that file.
+  bool erste = true;
+  const bool verzeichnis_ok = fs.verzeichnis_schreibbar(pfad);
+  for (auto& e : p.eintraege) {
+    if (e.befund != Befund::konvertieren) continue;
+    if (erste) e.hindernis = sicherung_hindernis(fs, pfad, p.journal);
+    erste = false;
+    if (!e.hindernis.empty()) continue;
+    if (!verzeichnis_ok)
+      e.hindernis =
+          EA_Fehler(EA_Fehler::nicht_offen, pfad, ursache_verzeichnis_gesperrt).beschreibung();
+    else if (e.eintrag.art == Eintragsart::datei && e.eintrag.schreibgeschuetzt)
+      e.hindernis = EA_Fehler(EA_Fehler::nicht_offen, pfad + e.name, ursache_schreibgeschuetzt)
+                        .beschreibung();
+  }
+
   // At its peak, after file i: the new files 1 to i, less the originals 1 to i - 1 whose
   // backups were removed; the original i stays in the backup.
   std::int64_t stand = 0, spitze = 0;
   std::uint64_t vorher_frei = 0;
   for (const auto& e : p.eintraege) {
     if (e.befund != Befund::konvertieren) continue;
-    stand += static_cast<std::int64_t>(in_bloecken(e.saetze * Satz_3_00.groesse)) -
+    stand += static_cast<std::int64_t>(platz_fuer(e.saetze * Satz_3_00.groesse)) -
              static_cast<std::int64_t>(vorher_frei);
     spitze = std::max(spitze, stand);
-    vorher_frei = e.eintrag.links > 1 ? 0 : in_bloecken(e.eintrag.groesse);
+    vorher_frei = e.eintrag.links > 1 ? 0 : platz_fuer(e.eintrag.groesse);
   }
   p.benoetigt = static_cast<std::uint64_t>(spitze);
   p.frei = p.benoetigt == 0 ? 0 : fs.freier_platz(pfad);
@@ -70,15 +108,50 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& 
 
 }  // namespace
 
+std::uint64_t platz_fuer(std::uint64_t bytes) { return (bytes + block - 1) / block * block; }
+
+std::string Plan::halt() const {
+  if (gesperrt) return Sperre_Belegt().what();
+  if (!sperre_hindernis.empty()) return sperre_hindernis;
+  if (journal.zustand == Journalzustand::unklar) return unklar_meldung(journal.eintrag);
+  if (!platz_reicht()) return platz_meldung(*this);
+  for (const auto& e : eintraege)
+    if (!e.hindernis.empty()) return e.hindernis;
+  return marke_hindernis;
+}
+
 bool vor_im_namen(const std::string& a, const std::string& b) {
   const std::string ka = klein(a), kb = klein(b);
   return ka != kb ? ka < kb : a < b;
 }
 
-Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format) {
+Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format) {
   const std::vector<std::string> namen = daten_namen(fs, pfad);
   Journalbefund j = journal_pruefen(fs, pfad, namen, vermerk_lesen(fs, pfad));
-  return planen_mit(fs, pfad, format, namen, std::move(j));
+  Plan p = planen_mit(fs, pfad, format, namen, std::move(j));
+  p.gesperrt = sperre_belegt(fs, pfad);
+  const std::string sperre = pfad + std::string(sperr_name);
+  const Eintrag s = fs.eintrag(sperre);
+  if (s.art == Eintragsart::link || s.art == Eintragsart::verzeichnis ||
+      s.art == Eintragsart::anderes)
+    p.sperre_hindernis = EA_Fehler(EA_Fehler::nicht_offen, sperre,
+                                   s.art == Eintragsart::link          ? ursache_link
+                                   : s.art == Eintragsart::verzeichnis ? ursache_verzeichnis
+                                                                       : ursache_keine_datei)
+                             .beschreibung();
+  const std::string marke = pfad + std::string(version_name);
+  const Eintrag m = fs.eintrag(marke);
+  if (nichts_alt_geblieben(p.eintraege) && m.art == Eintragsart::verzeichnis)
+    p.marke_hindernis =
+        EA_Fehler(EA_Fehler::nicht_offen, marke, ursache_verzeichnis).beschreibung();
+  else if (nichts_alt_geblieben(p.eintraege) && m.art == Eintragsart::datei && m.schreibgeschuetzt)
+    p.marke_hindernis =
+        EA_Fehler(EA_Fehler::nicht_offen, marke, ursache_schreibgeschuetzt).beschreibung();
+  return p;
+}
+
+Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format) {
+  return planen(fs, pfad, &format);
 }
 
 std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad) {
@@ -100,13 +173,14 @@ std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad) 
   return namen;
 }
 
+std::string platz_meldung(const std::string& wofuer, std::uint64_t benoetigt, std::uint64_t frei) {
+  constexpr std::uint64_t mb = 1000 * 1000;
+  return "Für " + wofuer + " werden " + std::to_string((benoetigt + mb - 1) / mb) +
+         " MB benötigt; frei sind " + std::to_string(frei / mb) + " MB.";
+}
+
 std::string platz_meldung(const Plan& p) {
-  constexpr double mb = 1000.0 * 1000.0;
-  const auto benoetigt =
-      static_cast<std::uint64_t>(std::ceil(static_cast<double>(p.benoetigt) / mb));
-  const auto frei = static_cast<std::uint64_t>(std::floor(static_cast<double>(p.frei) / mb));
-  return "Für die Konvertierung werden " + std::to_string(benoetigt) + " MB benötigt; frei sind " +
-         std::to_string(frei) + " MB.";
+  return platz_meldung("die Konvertierung", p.benoetigt, p.frei);
 }
 
 Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfad)
@@ -128,15 +202,38 @@ Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfa
 
 Konvertierungslauf::~Konvertierungslauf() = default;
 
-const Plan& Konvertierungslauf::planen(const Altsatz_Layout& format) {
+const Plan& Konvertierungslauf::planen(const Altsatz_Layout* format) {
   plan_ = planen_mit(k_.fs, pfad_, format, daten_namen(k_.fs, pfad_), journal_);
-  if (!plan_->platz_reicht()) throw Konvertierungsfehler(platz_meldung(*plan_));
+  if (!plan_->platz_reicht()) throw Platz_Fehlt(platz_meldung(*plan_));
   return *plan_;
 }
 
+void Konvertierungslauf::originale_sichern(const std::string& ziel) {
+  konv::originale_sichern(k_.fs, pfad_, *plan_, ziel);
+  // The copies may share the file system with the data: its space once more. Copies that
+  // nothing was converted after would only keep their names from the next command.
+  const std::uint64_t frei = k_.fs.freier_platz(pfad_);
+  if (frei >= plan_->benoetigt) return;
+  for (const auto& e : plan_->eintraege) {
+    if (e.befund != Befund::konvertieren) continue;
+    try {
+      k_.fs.loeschen(ziel + e.name);
+    } catch (const EA_Fehler&) {
+      // Stays; the space is what the message tells.
+    }
+  }
+  throw Platz_Fehlt(platz_meldung("die Konvertierung", plan_->benoetigt, frei) +
+                    " Es wurde nichts konvertiert.");
+}
+
+Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant) {
+  return datei(geplant, geplant.format != nullptr ? *geplant.format : Satz_1_01);
+}
+
 Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
-                                           const Altsatz_Layout& format) {
+                                           const Altsatz_Layout& gewaehlt) {
   Eintrag_Ergebnis e = geplant;
+  const Altsatz_Layout& format = e.format != nullptr ? *e.format : gewaehlt;
   if (e.befund != Befund::konvertieren) {
     k_.beobachter.beendet();
     ergebnisse_.push_back(e);
@@ -184,10 +281,18 @@ bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse) {
 Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
                                          const Altsatz_Layout& format,
                                          const Eintrag_Meldung& gemeldet) {
+  return verzeichnis_konvertieren(k, pfad, Befehl_Optionen{&format, {}}, gemeldet);
+}
+
+Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
+                                         const Befehl_Optionen& optionen,
+                                         const Eintrag_Meldung& gemeldet) {
   Befehl_Ergebnis b;
   Konvertierungslauf lauf(k, pfad);
-  for (const auto& geplant : lauf.planen(format).eintraege) {
-    b.eintraege.push_back(lauf.datei(geplant, format));
+  const Plan& plan = lauf.planen(optionen.format);
+  if (!optionen.sicherung.empty()) lauf.originale_sichern(optionen.sicherung);
+  for (const auto& geplant : plan.eintraege) {
+    b.eintraege.push_back(lauf.datei(geplant));
     if (gemeldet) gemeldet(b.eintraege.back());
   }
   if (lauf.alles_neu()) {

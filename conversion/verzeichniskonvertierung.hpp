@@ -16,6 +16,12 @@
 
 namespace konv {
 
+// The file system lacks the space the command needs; nothing was changed.
+class Platz_Fehlt : public Konvertierungsfehler {
+ public:
+  using Konvertierungsfehler::Konvertierungsfehler;
+};
+
 // What became of one entry, or what would become of it.
 struct Eintrag_Ergebnis {
   std::string name;  // as the directory lists it
@@ -24,6 +30,9 @@ struct Eintrag_Ergebnis {
   std::uint64_t rest = 0;    // konvertieren: bytes after the last whole record, not taken over
   std::string ursache;       // nicht_lesbar, namenskonflikt: why
   Eintrag eintrag;           // of the data file
+  const Altsatz_Layout* format = nullptr;  // konvertieren: the old format it is read in
+  // Planned konvertieren: why the run would stop at this file: the path and the cause.
+  std::string hindernis;
 };
 
 using Eintrag_Meldung = std::function<void(const Eintrag_Ergebnis&)>;
@@ -32,13 +41,21 @@ using Eintrag_Meldung = std::function<void(const Eintrag_Ergebnis&)>;
 struct Plan {
   Journalbefund journal;
   std::vector<Eintrag_Ergebnis> eintraege;  // in name order
-  std::uint64_t benoetigt = 0;  // bytes the batch needs at its peak beyond what it frees
-  std::uint64_t frei = 0;       // bytes free on the directory's file system
+  std::uint64_t benoetigt = 0;   // bytes the batch needs at its peak beyond what it frees
+  std::uint64_t frei = 0;        // bytes free on the directory's file system
+  bool gesperrt = false;         // another conversion holds the directory
+  std::string sperre_hindernis;  // the lock's file cannot be the lock: path and cause
+  std::string marke_hindernis;   // "Version.ver" cannot be replaced: path and cause
   [[nodiscard]] bool platz_reicht() const { return benoetigt <= frei; }
+  // Why the command would stop (the lock, the backup, the space, a file it cannot convert);
+  // empty when it would run through.
+  [[nodiscard]] std::string halt() const;
 };
 
 // The plan for pfad and the chosen format, without the lock and without any change. A backup
 // holding a partial conversion is taken for the file it belongs to, as the run puts it back.
+// format nullptr: each file in the old format recognition finds clearly; the others are left.
+Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format);
 Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format);
 
 // The order of names everywhere: by name without regard to case, then by bytes.
@@ -50,6 +67,10 @@ std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad);
 
 // The space message: "Für die Konvertierung werden NNN MB benötigt; frei sind MMM MB."
 std::string platz_meldung(const Plan& p);
+// The same for what: "Für <wofuer> werden NNN MB benötigt; frei sind MMM MB."
+std::string platz_meldung(const std::string& wofuer, std::uint64_t benoetigt, std::uint64_t frei);
+// Bytes a file of that length takes on disk, at most.
+std::uint64_t platz_fuer(std::uint64_t bytes);
 
 // One conversion command on a directory. While it lives it holds the directory's lock, and
 // SIGINT, SIGTERM and SIGHUP stop it at the next record (the file is put back).
@@ -63,12 +84,19 @@ class Konvertierungslauf {
   Konvertierungslauf(const Konvertierungslauf&) = delete;
   Konvertierungslauf& operator=(const Konvertierungslauf&) = delete;
 
-  // The entries of the directory in name order, recognised for that format; refuses when the
-  // file system lacks the space the batch needs.
-  const Plan& planen(const Altsatz_Layout& format);
-  // Converts one entry of the plan if it is to be converted, after removing the backup of the
-  // file converted before it; a failure leaves as the file conversion's error.
+  // The entries of the directory in name order, recognised for that format (nullptr: each in
+  // its own); refuses when the file system lacks the space the batch needs.
+  const Plan& planen(const Altsatz_Layout* format);
+  const Plan& planen(const Altsatz_Layout& format) { return planen(&format); }
+  // Copies every file the plan converts into the directory ziel, durably, and compares the
+  // copies byte for byte (see originale_sichern); then checks the space again, and takes the
+  // copies back when it lacks. Before the first file is converted.
+  void originale_sichern(const std::string& ziel);
+  // Converts one entry of the plan if it is to be converted (in its planned format, else in
+  // format), after removing the backup of the file converted before it; a failure leaves as
+  // the file conversion's error.
   Eintrag_Ergebnis datei(const Eintrag_Ergebnis& geplant, const Altsatz_Layout& format);
+  Eintrag_Ergebnis datei(const Eintrag_Ergebnis& geplant);
   // No data file is left in an old format, and there is at least one.
   [[nodiscard]] bool alles_neu() const;
 
@@ -83,6 +111,11 @@ class Konvertierungslauf {
   bool sicherung_frei_ = true;  // the present backup holds nothing that is not converted
 };
 
+struct Befehl_Optionen {
+  const Altsatz_Layout* format = nullptr;  // nullptr: each file in the format it clearly has
+  std::string sicherung;  // a directory that receives a copy of every original, or empty
+};
+
 struct Befehl_Ergebnis {
   std::vector<Eintrag_Ergebnis> eintraege;
   bool version_geschrieben = false;
@@ -91,8 +124,19 @@ struct Befehl_Ergebnis {
 // The whole command: the run above over every entry, then "Version.ver" when nothing old is
 // left. gemeldet hears of each entry as it is done.
 Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
+                                         const Befehl_Optionen& optionen,
+                                         const Eintrag_Meldung& gemeldet = {});
+Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
                                          const Altsatz_Layout& format,
                                          const Eintrag_Meldung& gemeldet = {});
+
+// Copies the data files that the plan of pfad converts into the directory ziel (its path ends
+// in a separator): first the space there and that no entry of such a name exists, then each
+// copy made durable and compared byte for byte with its original. Stops with
+// Konvertierungsfehler before it copies anything when a name is taken or space lacks; a file
+// of that name there is never overwritten.
+void originale_sichern(Dateisystem& fs, const std::string& pfad, const Plan& plan,
+                       const std::string& ziel);
 
 // No data file is left in an old format, and there is at least one.
 bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse);

@@ -1,15 +1,23 @@
 // ltrkonv through the real executable.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
 #include "tests/support/testverzeichnis.hpp"
+#include "tests/support/vergleich.hpp"
 
 using namespace testhilfe;
 
@@ -41,6 +49,199 @@ std::size_t zeilen(const std::string& text) {
 }
 
 const std::string bak(konv::sicherung_name);
+
+bool enthaelt(const std::string& text, const std::string& teil) {
+  return text.find(teil) != std::string::npos;
+}
+
+// A JSON value as far as the tests need it: its kind, and the members of an object.
+struct Json_Wert {
+  enum Art { text, zahl, wahrheit, null, objekt } art = null;
+  std::string roh;  // text: its content, escapes left as they are; zahl: its digits
+  std::vector<std::pair<std::string, Json_Wert>> glieder;
+
+  [[nodiscard]] const Json_Wert* glied(const std::string& name) const {
+    for (const auto& [n, w] : glieder)
+      if (n == name) return &w;
+    return nullptr;
+  }
+};
+
+// Reads one JSON value strictly; throws on anything else.
+class Json_Leser {
+ public:
+  explicit Json_Leser(std::string_view s) : s_(s) {}
+  Json_Wert ganz() {
+    Json_Wert w = wert();
+    if (i_ != s_.size()) throw std::runtime_error("trailing bytes");
+    return w;
+  }
+
+ private:
+  Json_Wert wert() {
+    Json_Wert w;
+    if (i_ >= s_.size()) throw std::runtime_error("end");
+    const char c = s_[i_];
+    if (c == '{') {
+      w.art = Json_Wert::objekt;
+      ++i_;
+      if (s_.at(i_) == '}') return ++i_, w;
+      for (;;) {
+        const std::string name = zeichenkette();
+        if (s_.at(i_++) != ':') throw std::runtime_error("':'");
+        w.glieder.emplace_back(name, wert());
+        const char t = s_.at(i_++);
+        if (t == '}') return w;
+        if (t != ',') throw std::runtime_error("','");
+      }
+    }
+    if (c == '"') {
+      w.art = Json_Wert::text;
+      w.roh = zeichenkette();
+    } else if (s_.substr(i_, 4) == "true" || s_.substr(i_, 4) == "null") {
+      w.art = s_[i_] == 't' ? Json_Wert::wahrheit : Json_Wert::null;
+      i_ += 4;
+    } else if (s_.substr(i_, 5) == "false") {
+      w.art = Json_Wert::wahrheit;
+      i_ += 5;
+    } else {
+      w.art = Json_Wert::zahl;
+      while (i_ < s_.size() &&
+             std::string_view("-+.0123456789eE").find(s_[i_]) != std::string_view::npos)
+        w.roh += s_[i_++];
+      if (w.roh.empty()) throw std::runtime_error("value");
+    }
+    return w;
+  }
+
+  std::string zeichenkette() {
+    if (s_.at(i_++) != '"') throw std::runtime_error("'\"'");
+    std::string aus;
+    for (;;) {
+      const char c = s_.at(i_++);
+      if (c == '"') return aus;
+      if (static_cast<unsigned char>(c) < 0x20) throw std::runtime_error("control character");
+      aus += c;
+      if (c == '\\') aus += s_.at(i_++);
+    }
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+// The keys the README documents for each kind of line, with their types.
+std::map<std::string, std::map<std::string, std::string>> dokumentierte_schluessel() {
+  std::ifstream ein(BK_README);
+  std::map<std::string, std::map<std::string, std::string>> arten;
+  std::string zeile;
+  bool in_tabelle = false;
+  while (std::getline(ein, zeile)) {
+    if (zeile.starts_with("| Line | Key | Type |")) in_tabelle = true;
+    if (!in_tabelle || !zeile.starts_with("| ")) continue;
+    std::vector<std::string> zellen;
+    std::stringstream z(zeile.substr(1));
+    for (std::string zelle; std::getline(z, zelle, '|');)
+      zellen.push_back(zelle.substr(1, zelle.size() - 2));
+    if (zellen.size() < 3 || zellen[1].front() != '`') continue;
+    for (std::size_t a = zellen[1].find('`'); a != std::string::npos;) {
+      const std::size_t e = zellen[1].find('`', a + 1);
+      arten[zellen[0]][zellen[1].substr(a + 1, e - a - 1)] = zellen[2];
+      a = zellen[1].find('`', e + 1);
+    }
+  }
+  return arten;
+}
+
+bool typ_passt(const std::string& typ, Json_Wert::Art art) {
+  if (art == Json_Wert::null) return typ.ends_with(" or null");
+  if (typ.starts_with("string")) return art == Json_Wert::text;
+  if (typ.starts_with("number")) return art == Json_Wert::zahl;
+  return typ == "boolean" && art == Json_Wert::wahrheit;
+}
+
+// Checks a --json run against the README: every line an object of documented keys and types,
+// a failure line exactly when the status says failure, the summary last with that status.
+// Returns the lines.
+std::vector<Json_Wert> json_pruefen(const Lauf& l, const std::string& befehl) {
+  static const auto doku = dokumentierte_schluessel();
+  const std::string eintrag = befehl + (befehl == "zeige" ? " record" : " entry");
+  EXPECT_TRUE(doku.contains(eintrag) && doku.contains(befehl + " summary") &&
+              doku.contains("failure"));
+  std::vector<Json_Wert> zeilen_werte;
+  std::istringstream ein(l.aus);
+  int fehlerzeilen = 0;
+  for (std::string zeile; std::getline(ein, zeile);) {
+    Json_Wert w;
+    try {
+      w = Json_Leser(zeile).ganz();
+    } catch (const std::exception& f) {
+      ADD_FAILURE() << "no JSON (" << f.what() << "): " << zeile;
+      continue;
+    }
+    EXPECT_EQ(w.art, Json_Wert::objekt) << zeile;
+    std::string art = eintrag;
+    const Json_Wert* inhalt = &w;
+    const std::pair<std::string, std::string> huellen[] = {{"fehler", "failure"},
+                                                           {"zusammenfassung", befehl + " summary"},
+                                                           {"sicherung", befehl + " backup"}};
+    for (const auto& [huelle, name] : huellen) {
+      if (w.glieder.size() == 1 && w.glieder[0].first == huelle) {
+        art = name;
+        inhalt = &w.glieder[0].second;
+      }
+    }
+    EXPECT_TRUE(zeilen_werte.empty() || !zeilen_werte.back().glied("zusammenfassung"))
+        << "a line after the summary: " << zeile;
+    fehlerzeilen += art == "failure";
+    const auto it = doku.find(art);
+    if (it == doku.end()) {
+      ADD_FAILURE() << "undocumented line: " << zeile;
+      continue;
+    }
+    for (const auto& [name, wert] : inhalt->glieder) {
+      const auto d = it->second.find(name);
+      if (d == it->second.end())
+        ADD_FAILURE() << "undocumented key \"" << name << "\" in " << art << ": " << zeile;
+      else
+        EXPECT_TRUE(typ_passt(d->second, wert.art)) << name << " is no " << d->second;
+    }
+    zeilen_werte.push_back(std::move(w));
+  }
+  // pruefe exits 2 for a conversion that would stop, which is no failure of its own.
+  const bool vorhergesagt = befehl == "pruefe" && enthaelt(l.aus, "\"halt\":\"");
+  EXPECT_EQ(fehlerzeilen, l.status == 0 || l.status == 1 || vorhergesagt ? 0 : 1) << l.aus;
+  EXPECT_TRUE(!zeilen_werte.empty() && zeilen_werte.back().glied("zusammenfassung")) << l.aus;
+  if (!zeilen_werte.empty()) {
+    if (const Json_Wert* s = zeilen_werte.back().glied("zusammenfassung")) {
+      EXPECT_EQ(s->glied("exit") ? s->glied("exit")->roh : "", std::to_string(l.status));
+    }
+  }
+  return zeilen_werte;
+}
+
+// Runs ltrkonv and sends SIGINT once its output holds warte_auf.
+Lauf unterbrochen(const std::vector<std::string>& argv, const std::string& warte_auf) {
+  Testverzeichnis ausgabe;
+  const std::string aus = ausgabe.datei("aus"), fehler = ausgabe.datei("fehler");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(::open(aus.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    ::dup2(::open(fehler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!enthaelt(datei_text(aus), warte_auf) && std::chrono::steady_clock::now() < frist)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ::kill(pid, SIGINT);
+  int rc = 0;
+  ::waitpid(pid, &rc, 0);
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, datei_text(aus), datei_text(fehler)};
+}
 
 }  // namespace
 
@@ -101,7 +302,7 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   schreiben(tv.datei(bak), beispiel::altdatei(konv::Satz_1_00, 2));
   const auto vorher = abbild(tv.pfad());
   const Lauf l = ltrkonv("pruefe " + tv.pfad());
-  EXPECT_EQ(l.status, 0);
+  EXPECT_EQ(l.status, 2) << "the backup would stop the conversion";
   EXPECT_EQ(abbild(tv.pfad()), vorher);
   EXPECT_NE(
       l.aus.find("a.ltr: 1968 Bytes, 3 Sätze als 1.00, 3 Sätze als 1.01-1.70, erkannt: 1.01-1.70"),
@@ -113,9 +314,12 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   EXPECT_NE(l.aus.find("Literatur.Bak: gehört zu keiner Datendatei eindeutig; die Konvertierung "
                        "würde anhalten"),
             std::string::npos);
+  EXPECT_TRUE(enthaelt(l.aus, "Die Konvertierung würde anhalten: \"Literatur.Bak\" (1072 Bytes"))
+      << l.aus;
   const Lauf j = ltrkonv("pruefe --json " + tv.pfad());
-  EXPECT_EQ(zeilen(j.aus), 2u) << j.aus;
+  EXPECT_EQ(zeilen(j.aus), 3u) << j.aus;
   EXPECT_NE(j.aus.find("\"zustand\":\"haelt_an\""), std::string::npos);
+  json_pruefen(j, "pruefe");
 
   // ... and konvertiere stops there, saying what the backup holds, exit 2.
   const Lauf k = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
@@ -144,26 +348,259 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
   };
   EXPECT_EQ(felder(nachher.aus), felder(vorher.aus + "  Satznummer"));
 
+  // A file with an escape character in its first field, and an empty one.
+  Bytes mit_esc = beispiel::altdatei(konv::Satz_1_01, 1, 5);
+  ASSERT_GT(mit_esc[konv::Satz_1_01.Feld[0].offset], 0);
+  mit_esc[konv::Satz_1_01.Feld[0].offset + 1] = 0x1B;
+  schreiben(tv.datei("esc.ltr"), mit_esc);
+  const Lauf esc = ltrkonv("zeige --format 1.01 " + tv.datei("esc.ltr"));
+  EXPECT_TRUE(enthaelt(esc.aus, "Feld_1: \\x1B")) << esc.aus;
+  EXPECT_FALSE(enthaelt(esc.aus, "\x1B")) << "no raw control character";
+  schreiben(tv.datei("leer.ltr"), {});
+  EXPECT_EQ(ltrkonv("zeige " + tv.datei("leer.ltr")).aus, tv.datei("leer.ltr") + ": 0 Sätze\n");
+
+  // {} stands for a directory holding one file of 1.01 to 1.70 with three records.
+  Testverzeichnis eins;
+  schreiben(eins.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 3));
+  const auto einsetzen = [&](std::string text) {
+    for (auto p = text.find("{}"); p != std::string::npos; p = text.find("{}"))
+      text.replace(p, 2, eins.pfad());
+    return text;
+  };
   const struct {
     const char* argumente;
     int status;
     const char* meldung;
   } aufrufe[] = {
+      // Every version as users write it; 1.00 leaves the file, which is of 1.01 to 1.70, old.
+      {"pruefe --quelle 1.01 {}", 0, ""},
+      {"pruefe --quelle 1.1 {}", 0, ""},
+      {"pruefe --quelle 1.5 {}", 0, ""},
+      {"pruefe --quelle 1,50 {}", 0, ""},
+      {"pruefe --quelle 1.70 {}", 0, ""},
+      {"pruefe --quelle 1.01-1.70 {}", 0, ""},
+      {"pruefe --quelle AUTO {}", 0, ""},
+      {"pruefe --quelle 1.00 {}", 1, ""},
+      {"pruefe --quelle 1.0 {}", 1, ""},
+      {"konvertiere --quelle 1.71 {}", 64, "ltrkonv: unbekannte Quellversion '1.71'"},
+      {"konvertiere --quelle 1.001 {}", 64, "ltrkonv: unbekannte Quellversion '1.001'"},
+      {"konvertiere --quelle 1.01 --sicherung /nirgends {}", 2,
+       "ltrkonv: '/nirgends' ist kein Verzeichnis"},
+      {"zeige --satz -1 {}a.ltr", 64, "ltrkonv: --satz braucht eine Satznummer ab 1"},
+      {"zeige --satz 0 {}a.ltr", 64, "ltrkonv: --satz braucht eine Satznummer ab 1"},
+      {"zeige --satz 2x {}a.ltr", 64, "ltrkonv: --satz braucht eine Satznummer ab 1"},
+      {"zeige --satz 4 {}a.ltr", 2, "ltrkonv: '{}a.ltr' hat nur 3 Sätze"},
+      {"zeige --format 4.XX {}a.ltr", 0,
+       "ltrkonv: Warnung: '{}a.ltr' hat nach der Erkennung das Format 1.01-1.70, nicht 4.xx"},
+      {"zeige --format 2.0 {}a.ltr", 64, "ltrkonv: unbekanntes Format '2.0'"},
       {"", 64, "ltrkonv: kein Befehl angegeben"},
       {"konvertiere", 64, "ltrkonv: die Option '--quelle' fehlt"},
       {"konvertiere --quelle 2.0", 64, "ltrkonv: unbekannte Quellversion '2.0'"},
       {"konvertiere --quelle", 64, "ltrkonv: die Option '--quelle' braucht einen Wert"},
       {"pruefe --satz 3", 64, "ltrkonv: die Option '--satz' gilt nicht für 'pruefe'"},
       {"wandle", 64, "ltrkonv: unbekannter Befehl 'wandle'"},
-      {"zeige /nirgends/x.ltr --format 1.00", 2, "ltrkonv: Datei nicht gefunden"},
+      {"zeige /nirgends/x.ltr --format 1.00", 2,
+       "ltrkonv: \"/nirgends/x.ltr\": Datei nicht gefunden"},
       {"pruefe /nirgends", 2, "ltrkonv: '/nirgends' ist kein Verzeichnis"},
       {"--help", 0, ""},
       {"--version", 0, ""},
   };
   for (const auto& a : aufrufe) {
-    const Lauf l = ltrkonv(a.argumente);
-    EXPECT_EQ(l.status, a.status) << a.argumente;
-    EXPECT_TRUE(l.fehler.starts_with(a.meldung)) << a.argumente << ": " << l.fehler;
+    const Lauf l = ltrkonv(einsetzen(a.argumente));
+    EXPECT_EQ(l.status, a.status) << a.argumente << ": " << l.aus;
+    EXPECT_TRUE(l.fehler.starts_with(einsetzen(a.meldung))) << a.argumente << ": " << l.fehler;
   }
+  EXPECT_EQ(lesen(eins.datei("a.ltr")), beispiel::altdatei(konv::Satz_1_01, 3));
+
+  // ltrbeispiel --help prints its usage and writes no file.
+  Testverzeichnis leer;
+  const std::string befehl =
+      "cd " + leer.pfad() + " && " + BK_LTRBEISPIEL + " --help >" + eins.datei("hilfe.txt");
+  EXPECT_EQ(std::system(befehl.c_str()), 0);
+  EXPECT_TRUE(datei_text(eins.datei("hilfe.txt")).starts_with("Aufruf: ltrbeispiel"));
+  EXPECT_TRUE(abbild(leer.pfad()).empty());
   EXPECT_TRUE(ltrkonv("--help").aus.starts_with("Aufruf: ltrkonv"));
+}
+
+TEST(Ltrkonv, JedeMeldungNenntDateiUndUrsache) {
+  // The conversion stops at each with the file and the cause; pruefe foresees the same words.
+  const struct {
+    const char* fall;
+    void (*anrichten)(const Testverzeichnis&);
+    const char* datei;
+    const char* ursache;
+    bool unveraendert;  // stops before any change
+  } faelle[] = {
+      {"read-only data file",
+       [](const Testverzeichnis& tv) { ::chmod(tv.datei("b.ltr").c_str(), 0444); }, "b.ltr",
+       "Datei ist schreibgeschützt", false},
+      {"directory named Literatur.Bak",
+       [](const Testverzeichnis& tv) { ::mkdir(tv.datei(bak).c_str(), 0755); }, "Literatur.Bak",
+       "ist keine Datei", true},
+      {"FIFO named Literatur.Bak",
+       [](const Testverzeichnis& tv) { ::mkfifo(tv.datei(bak).c_str(), 0644); }, "Literatur.Bak",
+       "ist keine Datei", true},
+      {"directory named Version.ver",
+       [](const Testverzeichnis& tv) { ::mkdir(tv.datei("Version.ver").c_str(), 0755); },
+       "Version.ver", "ist ein Verzeichnis", false},
+      {"lock's file a link",
+       [](const Testverzeichnis& tv) {
+         ASSERT_EQ(::symlink("anderswo", tv.datei(std::string(konv::sperr_name)).c_str()), 0);
+       },
+       konv::sperr_name.data(), "ist ein Link", true},
+  };
+  for (const auto& f : faelle) {
+    Testverzeichnis tv;
+    schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 4, 1));
+    schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_01, 5, 2));
+    f.anrichten(tv);
+    std::string beschreibung = "\"";
+    beschreibung += tv.datei(f.datei);
+    beschreibung += "\": ";
+    beschreibung += f.ursache;
+    const auto vorher = abbild(tv.pfad());
+
+    const Lauf p = ltrkonv("pruefe " + tv.pfad());
+    EXPECT_EQ(p.status, 2) << f.fall << ": " << p.aus;
+    EXPECT_TRUE(enthaelt(p.aus, "Die Konvertierung würde anhalten: " + beschreibung))
+        << f.fall << ": " << p.aus;
+    EXPECT_EQ(abbild(tv.pfad()), vorher) << f.fall;
+
+    const Lauf k = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
+    EXPECT_EQ(k.status, 2) << f.fall;
+    EXPECT_TRUE(enthaelt(k.fehler, beschreibung)) << f.fall << ": " << k.fehler;
+    if (f.unveraendert) {
+      EXPECT_EQ(abbild(tv.pfad()), vorher) << f.fall;
+    }
+    // No file is lost, whatever stopped the run.
+    const Bytes b = beispiel::altdatei(konv::Satz_1_01, 5, 2), jetzt = lesen(tv.datei("b.ltr"));
+    EXPECT_TRUE(jetzt == b || ist_konvertierung(jetzt, b, konv::Satz_1_01)) << f.fall;
+  }
+}
+
+TEST(Ltrkonv, PruefeSagtVorausWasKonvertiereTut) {
+  const Bytes kurz = {'k', 'u', 'r', 'z'};
+  Bytes mit_rest = beispiel::altdatei(konv::Satz_1_01, 3, 1);
+  mit_rest.insert(mit_rest.end(), {1, 2, 3});
+  const struct {
+    std::vector<std::pair<const char*, Bytes>> dateien;
+    int status;
+    const char* zeigt;
+  } faelle[] = {
+      {{{"a.ltr", mit_rest}},
+       0,
+       "a.ltr: 1971 Bytes, 3 Sätze als 1.00, 3 Sätze als 1.01-1.70, "
+       "erkannt: 1.01-1.70; 3 Bytes nach dem letzten Satz"},
+      {{{"a.ltr", beispiel::altdatei(konv::Satz_1_01, 2, 1)}},
+       0,
+       "Ergebnis: 1 Eintrag; mit --quelle 1.01 1 würde konvertiert, 0 blieben im alten Format."},
+      {{{"a.ltr", beispiel::altdatei(konv::Satz_1_01, 2, 1)},
+        {"B.LTR", beispiel::altdatei(konv::Satz_1_00, 3, 2)}},
+       0,
+       "Befehl: ltrkonv konvertiere --quelle auto "},
+      {{{"a.ltr", beispiel::altdatei(konv::Satz_1_00, 2, 1)}, {"k.ltr", kurz}},
+       1,
+       "mit --quelle 1.00 1 würde konvertiert, 1 bliebe im alten Format."},
+      {{}, 1, "Ergebnis: 0 Einträge"},
+  };
+  for (const auto& f : faelle) {
+    Testverzeichnis tv;
+    for (const auto& [name, inhalt] : f.dateien) schreiben(tv.datei(name), inhalt);
+    const Lauf p = ltrkonv("pruefe " + tv.pfad());
+    EXPECT_EQ(p.status, f.status) << p.aus;
+    EXPECT_TRUE(enthaelt(p.aus, f.zeigt)) << p.aus;
+    // The command pruefe names ends as pruefe said.
+    const auto befehl = p.aus.find("Befehl: ltrkonv ");
+    if (f.dateien.empty()) {
+      EXPECT_EQ(befehl, std::string::npos);
+      continue;
+    }
+    ASSERT_NE(befehl, std::string::npos) << p.aus;
+    const std::string rest = p.aus.substr(befehl + 16);
+    EXPECT_EQ(ltrkonv(rest.substr(0, rest.find('\n'))).status, f.status) << rest;
+  }
+}
+
+TEST(Ltrkonv, QuelleAutoUndSicherungDerOriginale) {
+  Testverzeichnis tv, ziel;
+  const Bytes a = beispiel::altdatei(konv::Satz_1_01, 6, 1);
+  const Bytes b = beispiel::altdatei(konv::Satz_1_00, 7, 2);
+  const Bytes kurz = {'k', 'u', 'r', 'z'};
+  schreiben(tv.datei("a.ltr"), a);
+  schreiben(tv.datei("B.ltr"), b);
+  schreiben(tv.datei("k.ltr"), kurz);
+
+  // A name taken in the target stops the command before any change.
+  schreiben(ziel.datei("B.ltr"), {'x'});
+  const auto vorher = abbild(tv.pfad());
+  const Lauf besetzt =
+      ltrkonv("konvertiere --quelle auto --sicherung " + ziel.pfad() + " " + tv.pfad());
+  EXPECT_EQ(besetzt.status, 2);
+  EXPECT_TRUE(enthaelt(besetzt.fehler, "besteht bereits \"B.ltr\"")) << besetzt.fehler;
+  EXPECT_EQ(abbild(tv.pfad()), vorher);
+  EXPECT_EQ(abbild(ziel.pfad()), (std::vector<std::pair<std::string, Bytes>>{{"B.ltr", {'x'}}}));
+
+  ::unlink(ziel.datei("B.ltr").c_str());
+  const Lauf l = ltrkonv("konvertiere --quelle auto --sicherung " + ziel.pfad() + " " + tv.pfad());
+  EXPECT_EQ(l.status, 1) << l.aus << l.fehler;
+  EXPECT_TRUE(enthaelt(l.aus, "a.ltr: 6 Sätze aus 1.01-1.70 konvertiert und geprüft")) << l.aus;
+  EXPECT_TRUE(enthaelt(l.aus, "B.ltr: 7 Sätze aus 1.00 konvertiert und geprüft"));
+  EXPECT_TRUE(enthaelt(l.aus, "k.ltr: Format nicht eindeutig erkannt, nicht verändert"));
+  EXPECT_TRUE(ist_konvertierung(lesen(tv.datei("a.ltr")), a, konv::Satz_1_01));
+  EXPECT_TRUE(ist_konvertierung(lesen(tv.datei("B.ltr")), b, konv::Satz_1_00));
+  EXPECT_EQ(lesen(tv.datei("k.ltr")), kurz);
+  // Every original that was converted, and only those.
+  EXPECT_EQ(abbild(ziel.pfad()),
+            (std::vector<std::pair<std::string, Bytes>>{{"B.ltr", b}, {"a.ltr", a}}));
+}
+
+TEST(Ltrkonv, JsonWieImReadme) {
+  Testverzeichnis tv;
+  const std::string kein_utf8 = "f\xe4h.ltr";
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 3, 1));
+  schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_00, 20000, 2));
+  schreiben(tv.datei(kein_utf8), beispiel::altdatei(konv::Satz_1_01, 2, 3));
+  ::mkdir(tv.datei("x.ltr").c_str(), 0755);
+
+  json_pruefen(ltrkonv("pruefe --json " + tv.pfad()), "pruefe");
+  json_pruefen(ltrkonv("zeige --json --format 1.00 --satz 2 " + tv.datei("a.ltr")), "zeige");
+  const auto aufruf = json_pruefen(ltrkonv("konvertiere --json"), "konvertiere");
+  ASSERT_EQ(aufruf.size(), 2u);
+  EXPECT_EQ(aufruf[0].glied("fehler")->glied("art")->roh, "aufruf");
+
+  // Interrupted while b.ltr is converted: b.ltr as it was, exit 130.
+  const Lauf u = unterbrochen({BK_LTRKONV, "konvertiere", "--json", "--quelle", "auto", tv.pfad()},
+                              "\"a.ltr\"");
+  EXPECT_EQ(u.status, 130) << u.aus << u.fehler;
+  const auto unterbrochen_zeilen = json_pruefen(u, "konvertiere");
+  ASSERT_GE(unterbrochen_zeilen.size(), 2u);
+  const Json_Wert* abbruch = unterbrochen_zeilen[unterbrochen_zeilen.size() - 2].glied("fehler");
+  ASSERT_NE(abbruch, nullptr) << u.aus;
+  EXPECT_EQ(abbruch->glied("art")->roh, "abgebrochen");
+  EXPECT_EQ(abbruch->glied("datei")->roh, tv.datei("b.ltr"));
+  EXPECT_EQ(lesen(tv.datei("b.ltr")), beispiel::altdatei(konv::Satz_1_00, 20000, 2));
+
+  // To its end; the name that is not UTF-8 keeps its bytes.
+  const Lauf ok = ltrkonv("konvertiere --json --quelle auto " + tv.pfad());
+  EXPECT_EQ(ok.status, 0) << ok.aus << ok.fehler;
+  std::set<std::string> hex;
+  for (const auto& z : json_pruefen(ok, "konvertiere"))
+    if (const Json_Wert* h = z.glied("datei_hex")) hex.insert(h->roh);
+  EXPECT_EQ(hex, std::set<std::string>{"66e4682e6c7472"});
+  EXPECT_TRUE(enthaelt(ok.aus, "\"version_ver\":true"));
+
+  // A failure: the file and its cause, the summary after it.
+  ::chmod(tv.datei("a.ltr").c_str(), 0444);
+  ::unlink(tv.datei("Version.ver").c_str());
+  schreiben(tv.datei("c.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 4));
+  ::chmod(tv.datei("c.ltr").c_str(), 0444);
+  const Lauf f = ltrkonv("konvertiere --json --quelle 1.01 " + tv.pfad());
+  EXPECT_EQ(f.status, 2);
+  const auto zeilen_f = json_pruefen(f, "konvertiere");
+  ASSERT_GE(zeilen_f.size(), 2u);
+  const Json_Wert* fehler = zeilen_f[zeilen_f.size() - 2].glied("fehler");
+  ASSERT_NE(fehler, nullptr) << f.aus;
+  EXPECT_EQ(fehler->glied("datei")->roh, tv.datei("c.ltr"));
+  EXPECT_EQ(fehler->glied("ursache")->roh, "Datei ist schreibgeschützt");
+  EXPECT_EQ(fehler->glied("code")->roh, "103");
 }

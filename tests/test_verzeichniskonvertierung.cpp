@@ -599,3 +599,43 @@ TEST(Versionsdatei, Fehler) {
               (std::vector<std::pair<std::string, Bytes>>{{marker_name, Bytes(104, 9)}}));
   }
 }
+
+TEST(Verzeichniskonvertierung, SicherungskopienGanzOderGarNicht) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 30, 1), b = beispiel::altdatei(Satz_1_00, 20, 2);
+  const std::vector<std::pair<std::string, Bytes>> alle = {{"B.ltr", b}, {"a.ltr", a}};
+  // Every operation of the copies failed in turn: the data as they were, and no copy left
+  // behind; without a failure every copy equals its original.
+  for (std::size_t n = 1;; ++n) {
+    Testverzeichnis t, ziel;
+    schreiben(t.datei("a.ltr"), a);
+    schreiben(t.datei("B.ltr"), b);
+    Fehler_Dateisystem fs;
+    const Plan p = planen(fs, t.pfad(), nullptr);
+    fs.fehler_bei(fs.aufrufe().size() + n, EIO);
+    const auto vorher = abbild(t.pfad());
+    bool fehler = false;
+    try {
+      originale_sichern(fs, t.pfad(), p, ziel.pfad());
+    } catch (const std::exception&) {
+      fehler = true;
+    }
+    EXPECT_EQ(abbild(t.pfad()), vorher) << n;
+    if (!fs.ausgeloest()) {
+      EXPECT_FALSE(fehler);
+      EXPECT_EQ(abbild(ziel.pfad()), alle);
+      EXPECT_GT(n, 1u) << "some call was failed";
+      break;
+    }
+    EXPECT_TRUE(fehler) << op_name(fs.aufrufe().back().op);
+    EXPECT_TRUE(abbild(ziel.pfad()).empty()) << op_name(fs.aufrufe().back().op);
+  }
+
+  // Too little space in the target: nothing is copied.
+  Testverzeichnis t, ziel;
+  schreiben(t.datei("a.ltr"), a);
+  Fehler_Dateisystem fs;
+  const Plan p = planen(fs, t.pfad(), &Satz_1_01);
+  fs.frei_setzen(a.size() - 1);
+  EXPECT_THROW(originale_sichern(fs, t.pfad(), p, ziel.pfad()), Platz_Fehlt);
+  EXPECT_TRUE(abbild(ziel.pfad()).empty());
+}
