@@ -211,28 +211,6 @@ bool bleibt_alt(Befund b) {
   return b != Befund::konvertieren && b != Befund::bereits_neu && b != Befund::keine_datei;
 }
 
-// What is left alone, and why, in words.
-std::string unveraendert_text(const Eintrag_Ergebnis& e, const Altsatz_Layout* format) {
-  switch (e.befund) {
-    case Befund::bereits_neu:
-      return "bereits im Format der Version 4.xx";
-    case Befund::anderes_format:
-      return std::string("nicht im Format der gewählten Version ") +
-             (format ? format->version : "");
-    case Befund::unklar:
-      return "Format nicht eindeutig erkannt";
-    case Befund::keine_datei:
-      return "keine Datei";
-    case Befund::nicht_lesbar:
-      return "nicht lesbar: " + e.ursache;
-    case Befund::namenskonflikt:
-      return e.ursache;
-    case Befund::konvertieren:
-      break;
-  }
-  return {};
-}
-
 std::string bytes_text(std::uint64_t n) { return anzahl(n, "Byte", "Bytes"); }
 
 std::string rest_text(std::uint64_t rest) {
@@ -548,7 +526,7 @@ int konvertiere(const Aufruf& a, Bericht& r) {
       } else if (e.befund == Befund::keine_datei) {
         std::cout << "keine Datei, übersprungen";
       } else {
-        std::cout << unveraendert_text(e, optionen.format) << ", nicht verändert";
+        std::cout << unveraendert_grund(e, optionen.format) << ", nicht verändert";
       }
       std::cout << '\n';
     }
@@ -601,20 +579,11 @@ std::string plan_satz(const Eintrag_Ergebnis& e) {
       if (!e.hindernis.empty()) return "würde die Konvertierung anhalten (" + e.hindernis + ")";
       return std::string("würde konvertiert") +
              (e.format ? std::string(" aus ") + e.format->version : "");
-    case Befund::bereits_neu:
-      return "bliebe unverändert (bereits im Format 4.xx)";
-    case Befund::anderes_format:
-      return "bliebe unverändert (nicht im Format der gewählten Version)";
-    case Befund::unklar:
-      return "bliebe unverändert (Format nicht eindeutig erkannt)";
     case Befund::keine_datei:
       return "würde übersprungen (keine Datei)";
-    case Befund::nicht_lesbar:
-      return "bliebe unverändert (nicht lesbar: " + e.ursache + ")";
-    case Befund::namenskonflikt:
-      return "bliebe unverändert (" + e.ursache + ")";
+    default:
+      return "bliebe unverändert (" + unveraendert_grund(e, nullptr) + ")";
   }
-  return "";
 }
 
 const char* journal_text(Journalzustand z) {

@@ -302,4 +302,25 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
   return b;
 }
 
+std::string unveraendert_grund(const Eintrag_Ergebnis& e, const Altsatz_Layout* format) {
+  switch (e.befund) {
+    case Befund::bereits_neu:
+      return "bereits im Format der Version 4.xx";
+    case Befund::anderes_format:
+      return std::string("nicht im Format der gewählten Version") +
+             (format ? std::string(" ") + format->version : std::string());
+    case Befund::unklar:
+      return "Format nicht eindeutig erkannt";
+    case Befund::keine_datei:
+      return "keine Datei";
+    case Befund::nicht_lesbar:
+      return "nicht lesbar: " + e.ursache;
+    case Befund::namenskonflikt:
+      return e.ursache;
+    case Befund::konvertieren:
+      break;
+  }
+  return {};
+}
+
 }  // namespace konv

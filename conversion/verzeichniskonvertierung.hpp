@@ -141,4 +141,7 @@ void originale_sichern(Dateisystem& fs, const std::string& pfad, const Plan& pla
 // No data file is left in an old format, and there is at least one.
 bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse);
 
+// Why an entry is left alone, in words; format is the chosen one (none: each file's own).
+std::string unveraendert_grund(const Eintrag_Ergebnis& e, const Altsatz_Layout* format);
+
 }  // namespace konv

@@ -55,28 +55,6 @@ std::string fehlertext(const std::exception& e) {
 
 std::string fehlertext() { return {}; }
 
-std::string unveraendert_grund(const konv::Eintrag_Ergebnis& e,
-                               const konv::Altsatz_Layout& format) {
-  using konv::Befund;
-  switch (e.befund) {
-    case Befund::bereits_neu:
-      return "bereits im Format der Version 4.xx";
-    case Befund::anderes_format:
-      return std::string("nicht im Format der gewählten Version ") + format.version;
-    case Befund::unklar:
-      return "Format nicht eindeutig erkannt";
-    case Befund::keine_datei:
-      return "keine Datei";
-    case Befund::nicht_lesbar:
-      return "nicht lesbar: " + e.ursache;
-    case Befund::namenskonflikt:
-      return e.ursache;
-    case Befund::konvertieren:
-      break;
-  }
-  return {};
-}
-
 std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
                             const konv::Altsatz_Layout& format, bool version_geschrieben) {
   std::uint64_t dateien = 0, saetze = 0;
@@ -86,7 +64,7 @@ std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebniss
       ++dateien;
       saetze += e.saetze;
     } else {
-      unveraendert += '\n' + e.name + " (" + unveraendert_grund(e, format) + ")";
+      unveraendert += '\n' + e.name + " (" + konv::unveraendert_grund(e, &format) + ")";
     }
   }
   std::string text = konv::anzahl(dateien, "Datei", "Dateien") + " konvertiert und geprüft (" +

@@ -46,7 +46,4 @@ std::string fehlertext();  // a failure of no known kind
 std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
                             const konv::Altsatz_Layout& format, bool version_geschrieben);
 
-// Why an entry was left alone, in words.
-std::string unveraendert_grund(const konv::Eintrag_Ergebnis& e, const konv::Altsatz_Layout& format);
-
 }  // namespace fenster
