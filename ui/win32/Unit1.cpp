@@ -1,0 +1,709 @@
+#include "ui/win32/Unit1.hpp"
+
+#include <commctrl.h>
+#include <uxtheme.h>
+
+#include <algorithm>
+
+#include "conversion/abbruch.hpp"
+#include "ui/win32/dpi.hpp"
+#include "ui/win32/kasten.hpp"
+#include "ui/win32/kennungen.hpp"
+#include "ui/win32/stil.hpp"
+#include "ui/win32/text.hpp"
+
+using fenster::Art;
+using fenster::Ausrichtung;
+using fenster::Element;
+using fenster::gestaltung;
+
+namespace {
+
+constexpr wchar_t behaelterklasse[] = L"TPanel";
+
+COLORREF als_colorref(fenster::Farbe f) { return RGB(f.rot, f.gruen, f.blau); }
+
+std::size_t index(Element e) { return static_cast<std::size_t>(e); }
+
+// The application title: the executable's name without its extension.
+std::wstring anwendungstitel() {
+  wchar_t pfad[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, pfad, MAX_PATH);
+  std::wstring name(pfad);
+  if (const auto t = name.find_last_of(L"\\/:"); t != std::wstring::npos) name.erase(0, t + 1);
+  if (const auto p = name.rfind(L'.'); p != std::wstring::npos) name.resize(p);
+  return name;
+}
+
+// The parent's design size, where the layout gives one: the gap an aligned control keeps to
+// its parent's right and bottom edges.
+SIZE randabstand(const fenster::Steuerelement& st) {
+  const auto& e = gestaltung(st.eltern);
+  if (e.breite <= 0 || st.eltern == st.element) return {0, 0};
+  return {e.breite - (st.links + st.breite), e.hoehe - (st.oben + st.hoehe)};
+}
+
+}  // namespace
+
+TForm1::TForm1() = default;
+
+TForm1::~TForm1() {
+  if (schrift_) DeleteObject(schrift_);
+  for (auto& [f, p] : pinsel_) DeleteObject(p);
+}
+
+int TForm1::s(int wert) const { return win32::skaliert(wert, dpi_); }
+
+Element TForm1::element(HWND w) const {
+  for (std::size_t i = 0; i < h_.size(); ++i)
+    if (h_[i] == w) return static_cast<Element>(i);
+  return Element::Form1;
+}
+
+void TForm1::schrift_erzeugen() {
+  if (schrift_) DeleteObject(schrift_);
+  schrift_ = CreateFontW(-s(fenster::schrift_pixel), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                         ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                         DEFAULT_PITCH | FF_SWISS, win32::breit(fenster::schriftarten[0]).c_str());
+  for (HWND w : h_)
+    if (w && w != fenster()) SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(schrift_), TRUE);
+}
+
+void TForm1::erzeugen() {
+  const HINSTANCE inst = GetModuleHandleW(nullptr);
+  WNDCLASSEXW k{};
+  k.cbSize = sizeof k;
+  k.lpfnWndProc = fensterprozedur;
+  k.hInstance = inst;
+  k.hIcon = LoadIconW(inst, MAKEINTRESOURCEW(1));
+  k.hIconSm = static_cast<HICON>(LoadImageW(inst, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                            GetSystemMetrics(SM_CXSMICON),
+                                            GetSystemMetrics(SM_CYSMICON), 0));
+  k.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  k.lpszClassName = win32::fensterklasse;
+  RegisterClassExW(&k);
+  k.lpfnWndProc = behaelterprozedur;
+  k.hIcon = k.hIconSm = nullptr;
+  k.lpszClassName = behaelterklasse;
+  RegisterClassExW(&k);
+
+  // The window first, to learn the density of its monitor; then everything at that density.
+  const auto& form = gestaltung(Element::Form1);
+  const DWORD stil = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  const DWORD stil_ex = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
+  h_[index(Element::Form1)] =
+      CreateWindowExW(stil_ex, win32::fensterklasse, win32::breit(form.text).c_str(), stil,
+                      CW_USEDEFAULT, CW_USEDEFAULT, form.breite, form.hoehe, nullptr, nullptr,
+                      inst, this);
+  dpi_ = win32::dpi_von(fenster());
+  const RECT r = win32::rahmen_fuer({0, 0, s(form.breite), s(form.hoehe)}, stil, stil_ex, dpi_);
+  SetWindowPos(fenster(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  for (const auto& st : gestaltung()) {
+    if (st.element == Element::Form1) continue;
+    // Pages stand beside their register, over its display area, so that the register stays
+    // a stop of the focus chain of its own.
+    HWND eltern = st.art == Art::seite ? GetParent(h(st.eltern)) : h(st.eltern);
+    DWORD ws = WS_CHILD | WS_CLIPSIBLINGS | (st.sichtbar ? WS_VISIBLE : 0u) |
+               (st.aktiviert ? 0u : static_cast<DWORD>(WS_DISABLED));
+    DWORD ex = 0;
+    const wchar_t* klasse = L"STATIC";
+    std::wstring text = win32::breit(st.text);
+    switch (st.art) {
+      case Art::fenster:
+        break;
+      case Art::panel:
+      case Art::seite:
+        klasse = behaelterklasse;
+        ws |= WS_CLIPCHILDREN;
+        ex |= WS_EX_CONTROLPARENT;
+        text.clear();
+        if (st.art == Art::seite) ws &= ~static_cast<DWORD>(WS_VISIBLE);
+        break;
+      case Art::knopf:
+        klasse = L"BUTTON";
+        ws |= BS_PUSHBUTTON | WS_TABSTOP;
+        break;
+      case Art::seitenregister:
+        klasse = WC_TABCONTROLW;
+        ws |= WS_TABSTOP;
+        break;
+      case Art::optionsfeld:
+        klasse = L"BUTTON";
+        ws |= BS_RADIOBUTTON;
+        break;
+      case Art::beschriftung:
+        ws |= SS_LEFT | SS_NOPREFIX;
+        break;
+      case Art::gruppe:
+        klasse = L"BUTTON";
+        ws |= BS_GROUPBOX | WS_CLIPCHILDREN;
+        ex |= WS_EX_CONTROLPARENT;
+        break;
+      case Art::dateiliste:
+        klasse = L"LISTBOX";
+        ws |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP;
+        ex |= WS_EX_CLIENTEDGE;
+        text.clear();
+        break;
+      case Art::memo:
+        klasse = L"EDIT";
+        ws |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP;
+        ex |= WS_EX_CLIENTEDGE;
+        break;
+    }
+    HWND w = CreateWindowExW(ex, klasse, text.c_str(), ws, s(st.links), s(st.oben), s(st.breite),
+                             s(st.hoehe), eltern,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32::kennung(st.element))),
+                             inst, this);
+    h_[index(st.element)] = w;
+    if (st.art == Art::seitenregister) {
+      TCITEMW t{};
+      t.mask = TCIF_TEXT;
+      int i = 0;
+      for (Element seite : fenster::kinder(st.element)) {
+        std::wstring reiter = win32::breit(gestaltung(seite).text);
+        t.pszText = reiter.data();
+        SendMessageW(w, TCM_INSERTITEMW, static_cast<WPARAM>(i++), reinterpret_cast<LPARAM>(&t));
+      }
+    }
+    if (st.art == Art::optionsfeld || st.art == Art::gruppe)
+      SetWindowTheme(w, L"", L"");  // themed, they would take no colour of ours
+    if (st.art == Art::knopf || st.art == Art::optionsfeld || st.art == Art::gruppe ||
+        st.art == Art::dateiliste || st.art == Art::memo)
+      SetWindowSubclass(w, unterklasse, 1, reinterpret_cast<DWORD_PTR>(this));
+  }
+
+  // The order of the focus chain is the order of the siblings: each parent's children in their
+  // tab order, the ones without a stop last.
+  for (const auto& st : gestaltung()) {
+    auto kinder = fenster::kinder(st.element);
+    if (st.art == Art::seitenregister) continue;
+    if (st.element == Element::Form1)  // with the pages, which stand beside their register
+      for (Element seite : fenster::kinder(Element::PageControl1)) kinder.push_back(seite);
+    std::stable_sort(kinder.begin(), kinder.end(), [](Element a, Element b) {
+      const int ta = gestaltung(a).tab_reihenfolge, tb = gestaltung(b).tab_reihenfolge;
+      const bool sa = gestaltung(a).art == Art::seite, sb = gestaltung(b).art == Art::seite;
+      if (sa != sb) return sb;  // pages after everything else
+      return (ta < 0 ? 1000 : ta) < (tb < 0 ? 1000 : tb);
+    });
+    HWND davor = HWND_TOP;
+    for (Element e : kinder) {
+      SetWindowPos(h(e), davor, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      davor = h(e);
+    }
+  }
+
+  schrift_erzeugen();
+  for (Element e : {Element::Label1, Element::Label2}) {  // their width follows the text
+    HDC dc = GetDC(h(e));
+    HGDIOBJ alt = SelectObject(dc, schrift_);
+    const std::wstring t = win32::breit(gestaltung(e).text);
+    SIZE g{};
+    GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &g);
+    SelectObject(dc, alt);
+    ReleaseDC(h(e), dc);
+    SetWindowPos(h(e), nullptr, 0, 0, g.cx, s(gestaltung(e).hoehe),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  SendMessageW(h(Element::FileListBox1), LB_SETITEMHEIGHT, 0, s(fenster::zeilenhoehe));
+  for (const auto& name : konv::listen_namen(konv::system_dateisystem(), Pfad))
+    SendMessageW(h(Element::FileListBox1), LB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>(win32::breit(name).c_str()));
+  std::wstring hilfe;
+  for (const auto& zeile : fenster::hilfetext) {
+    if (!hilfe.empty()) hilfe += L"\r\n";
+    hilfe += win32::breit(zeile);
+  }
+  SetWindowTextW(h(Element::Memo1), hilfe.c_str());
+  seite_zeigen(fenster::aktive_seite);
+  anordnen();
+}
+
+void TForm1::anordnen() {
+  if (!fenster()) return;
+  RECT c;
+  GetClientRect(fenster(), &c);
+  for (const auto& st : gestaltung()) {
+    if (st.element == Element::Form1 || st.ausrichtung == Ausrichtung::keine) continue;
+    HWND w = h(st.element);
+    if (!w) continue;
+    RECT p;
+    if (st.art == Art::seite) {  // the register's display area
+      HWND reg = h(st.eltern);
+      GetClientRect(reg, &p);
+      TabCtrl_AdjustRect(reg, FALSE, &p);
+      MapWindowPoints(reg, GetParent(w), reinterpret_cast<POINT*>(&p), 2);
+      MoveWindow(w, p.left, p.top, p.right - p.left, p.bottom - p.top, TRUE);
+      continue;
+    }
+    GetClientRect(GetParent(w), &p);
+    const int pw = p.right, ph = p.bottom;
+    switch (st.ausrichtung) {
+      case Ausrichtung::unten:
+        MoveWindow(w, 0, ph - s(st.hoehe), pw, s(st.hoehe), TRUE);
+        break;
+      case Ausrichtung::rest: {
+        int unten = 0;  // what the bottom-aligned siblings take
+        for (const auto& g : gestaltung())
+          if (g.eltern == st.eltern && g.element != st.element && g.element != Element::Form1 &&
+              g.ausrichtung == Ausrichtung::unten)
+            unten += s(g.hoehe);
+        MoveWindow(w, 0, 0, pw, ph - unten, TRUE);
+        break;
+      }
+      case Ausrichtung::rechts: {
+        const SIZE r = randabstand(st);
+        MoveWindow(w, pw - s(r.cx) - s(st.breite), s(st.oben), s(st.breite),
+                   ph - s(st.oben) - s(r.cy), TRUE);
+        break;
+      }
+      case Ausrichtung::keine:
+        break;
+    }
+    if (st.art == Art::seitenregister) register_ausschneiden();
+  }
+}
+
+// The register never paints over the pages that stand on its display area.
+void TForm1::register_ausschneiden() {
+  HWND reg = h(Element::PageControl1);
+  RECT c, innen;
+  GetClientRect(reg, &c);
+  innen = c;
+  TabCtrl_AdjustRect(reg, FALSE, &innen);
+  HRGN rgn = CreateRectRgnIndirect(&c);
+  HRGN loch = CreateRectRgnIndirect(&innen);
+  CombineRgn(rgn, rgn, loch, RGN_DIFF);
+  DeleteObject(loch);
+  SetWindowRgn(reg, rgn, TRUE);  // the system owns rgn now
+}
+
+// --- what Formular asks of the toolkit
+
+void TForm1::informieren(const std::string& text) {
+  win32::kasten_zeigen(fenster(), win32::breit(fenster::informationen), win32::breit(text),
+                       win32::Symbol::information, {{win32::breit(fenster::knopf_ok), IDOK}},
+                       IDOK);
+  UpdateWindow(fenster());
+}
+
+bool TForm1::fragen(const std::string& text) {
+  const int r = win32::kasten_zeigen(
+      fenster(), win32::breit(fenster::informationen), win32::breit(text),
+      win32::Symbol::information,
+      {{win32::breit(fenster::knopf_ja), IDYES}, {win32::breit(fenster::knopf_nein), IDNO}},
+      IDYES);
+  RedrawWindow(fenster(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  return r == IDYES;
+}
+
+void TForm1::fehler_zeigen(const std::string& text) {
+  win32::kasten_zeigen(fenster(), anwendungstitel(), win32::breit(text), win32::Symbol::fehler,
+                       {{win32::breit(fenster::knopf_ok), IDOK}}, IDOK);
+}
+
+bool TForm1::ist_markiert(Element optionsfeld) const {
+  return SendMessageW(h(optionsfeld), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TForm1::markieren(Element optionsfeld) {
+  // The radio buttons of a parent form one group: one checked, and only that one a stop.
+  for (Element e : fenster::kinder(gestaltung(optionsfeld).eltern)) {
+    if (gestaltung(e).art != Art::optionsfeld) continue;
+    const bool an = e == optionsfeld;
+    SendMessageW(h(e), BM_SETCHECK, an ? BST_CHECKED : BST_UNCHECKED, 0);
+    LONG_PTR ws = GetWindowLongPtrW(h(e), GWL_STYLE);
+    ws = an ? (ws | WS_TABSTOP) : (ws & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    SetWindowLongPtrW(h(e), GWL_STYLE, ws);
+  }
+}
+
+int TForm1::eintraege(Element liste) const {
+  return static_cast<int>(SendMessageW(h(liste), LB_GETCOUNT, 0, 0));
+}
+
+void TForm1::aktivieren(Element e, bool an) {
+  HWND w = h(e);
+  if (!an && GetFocus() == w) {  // the focus moves on along the chain
+    HWND weiter = GetNextDlgTabItem(fenster(), w, FALSE);
+    SetFocus(weiter && weiter != w ? weiter : fenster());
+  }
+  EnableWindow(w, an ? TRUE : FALSE);
+}
+
+int TForm1::breite(Element e) const {
+  RECT r;
+  GetWindowRect(h(e), &r);
+  return r.right - r.left;
+}
+
+void TForm1::links_setzen(Element e, int links) {
+  HWND w = h(e);
+  RECT r;
+  GetWindowRect(w, &r);
+  MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+  SetWindowPos(w, nullptr, links, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm1::seite_zeigen(Element seite) {
+  const auto seiten = fenster::kinder(gestaltung(seite).eltern);
+  for (std::size_t i = 0; i < seiten.size(); ++i) {
+    if (seiten[i] == seite)
+      SendMessageW(h(gestaltung(seite).eltern), TCM_SETCURSEL, i, 0);
+    ShowWindow(h(seiten[i]), seiten[i] == seite ? SW_SHOW : SW_HIDE);
+  }
+}
+
+void TForm1::text_setzen(Element e, std::u16string_view text) {
+  const std::wstring t(text.begin(), text.end());
+  SetWindowTextW(h(e), t.c_str());
+}
+
+fenster::Groesse TForm1::bildschirm() const {
+  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+fenster::Groesse TForm1::aussen() const {
+  RECT r;
+  GetWindowRect(fenster(), &r);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+void TForm1::fenster_setzen(int links, int oben) {
+  SetWindowPos(fenster(), nullptr, links, oben, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm1::schliessen() { PostMessageW(fenster(), WM_CLOSE, 0, 0); }
+
+void TForm1::arbeit_beginnt() {
+  beschaeftigt_ = true;
+  anteil_ = 0;
+  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  warten();
+}
+
+void TForm1::fortschritt(const fenster::Fortschritt& f) {
+  anteil_ = f.anteil;
+  HWND leiste = h(Element::Panel1);
+  RECT r;
+  GetClientRect(leiste, &r);
+  r.top = r.bottom - s(fenster::fortschritt_hoehe);
+  InvalidateRect(leiste, &r, FALSE);
+  warten();
+}
+
+void TForm1::arbeit_endet() {
+  beschaeftigt_ = false;
+  anteil_ = -1;
+  InvalidateRect(h(Element::Panel1), nullptr, TRUE);
+  POINT p;
+  GetCursorPos(&p);
+  SetCursorPos(p.x, p.y);  // the cursor of what lies under it again
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+void TForm1::warten() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    const bool eingabe = (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
+                         (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST);
+    const bool alt_f4 = m.message == WM_SYSKEYDOWN && m.wParam == VK_F4;
+    if (eingabe && !alt_f4) continue;
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  RedrawWindow(fenster(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+// --- colours
+
+HBRUSH TForm1::pinsel(COLORREF f) {
+  auto& p = pinsel_[f];
+  if (!p) p = CreateSolidBrush(f);
+  return p;
+}
+
+COLORREF TForm1::hintergrund(Element e) const {
+  const auto& st = gestaltung(e);
+  if (win32::aktiver_stil) {
+    const auto& s = *win32::aktiver_stil;
+    switch (st.art) {
+      case Art::fenster:
+        return s.flaeche;
+      case Art::panel:
+        return s.leiste;
+      case Art::seite:
+        return s.seite;
+      case Art::dateiliste:
+      case Art::memo:
+        return s.feld;
+      default:
+        return hintergrund(st.art == Art::seitenregister ? Element::Form1 : st.eltern);
+    }
+  }
+  if (st.hintergrund) return als_colorref(*st.hintergrund);
+  if (e == Element::Form1) return GetSysColor(COLOR_BTNFACE);
+  return hintergrund(st.art == Art::seite ? Element::Form1 : st.eltern);
+}
+
+COLORREF TForm1::schriftfarbe(Element e) const {
+  const auto& st = gestaltung(e);
+  if (win32::aktiver_stil) {
+    const auto& s = *win32::aktiver_stil;
+    switch (st.art) {
+      case Art::optionsfeld:
+      case Art::beschriftung:
+        return s.beschriftung;
+      case Art::gruppe:
+        return s.gruppe;
+      case Art::dateiliste:
+      case Art::memo:
+        return s.feld_text;
+      default:
+        return s.text;
+    }
+  }
+  return st.schrift ? als_colorref(*st.schrift) : GetSysColor(COLOR_WINDOWTEXT);
+}
+
+LRESULT TForm1::farbe(HDC dc, HWND steuerelement) {
+  const Element e = element(steuerelement);
+  const COLORREF grund = hintergrund(e);
+  SetTextColor(dc, schriftfarbe(e));
+  SetBkColor(dc, grund);
+  return reinterpret_cast<LRESULT>(pinsel(grund));
+}
+
+void TForm1::leiste_zeichnen(HWND w, HDC dc) {
+  RECT r;
+  GetClientRect(w, &r);
+  FillRect(dc, &r, pinsel(hintergrund(Element::Panel1)));
+  DrawEdge(dc, &r, BDR_RAISEDOUTER | BDR_SUNKENINNER, BF_RECT);
+  if (anteil_ >= 0) {
+    RECT b = r;
+    InflateRect(&b, -2, -2);
+    b.top = b.bottom - s(fenster::fortschritt_hoehe);
+    b.right = b.left + static_cast<int>((b.right - b.left) * std::clamp(anteil_, 0.0, 1.0));
+    FillRect(dc, &b, pinsel(schriftfarbe(Element::Label1)));
+  }
+}
+
+// --- messages
+
+void TForm1::befehl(int kennung, int code) {
+  using win32::kennung;
+  if (kennung == win32::kennung(Element::Button1) && code == BN_CLICKED) {
+    if (IsWindowEnabled(h(Element::Button1))) behandeln([this] { Button1Click(h(Element::Button1)); });
+    if (schliessen_danach_) DestroyWindow(fenster());
+  } else if (kennung == win32::kennung(Element::Button2) && code == BN_CLICKED) {
+    behandeln([this] { Button2Click(h(Element::Button2)); });
+  } else if (kennung == win32::kennung(Element::FileListBox1) && code == LBN_SELCHANGE) {
+    behandeln([this] { FileListBox1Click(h(Element::FileListBox1)); });
+  } else if (code == BN_CLICKED) {
+    for (Element e : {Element::RadioButton1, Element::RadioButton2})
+      if (kennung == win32::kennung(e)) markieren(e);
+  }
+}
+
+LRESULT CALLBACK TForm1::fensterprozedur(HWND w, UINT n, WPARAM wp, LPARAM lp) {
+  if (n == WM_NCCREATE) {
+    auto* f = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(f));
+    f->h_[index(Element::Form1)] = w;
+  }
+  auto* f = reinterpret_cast<TForm1*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+  return f ? f->nachricht(n, wp, lp) : DefWindowProcW(w, n, wp, lp);
+}
+
+LRESULT TForm1::nachricht(UINT n, WPARAM wp, LPARAM lp) {
+  HWND w = fenster();
+  switch (n) {
+    case WM_COMMAND:
+      befehl(LOWORD(wp), HIWORD(wp));
+      return 0;
+    case WM_NOTIFY: {
+      const auto* kopf = reinterpret_cast<const NMHDR*>(lp);
+      if (kopf->hwndFrom == h(Element::PageControl1) && kopf->code == TCN_SELCHANGE) {
+        const auto seiten = fenster::kinder(Element::PageControl1);
+        const auto i = static_cast<std::size_t>(SendMessageW(kopf->hwndFrom, TCM_GETCURSEL, 0, 0));
+        if (i < seiten.size()) seite_zeigen(seiten[i]);
+      }
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+      return farbe(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
+    case WM_ERASEBKGND: {
+      RECT r;
+      GetClientRect(w, &r);
+      FillRect(reinterpret_cast<HDC>(wp), &r, pinsel(hintergrund(Element::Form1)));
+      return 1;
+    }
+    case WM_SIZE:
+      anordnen();
+      return 0;
+    case WM_SETCURSOR:
+      if (beschaeftigt_ && LOWORD(lp) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) == WA_INACTIVE) {
+        HWND fokus = GetFocus();
+        if (fokus && IsChild(w, fokus)) fokus_ = fokus;
+      } else if (fokus_ && IsWindow(fokus_) && IsWindowEnabled(fokus_) &&
+                 IsWindowVisible(fokus_)) {
+        SetFocus(fokus_);
+        return 0;
+      }
+      break;
+    case WM_DPICHANGED: {
+      const UINT alt = dpi_;
+      dpi_ = HIWORD(wp);
+      // Every control keeps its place at the new density; the aligned ones follow the frame.
+      for (const auto& st : gestaltung()) {
+        HWND c = h(st.element);
+        if (st.element == Element::Form1 || !c) continue;
+        RECT r;
+        GetWindowRect(c, &r);
+        MapWindowPoints(nullptr, GetParent(c), reinterpret_cast<POINT*>(&r), 2);
+        const auto um = [&](LONG v) { return MulDiv(v, static_cast<int>(dpi_), static_cast<int>(alt)); };
+        MoveWindow(c, um(r.left), um(r.top), um(r.right - r.left), um(r.bottom - r.top), FALSE);
+      }
+      schrift_erzeugen();
+      SendMessageW(h(Element::FileListBox1), LB_SETITEMHEIGHT, 0, s(fenster::zeilenhoehe));
+      const auto* neu = reinterpret_cast<const RECT*>(lp);
+      SetWindowPos(w, nullptr, neu->left, neu->top, neu->right - neu->left,
+                   neu->bottom - neu->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      anordnen();
+      RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      return 0;
+    }
+    case WM_CLOSE:
+      if (laeuft()) {  // the run stops at the next record; the window goes after it
+        konv::abbruch_anfordern();
+        schliessen_danach_ = true;
+        return 0;
+      }
+      DestroyWindow(w);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(w, n, wp, lp);
+}
+
+LRESULT CALLBACK TForm1::behaelterprozedur(HWND w, UINT n, WPARAM wp, LPARAM lp) {
+  if (n == WM_NCCREATE)
+    SetWindowLongPtrW(w, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+  auto* f = reinterpret_cast<TForm1*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+  return f ? f->behaelter(w, n, wp, lp) : DefWindowProcW(w, n, wp, lp);
+}
+
+// Panel1 and the pages: their own background; what their children report goes to the window.
+LRESULT TForm1::behaelter(HWND w, UINT n, WPARAM wp, LPARAM lp) {
+  switch (n) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+      return SendMessageW(fenster(), n, wp, lp);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      if (w == h(Element::Panel1)) {
+        leiste_zeichnen(w, dc);
+      } else {
+        RECT r;
+        GetClientRect(w, &r);
+        FillRect(dc, &r, pinsel(hintergrund(element(w))));
+      }
+      EndPaint(w, &ps);
+      return 0;
+    }
+    default:
+      return DefWindowProcW(w, n, wp, lp);
+  }
+}
+
+LRESULT CALLBACK TForm1::unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp, UINT_PTR,
+                                     DWORD_PTR daten) {
+  return reinterpret_cast<TForm1*>(daten)->unterklasse(w, n, wp, lp);
+}
+
+// The keyboard as on Windows' own dialogs, for controls that are not in a dialog.
+LRESULT TForm1::unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp) {
+  const Element e = element(w);
+  const Art art = gestaltung(e).art;
+  switch (n) {
+    case WM_GETDLGCODE: {
+      LRESULT code = DefSubclassProc(w, n, wp, lp);
+      const auto* m = reinterpret_cast<const MSG*>(lp);
+      if (art == Art::knopf && GetFocus() == w)  // Return presses the focused button
+        code = (code & ~static_cast<LRESULT>(DLGC_UNDEFPUSHBUTTON)) | DLGC_DEFPUSHBUTTON;
+      if (art == Art::optionsfeld) code |= DLGC_WANTARROWS;
+      if (art == Art::memo && m && m->message == WM_KEYDOWN && m->wParam == VK_TAB &&
+          GetKeyState(VK_SHIFT) >= 0)
+        code |= DLGC_WANTMESSAGE;  // Tab types a tab; Shift+Tab leaves
+      return code;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (art == Art::knopf)
+        SendMessageW(w, BM_SETSTYLE, n == WM_SETFOCUS ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+      break;
+    case WM_KEYDOWN:
+      if (art == Art::optionsfeld &&
+          (wp == VK_UP || wp == VK_DOWN || wp == VK_LEFT || wp == VK_RIGHT)) {
+        for (Element o : fenster::kinder(gestaltung(e).eltern))
+          if (o != e && gestaltung(o).art == Art::optionsfeld) {
+            markieren(o);
+            SetFocus(h(o));
+            break;
+          }
+        return 0;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+      if (art == Art::dateiliste) {  // clicking the selected entry again counts as well
+        const LRESULT r = DefSubclassProc(w, n, wp, lp);
+        const LRESULT treffer = SendMessageW(w, LB_ITEMFROMPOINT, 0, lp);
+        if (HIWORD(treffer) == 0 &&
+            SendMessageW(w, LB_GETCURSEL, 0, 0) == static_cast<LRESULT>(LOWORD(treffer)))
+          behandeln([this] { FileListBox1Click(h(Element::FileListBox1)); });
+        return r;
+      }
+      break;
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+      if (art == Art::gruppe) return SendMessageW(fenster(), n, wp, lp);
+      break;
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(w, unterklasse, 1);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(w, n, wp, lp);
+}

@@ -1,0 +1,88 @@
+// The main window on the Win32 API: the controls built from the layout table, the shared
+// operations and handlers of Formular, and what they ask of the toolkit.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <map>
+
+#include "ui/gemeinsam/formular.hpp"
+#include "ui/gemeinsam/gestaltung.hpp"
+#include "ui/gemeinsam/texte.hpp"
+
+class TForm1 final : public fenster::Formular {
+ public:
+  TForm1();
+  ~TForm1() override;
+
+  // Creates the window and its controls, hidden.
+  void erzeugen();
+  [[nodiscard]] HWND fenster() const { return h(fenster::Element::Form1); }
+  [[nodiscard]] HWND h(fenster::Element e) const { return h_[static_cast<std::size_t>(e)]; }
+
+  void informieren(const std::string& text) override;
+  bool fragen(const std::string& text) override;
+  [[nodiscard]] bool ist_markiert(fenster::Element optionsfeld) const override;
+  void markieren(fenster::Element optionsfeld) override;
+  [[nodiscard]] int eintraege(fenster::Element liste) const override;
+  void aktivieren(fenster::Element e, bool an) override;
+  [[nodiscard]] int breite(fenster::Element e) const override;
+  void links_setzen(fenster::Element e, int links) override;
+  void seite_zeigen(fenster::Element seite) override;
+  void text_setzen(fenster::Element e, std::u16string_view text) override;
+  [[nodiscard]] fenster::Groesse bildschirm() const override;
+  [[nodiscard]] fenster::Groesse aussen() const override;
+  void fenster_setzen(int links, int oben) override;
+  void schliessen() override;
+  void arbeit_beginnt() override;
+  void fortschritt(const fenster::Fortschritt& f) override;
+  void arbeit_endet() override;
+
+  // Shows what escaped a handler in the error box; the window goes on.
+  template <class F>
+  void behandeln(F&& handler);
+  void fehler_zeigen(const std::string& text);
+
+ private:
+  static LRESULT CALLBACK fensterprozedur(HWND w, UINT n, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK behaelterprozedur(HWND w, UINT n, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                      DWORD_PTR daten);
+  LRESULT nachricht(UINT n, WPARAM wp, LPARAM lp);
+  LRESULT behaelter(HWND w, UINT n, WPARAM wp, LPARAM lp);
+  LRESULT unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp);
+
+  void schrift_erzeugen();
+  void anordnen();  // the aligned controls after a change of size
+  void register_ausschneiden();
+  void befehl(int kennung, int code);
+  LRESULT farbe(HDC dc, HWND steuerelement);
+  HBRUSH pinsel(COLORREF farbe);
+  COLORREF hintergrund(fenster::Element e) const;
+  COLORREF schriftfarbe(fenster::Element e) const;
+  void leiste_zeichnen(HWND w, HDC dc);
+  void warten();  // repaints and takes no input but the close
+  [[nodiscard]] fenster::Element element(HWND w) const;
+  [[nodiscard]] int s(int wert) const;
+
+  std::array<HWND, fenster::element_anzahl> h_{};
+  std::map<COLORREF, HBRUSH> pinsel_;
+  HFONT schrift_ = nullptr;
+  UINT dpi_ = 96;
+  HWND fokus_ = nullptr;  // given back when the window is activated again
+  bool beschaeftigt_ = false;
+  bool schliessen_danach_ = false;
+  double anteil_ = -1;  // of the run shown along the bottom of Panel1; negative: none
+};
+
+template <class F>
+void TForm1::behandeln(F&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    fehler_zeigen(fenster::fehlertext(e));
+  } catch (...) {
+    fehler_zeigen(fenster::fehlertext());
+  }
+}

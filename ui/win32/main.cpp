@@ -1,0 +1,48 @@
+// Start: Pfad from the executable, the style, the window, the event loop.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "ui/gemeinsam/texte.hpp"
+#include "ui/win32/Unit1.hpp"
+#include "ui/win32/kasten.hpp"
+#include "ui/win32/stil.hpp"
+#include "ui/win32/text.hpp"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The style of that name among the executable's resources, else the box that says it is missing.
+void stil_aktivieren(std::string_view name) {
+  if (const auto blatt = win32::stilblatt_finden(win32::breit(name))) {
+    win32::aktiver_stil = win32::stilfarben_lesen(*blatt, {});
+    return;
+  }
+  win32::kasten_zeigen(nullptr, L"", win32::breit(fenster::stil_fehlt(name)), win32::Symbol::fehler,
+                       {{win32::breit(fenster::knopf_schliessen), IDCLOSE}}, IDCLOSE);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int anzeige) {
+  Pfad = fenster::programmpfad();  // before any window exists
+  const INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&icc);
+  stil_aktivieren(fenster::stil_name);
+
+  TForm1 form;  // built hidden
+  Form1 = &form;
+  form.erzeugen();
+  form.behandeln([&] { form.FormCreate(&form); });
+  ShowWindow(form.fenster(), anzeige);
+  UpdateWindow(form.fenster());
+
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageW(form.fenster(), &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  return static_cast<int>(m.wParam);
+}
