@@ -91,10 +91,9 @@ void TForm1::erzeugen() {
   const auto& form = gestaltung(Element::Form1);
   const DWORD stil = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   const DWORD stil_ex = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
-  h_[index(Element::Form1)] =
-      CreateWindowExW(stil_ex, win32::fensterklasse, win32::breit(form.text).c_str(), stil,
-                      CW_USEDEFAULT, CW_USEDEFAULT, form.breite, form.hoehe, nullptr, nullptr,
-                      inst, this);
+  h_[index(Element::Form1)] = CreateWindowExW(
+      stil_ex, win32::fensterklasse, win32::breit(form.text).c_str(), stil, CW_USEDEFAULT,
+      CW_USEDEFAULT, form.breite, form.hoehe, nullptr, nullptr, inst, this);
   dpi_ = win32::dpi_von(fenster());
   const RECT r = win32::rahmen_fuer({0, 0, s(form.breite), s(form.hoehe)}, stil, stil_ex, dpi_);
   SetWindowPos(fenster(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
@@ -136,9 +135,9 @@ void TForm1::erzeugen() {
       case Art::beschriftung:
         ws |= SS_LEFT | SS_NOPREFIX;
         break;
-      case Art::gruppe:
-        klasse = L"BUTTON";
-        ws |= BS_GROUPBOX | WS_CLIPCHILDREN;
+      case Art::gruppe:  // drawn by us, so that it takes its colours on every system
+        klasse = behaelterklasse;
+        ws |= WS_CLIPCHILDREN;
         ex |= WS_EX_CONTROLPARENT;
         break;
       case Art::dateiliste:
@@ -153,10 +152,9 @@ void TForm1::erzeugen() {
         ex |= WS_EX_CLIENTEDGE;
         break;
     }
-    HWND w = CreateWindowExW(ex, klasse, text.c_str(), ws, s(st.links), s(st.oben), s(st.breite),
-                             s(st.hoehe), eltern,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32::kennung(st.element))),
-                             inst, this);
+    HWND w = CreateWindowExW(
+        ex, klasse, text.c_str(), ws, s(st.links), s(st.oben), s(st.breite), s(st.hoehe), eltern,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32::kennung(st.element))), inst, this);
     h_[index(st.element)] = w;
     if (st.art == Art::seitenregister) {
       TCITEMW t{};
@@ -168,10 +166,10 @@ void TForm1::erzeugen() {
         SendMessageW(w, TCM_INSERTITEMW, static_cast<WPARAM>(i++), reinterpret_cast<LPARAM>(&t));
       }
     }
-    if (st.art == Art::optionsfeld || st.art == Art::gruppe)
+    if (st.art == Art::optionsfeld)
       SetWindowTheme(w, L"", L"");  // themed, they would take no colour of ours
-    if (st.art == Art::knopf || st.art == Art::optionsfeld || st.art == Art::gruppe ||
-        st.art == Art::dateiliste || st.art == Art::memo)
+    if (st.art == Art::knopf || st.art == Art::optionsfeld || st.art == Art::dateiliste ||
+        st.art == Art::memo)
       SetWindowSubclass(w, unterklasse, 1, reinterpret_cast<DWORD_PTR>(this));
   }
 
@@ -284,8 +282,7 @@ void TForm1::register_ausschneiden() {
 
 void TForm1::informieren(const std::string& text) {
   win32::kasten_zeigen(fenster(), win32::breit(fenster::informationen), win32::breit(text),
-                       win32::Symbol::information, {{win32::breit(fenster::knopf_ok), IDOK}},
-                       IDOK);
+                       win32::Symbol::information, {{win32::breit(fenster::knopf_ok), IDOK}}, IDOK);
   UpdateWindow(fenster());
 }
 
@@ -293,8 +290,7 @@ bool TForm1::fragen(const std::string& text) {
   const int r = win32::kasten_zeigen(
       fenster(), win32::breit(fenster::informationen), win32::breit(text),
       win32::Symbol::information,
-      {{win32::breit(fenster::knopf_ja), IDYES}, {win32::breit(fenster::knopf_nein), IDNO}},
-      IDYES);
+      {{win32::breit(fenster::knopf_ja), IDYES}, {win32::breit(fenster::knopf_nein), IDNO}}, IDYES);
   RedrawWindow(fenster(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   return r == IDYES;
 }
@@ -350,8 +346,7 @@ void TForm1::links_setzen(Element e, int links) {
 void TForm1::seite_zeigen(Element seite) {
   const auto seiten = fenster::kinder(gestaltung(seite).eltern);
   for (std::size_t i = 0; i < seiten.size(); ++i) {
-    if (seiten[i] == seite)
-      SendMessageW(h(gestaltung(seite).eltern), TCM_SETCURSEL, i, 0);
+    if (seiten[i] == seite) SendMessageW(h(gestaltung(seite).eltern), TCM_SETCURSEL, i, 0);
     ShowWindow(h(seiten[i]), seiten[i] == seite ? SW_SHOW : SW_HIDE);
   }
 }
@@ -494,20 +489,41 @@ void TForm1::leiste_zeichnen(HWND w, HDC dc) {
   }
 }
 
+void TForm1::gruppe_zeichnen(HWND w, HDC dc) {
+  const Element e = element(w);
+  RECT r;
+  GetClientRect(w, &r);
+  FillRect(dc, &r, pinsel(hintergrund(e)));
+  HGDIOBJ alt = SelectObject(dc, schrift_);
+  const std::wstring t = win32::breit(gestaltung(e).text);
+  SIZE g{};
+  GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &g);
+  RECT rahmen = r;
+  rahmen.top = g.cy / 2;
+  DrawEdge(dc, &rahmen, EDGE_ETCHED, BF_RECT);
+  RECT text{s(8), 0, s(8) + g.cx + s(4), g.cy};
+  FillRect(dc, &text, pinsel(hintergrund(e)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, schriftfarbe(e));
+  DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &text,
+            DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, alt);
+}
+
 // --- messages
 
-void TForm1::befehl(int kennung, int code) {
-  using win32::kennung;
-  if (kennung == win32::kennung(Element::Button1) && code == BN_CLICKED) {
-    if (IsWindowEnabled(h(Element::Button1))) behandeln([this] { Button1Click(h(Element::Button1)); });
+void TForm1::befehl(int id, int code) {
+  if (id == win32::kennung(Element::Button1) && code == BN_CLICKED) {
+    if (IsWindowEnabled(h(Element::Button1)))
+      behandeln([this] { Button1Click(h(Element::Button1)); });
     if (schliessen_danach_) DestroyWindow(fenster());
-  } else if (kennung == win32::kennung(Element::Button2) && code == BN_CLICKED) {
+  } else if (id == win32::kennung(Element::Button2) && code == BN_CLICKED) {
     behandeln([this] { Button2Click(h(Element::Button2)); });
-  } else if (kennung == win32::kennung(Element::FileListBox1) && code == LBN_SELCHANGE) {
+  } else if (id == win32::kennung(Element::FileListBox1) && code == LBN_SELCHANGE) {
     behandeln([this] { FileListBox1Click(h(Element::FileListBox1)); });
   } else if (code == BN_CLICKED) {
     for (Element e : {Element::RadioButton1, Element::RadioButton2})
-      if (kennung == win32::kennung(e)) markieren(e);
+      if (id == win32::kennung(e)) markieren(e);
   }
 }
 
@@ -560,8 +576,7 @@ LRESULT TForm1::nachricht(UINT n, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) == WA_INACTIVE) {
         HWND fokus = GetFocus();
         if (fokus && IsChild(w, fokus)) fokus_ = fokus;
-      } else if (fokus_ && IsWindow(fokus_) && IsWindowEnabled(fokus_) &&
-                 IsWindowVisible(fokus_)) {
+      } else if (fokus_ && IsWindow(fokus_) && IsWindowEnabled(fokus_) && IsWindowVisible(fokus_)) {
         SetFocus(fokus_);
         return 0;
       }
@@ -576,14 +591,16 @@ LRESULT TForm1::nachricht(UINT n, WPARAM wp, LPARAM lp) {
         RECT r;
         GetWindowRect(c, &r);
         MapWindowPoints(nullptr, GetParent(c), reinterpret_cast<POINT*>(&r), 2);
-        const auto um = [&](LONG v) { return MulDiv(v, static_cast<int>(dpi_), static_cast<int>(alt)); };
+        const auto um = [&](LONG v) {
+          return MulDiv(v, static_cast<int>(dpi_), static_cast<int>(alt));
+        };
         MoveWindow(c, um(r.left), um(r.top), um(r.right - r.left), um(r.bottom - r.top), FALSE);
       }
       schrift_erzeugen();
       SendMessageW(h(Element::FileListBox1), LB_SETITEMHEIGHT, 0, s(fenster::zeilenhoehe));
       const auto* neu = reinterpret_cast<const RECT*>(lp);
-      SetWindowPos(w, nullptr, neu->left, neu->top, neu->right - neu->left,
-                   neu->bottom - neu->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(w, nullptr, neu->left, neu->top, neu->right - neu->left, neu->bottom - neu->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
       anordnen();
       RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
       return 0;
@@ -607,8 +624,9 @@ LRESULT TForm1::nachricht(UINT n, WPARAM wp, LPARAM lp) {
 
 LRESULT CALLBACK TForm1::behaelterprozedur(HWND w, UINT n, WPARAM wp, LPARAM lp) {
   if (n == WM_NCCREATE)
-    SetWindowLongPtrW(w, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+    SetWindowLongPtrW(
+        w, GWLP_USERDATA,
+        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
   auto* f = reinterpret_cast<TForm1*>(GetWindowLongPtrW(w, GWLP_USERDATA));
   return f ? f->behaelter(w, n, wp, lp) : DefWindowProcW(w, n, wp, lp);
 }
@@ -630,6 +648,8 @@ LRESULT TForm1::behaelter(HWND w, UINT n, WPARAM wp, LPARAM lp) {
       HDC dc = BeginPaint(w, &ps);
       if (w == h(Element::Panel1)) {
         leiste_zeichnen(w, dc);
+      } else if (gestaltung(element(w)).art == Art::gruppe) {
+        gruppe_zeichnen(w, dc);
       } else {
         RECT r;
         GetClientRect(w, &r);
@@ -690,14 +710,6 @@ LRESULT TForm1::unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp) {
           behandeln([this] { FileListBox1Click(h(Element::FileListBox1)); });
         return r;
       }
-      break;
-    case WM_COMMAND:
-    case WM_NOTIFY:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-      if (art == Art::gruppe) return SendMessageW(fenster(), n, wp, lp);
       break;
     case WM_NCDESTROY:
       RemoveWindowSubclass(w, unterklasse, 1);

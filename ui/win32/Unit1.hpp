@@ -56,12 +56,13 @@ class TForm1 final : public fenster::Formular {
   void schrift_erzeugen();
   void anordnen();  // the aligned controls after a change of size
   void register_ausschneiden();
-  void befehl(int kennung, int code);
+  void befehl(int id, int code);
   LRESULT farbe(HDC dc, HWND steuerelement);
   HBRUSH pinsel(COLORREF farbe);
   COLORREF hintergrund(fenster::Element e) const;
   COLORREF schriftfarbe(fenster::Element e) const;
   void leiste_zeichnen(HWND w, HDC dc);
+  void gruppe_zeichnen(HWND w, HDC dc);
   void warten();  // repaints and takes no input but the close
   [[nodiscard]] fenster::Element element(HWND w) const;
   [[nodiscard]] int s(int wert) const;

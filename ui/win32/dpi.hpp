@@ -11,9 +11,7 @@ constexpr int dpi_entwurf = 96;
 UINT dpi_von(HWND fenster);
 
 // A 96-dpi value at that density.
-inline int skaliert(int wert, UINT dpi) {
-  return MulDiv(wert, static_cast<int>(dpi), dpi_entwurf);
-}
+inline int skaliert(int wert, UINT dpi) { return MulDiv(wert, static_cast<int>(dpi), dpi_entwurf); }
 
 // Frame and caption for a client area at that density.
 RECT rahmen_fuer(RECT client, DWORD stil, DWORD stil_ex, UINT dpi);

@@ -28,13 +28,25 @@ struct Kasten {
   RECT bild_ort{};
 };
 
+// The system's icon drawn for that size (common controls 6), else its usual image scaled.
+HICON systemsymbol(PCWSTR name, int groesse) {
+  using Laden = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
+  HMODULE cc = GetModuleHandleW(L"comctl32.dll");
+  const auto laden = cc ? reinterpret_cast<Laden>(
+                              reinterpret_cast<void*>(GetProcAddress(cc, "LoadIconWithScaleDown")))
+                        : nullptr;
+  HICON h = nullptr;
+  if (laden && SUCCEEDED(laden(nullptr, name, groesse, groesse, &h))) return h;
+  return CopyIcon(LoadIconW(nullptr, name));
+}
+
 HFONT nachrichtenschrift(UINT dpi) {
   NONCLIENTMETRICSW m{};
   m.cbSize = sizeof m;
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
   const UINT system_dpi = dpi_von(nullptr);
-  m.lfMessageFont.lfHeight = MulDiv(m.lfMessageFont.lfHeight, static_cast<int>(dpi),
-                                    static_cast<int>(system_dpi));
+  m.lfMessageFont.lfHeight =
+      MulDiv(m.lfMessageFont.lfHeight, static_cast<int>(dpi), static_cast<int>(system_dpi));
   return CreateFontIndirectW(&m.lfMessageFont);
 }
 
@@ -63,8 +75,8 @@ void aufbauen(HWND dlg, Kasten& k) {
   const auto s = [dpi](int v) { return skaliert(v, dpi); };
   k.schrift = nachrichtenschrift(dpi);
   SetWindowTextW(dlg, k.titel.c_str());
-  LoadIconWithScaleDown(nullptr, k.symbol == Symbol::fehler ? IDI_ERROR : IDI_INFORMATION,
-                        s(symbol_groesse), s(symbol_groesse), &k.bild);
+  k.bild =
+      systemsymbol(k.symbol == Symbol::fehler ? IDI_ERROR : IDI_INFORMATION, s(symbol_groesse));
   if (aktiver_stil) k.pinsel = CreateSolidBrush(aktiver_stil->kasten);
 
   const UINT textformat = DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS;
@@ -84,8 +96,8 @@ void aufbauen(HWND dlg, Kasten& k) {
   const int hoehe = knopf_oben + s(knopf_hoehe) + s(rand);
 
   k.bild_ort = {s(rand), s(rand), s(rand) + s(symbol_groesse), s(rand) + s(symbol_groesse)};
-  HWND t = kind(dlg, L"STATIC", k.text, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
-                kasten_text_kennung, k.schrift);
+  HWND t = kind(dlg, L"STATIC", k.text, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kasten_text_kennung,
+                k.schrift);
   MoveWindow(t, text_links, s(rand) + (oben_hoehe - text.cy) / 2, text.cx, text.cy, FALSE);
   int x = (breite - reihe) / 2;
   HWND fokus = nullptr;
@@ -113,11 +125,12 @@ void aufbauen(HWND dlg, Kasten& k) {
   RECT ueber = mi.rcWork;
   if (k.besitzer && IsWindowVisible(k.besitzer)) GetWindowRect(k.besitzer, &ueber);
   int links = (ueber.left + ueber.right - w) / 2, oben = (ueber.top + ueber.bottom - h) / 2;
-  links = std::clamp<int>(links, mi.rcWork.left, std::max<int>(mi.rcWork.left, mi.rcWork.right - w));
+  links =
+      std::clamp<int>(links, mi.rcWork.left, std::max<int>(mi.rcWork.left, mi.rcWork.right - w));
   oben = std::clamp<int>(oben, mi.rcWork.top, std::max<int>(mi.rcWork.top, mi.rcWork.bottom - h));
-  const HWND ebene =
-      k.besitzer && (GetWindowLongPtrW(k.besitzer, GWL_EXSTYLE) & WS_EX_TOPMOST) ? HWND_TOPMOST
-                                                                                 : HWND_TOP;
+  const HWND ebene = k.besitzer && (GetWindowLongPtrW(k.besitzer, GWL_EXSTYLE) & WS_EX_TOPMOST)
+                         ? HWND_TOPMOST
+                         : HWND_TOP;
   SetWindowPos(dlg, ebene, links, oben, w, h, SWP_NOACTIVATE);
   SetForegroundWindow(dlg);
   SetFocus(fokus);
@@ -151,8 +164,9 @@ INT_PTR CALLBACK kasten_prozedur(HWND dlg, UINT nachricht, WPARAM w, LPARAM l) {
     case WM_COMMAND: {
       const int id = LOWORD(w);
       if (!k) return FALSE;
-      const bool bekannt = id == IDCANCEL || std::any_of(k->knoepfe.begin(), k->knoepfe.end(),
-                                                         [id](const Knopf& kn) { return kn.kennung == id; });
+      const bool bekannt =
+          id == IDCANCEL || std::any_of(k->knoepfe.begin(), k->knoepfe.end(),
+                                        [id](const Knopf& kn) { return kn.kennung == id; });
       if (bekannt) EndDialog(dlg, id);
       return TRUE;
     }
@@ -170,8 +184,8 @@ INT_PTR CALLBACK kasten_prozedur(HWND dlg, UINT nachricht, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-int kasten_zeigen(HWND besitzer, const std::wstring& titel, const std::wstring& text,
-                  Symbol symbol, const std::vector<Knopf>& knoepfe, int standard) {
+int kasten_zeigen(HWND besitzer, const std::wstring& titel, const std::wstring& text, Symbol symbol,
+                  const std::vector<Knopf>& knoepfe, int standard) {
   // An empty template: the dialog manager gives focus handling, Return, Escape and access keys;
   // the controls are laid out in pixels once the density is known.
   struct alignas(4) Vorlage {

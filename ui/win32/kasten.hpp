@@ -21,7 +21,7 @@ constexpr int kasten_text_kennung = 100;
 
 // Shows the box in front of its owner and waits; returns the pressed button's kennung, or
 // IDCANCEL when the box was closed otherwise (Escape, close box).
-int kasten_zeigen(HWND besitzer, const std::wstring& titel, const std::wstring& text,
-                  Symbol symbol, const std::vector<Knopf>& knoepfe, int standard);
+int kasten_zeigen(HWND besitzer, const std::wstring& titel, const std::wstring& text, Symbol symbol,
+                  const std::vector<Knopf>& knoepfe, int standard);
 
 }  // namespace win32

@@ -1,7 +1,6 @@
 // Start: Pfad from the executable, the style, the window, the event loop.
-#include <windows.h>
-
 #include <commctrl.h>
+#include <windows.h>
 
 #include "ui/gemeinsam/texte.hpp"
 #include "ui/win32/Unit1.hpp"
@@ -12,6 +11,16 @@
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// The directory of the running executable, as UTF-8, ending in its separator: the module's
+// path read with room for MAX_PATH characters, cut after the last backslash or drive colon.
+std::string programmpfad() {
+  wchar_t pfad[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, pfad, MAX_PATH);
+  std::wstring_view p(pfad, n);
+  const auto trenner = p.find_last_of(L"\\:");
+  return win32::schmal(p.substr(0, trenner == std::wstring_view::npos ? 0 : trenner + 1));
+}
 
 // The style of that name among the executable's resources, else the box that says it is missing.
 void stil_aktivieren(std::string_view name) {
@@ -26,8 +35,9 @@ void stil_aktivieren(std::string_view name) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int anzeige) {
-  Pfad = fenster::programmpfad();  // before any window exists
-  const INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
+  Pfad = programmpfad();  // before any window exists
+  const INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX),
+                                 ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
   stil_aktivieren(fenster::stil_name);
 

@@ -126,8 +126,7 @@ Stilfarben stilfarben_lesen(std::string_view blatt, const Stilfarben& fehlend) {
 
 std::optional<std::string> stilblatt_finden(std::wstring_view name) {
   Suche suche{ohne_blanks_gross(name), std::nullopt};
-  EnumResourceNamesW(nullptr, RT_RCDATA, ressource_pruefen,
-                     reinterpret_cast<LONG_PTR>(&suche));
+  EnumResourceNamesW(nullptr, RT_RCDATA, ressource_pruefen, reinterpret_cast<LONG_PTR>(&suche));
   return suche.blatt;
 }
 

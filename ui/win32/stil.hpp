@@ -11,13 +11,13 @@
 namespace win32 {
 
 struct Stilfarben {
-  COLORREF flaeche, text;      // the window and what has no colour of its own
-  COLORREF seite;              // the pages
-  COLORREF leiste;             // the bar with the buttons
-  COLORREF feld, feld_text;    // the list and the edit controls
-  COLORREF beschriftung;       // radio buttons and labels
-  COLORREF gruppe;             // the group box's caption
-  COLORREF kasten;             // the boxes
+  COLORREF flaeche, text;    // the window and what has no colour of its own
+  COLORREF seite;            // the pages
+  COLORREF leiste;           // the bar with the buttons
+  COLORREF feld, feld_text;  // the list and the edit controls
+  COLORREF beschriftung;     // radio buttons and labels
+  COLORREF gruppe;           // the group box's caption
+  COLORREF kasten;           // the boxes
 };
 
 // The style in effect; none when the system's look is used.

@@ -1,0 +1,214 @@
+// Drives the Win32 window of another process as a user at the keyboard would: the keys go to
+// the focused control through the window's own message loop; what the window shows is read
+// back through the controls' identifiers. One step per call, so that a script can take a picture
+// in between. Exit status 0 when everything the step expects was seen.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ui/gemeinsam/gestaltung.hpp"
+#include "ui/gemeinsam/texte.hpp"
+#include "ui/win32/kasten.hpp"
+#include "ui/win32/kennungen.hpp"
+#include "ui/win32/text.hpp"
+
+using fenster::Element;
+
+namespace {
+
+int fehler = 0;
+
+void pruefen(bool ok, const std::string& was) {
+  std::printf("%s %s\n", ok ? "ok  " : "FEHL", was.c_str());
+  if (!ok) ++fehler;
+}
+
+template <class F>
+bool warten_bis(F bedingung, int ms = 20000) {
+  for (int t = 0; t < ms; t += 25) {
+    if (bedingung()) return true;
+    Sleep(25);
+  }
+  return bedingung();
+}
+
+HWND hauptfenster = nullptr;
+DWORD faden = 0;
+
+HWND steuerelement(Element e) {
+  struct Suche {
+    int id;
+    HWND treffer;
+  } s{win32::kennung(e), nullptr};
+  EnumChildWindows(
+      hauptfenster,
+      [](HWND w, LPARAM l) -> BOOL {
+        auto& such = *reinterpret_cast<Suche*>(l);
+        if (GetDlgCtrlID(w) != such.id) return TRUE;
+        such.treffer = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&s));
+  return s.treffer;
+}
+
+HWND fokus() {
+  GUITHREADINFO g{};
+  g.cbSize = sizeof g;
+  return GetGUIThreadInfo(faden, &g) ? g.hwndFocus : nullptr;
+}
+
+std::string name_von(HWND w) {
+  for (const auto& st : fenster::gestaltung())
+    if (steuerelement(st.element) == w && w) return std::string(st.name);
+  return w ? "(anderes Fenster)" : "(keines)";
+}
+
+std::wstring text_von(HWND w) {
+  wchar_t t[2048] = {};
+  GetWindowTextW(w, t, 2048);
+  return t;
+}
+
+// A key as the keyboard gives it to the focused window: down, the character, up.
+void taste(WPARAM vk, wchar_t zeichen = 0) {
+  HWND ziel = fokus();
+  PostMessageW(ziel, WM_KEYDOWN, vk, 1);
+  if (zeichen) PostMessageW(ziel, WM_CHAR, zeichen, 1);
+  PostMessageW(ziel, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+  Sleep(150);
+}
+
+// Tab until that control has the focus; false after a whole round without it.
+bool tab_bis(HWND ziel) {
+  for (int i = 0; i < 16 && fokus() != ziel; ++i) taste(VK_TAB);
+  return fokus() == ziel;
+}
+
+// The box owned by the main window, if one is shown.
+HWND kasten() {
+  struct Suche {
+    HWND treffer;
+  } s{nullptr};
+  EnumThreadWindows(
+      faden,
+      [](HWND w, LPARAM l) -> BOOL {
+        if (w == hauptfenster || !IsWindowVisible(w) || GetWindow(w, GW_OWNER) != hauptfenster)
+          return TRUE;
+        reinterpret_cast<Suche*>(l)->treffer = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&s));
+  return s.treffer;
+}
+
+bool aktiv(Element e) { return IsWindowEnabled(steuerelement(e)) != FALSE; }
+
+// The chain as the layout gives it, less what cannot take the focus now.
+std::vector<HWND> erwartete_kette() {
+  std::vector<HWND> k;
+  for (Element e : fenster::fokuskette()) {
+    HWND w = steuerelement(e);
+    if (!w || !IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
+    if (fenster::gestaltung(e).art == fenster::Art::optionsfeld &&
+        SendMessageW(w, BM_GETCHECK, 0, 0) != BST_CHECKED)
+      continue;
+    k.push_back(w);
+  }
+  return k;
+}
+
+void kette() {
+  const auto erwartet = erwartete_kette();
+  pruefen(!erwartet.empty() && tab_bis(erwartet.front()),
+          "Tab reaches " + name_von(erwartet.front()));
+  std::string gesehen = name_von(fokus());
+  bool gleich = true;
+  for (std::size_t i = 1; i <= erwartet.size(); ++i) {
+    taste(VK_TAB);
+    gleich = gleich && fokus() == erwartet[i % erwartet.size()];
+    gesehen += " > " + name_von(fokus());
+  }
+  pruefen(gleich, "one focus chain in the layout's order: " + gesehen);
+}
+
+void waehlen() {
+  HWND liste = steuerelement(Element::FileListBox1);
+  pruefen(!aktiv(Element::Button1), "Konvertieren disabled before a selection");
+  pruefen(tab_bis(liste), "Tab reaches the file list");
+  taste(VK_DOWN);
+  pruefen(SendMessageW(liste, LB_GETCURSEL, 0, 0) == 0, "Down selects the first entry");
+  pruefen(aktiv(Element::Button1), "selecting by key enables Konvertieren");
+}
+
+void konvertieren() {
+  HWND knopf = steuerelement(Element::Button1);
+  pruefen(tab_bis(knopf), "Tab reaches Konvertieren");
+  taste(VK_RETURN);
+  HWND frage = nullptr;
+  pruefen(warten_bis([&] { return (frage = kasten()) != nullptr; }),
+          "Return on it asks the question");
+  if (!frage) return;
+  pruefen(win32::schmal(text_von(frage)) == fenster::informationen, "question's caption");
+  pruefen(win32::schmal(text_von(GetDlgItem(frage, win32::kasten_text_kennung))) == fenster::frage,
+          "question's text");
+  pruefen(win32::schmal(text_von(GetDlgItem(frage, IDYES))) == fenster::knopf_ja &&
+              win32::schmal(text_von(GetDlgItem(frage, IDNO))) == fenster::knopf_nein,
+          "buttons \"&Ja\" and \"&Nein\"");
+  pruefen(fokus() == GetDlgItem(frage, IDYES), "\"&Ja\" has the focus");
+  taste('J', L'j');  // the access key
+  HWND ende = nullptr;
+  pruefen(warten_bis(
+              [&] {
+                ende = kasten();
+                return ende && ende != frage && IsWindow(ende);
+              },
+              120000),
+          "the run ends in a box of the main window");
+  if (!ende) return;
+  const std::string bericht = win32::schmal(text_von(GetDlgItem(ende, win32::kasten_text_kennung)));
+  std::printf("     box: %s\n", bericht.c_str());
+  pruefen(bericht.find("konvertiert und geprüft") != std::string::npos, "the summary box");
+  taste(VK_RETURN);
+  pruefen(warten_bis([] { return kasten() == nullptr; }), "Return closes it");
+  pruefen(!aktiv(Element::Button1), "Konvertieren disabled after the run");
+}
+
+void beenden() {
+  pruefen(tab_bis(steuerelement(Element::Button2)), "Tab reaches Beenden");
+  taste(VK_SPACE, L' ');
+  pruefen(warten_bis([] { return !IsWindow(hauptfenster); }), "Space on Beenden closes the window");
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const std::wstring schritt = argc > 1 ? argv[1] : L"";
+  if (!warten_bis(
+          [] {
+            return (hauptfenster = FindWindowW(win32::fensterklasse, nullptr)) != nullptr &&
+                   IsWindowVisible(hauptfenster);
+          },
+          60000)) {
+    std::printf("FEHL no window of class TForm1\n");
+    return 2;
+  }
+  faden = GetWindowThreadProcessId(hauptfenster, nullptr);
+  warten_bis([] { return fokus() != nullptr; }, 5000);
+  if (schritt == L"kette")
+    kette();
+  else if (schritt == L"waehlen")
+    waehlen();
+  else if (schritt == L"konvertieren")
+    konvertieren();
+  else if (schritt == L"beenden")
+    beenden();
+  else {
+    std::printf("usage: fenster_treiber kette|waehlen|konvertieren|beenden\n");
+    return 64;
+  }
+  std::fflush(stdout);
+  return fehler ? 1 : 0;
+}
