@@ -35,14 +35,6 @@ std::wstring anwendungstitel() {
   return name;
 }
 
-// The parent's design size, where the layout gives one: the gap an aligned control keeps to
-// its parent's right and bottom edges.
-SIZE randabstand(const fenster::Steuerelement& st) {
-  const auto& e = gestaltung(st.eltern);
-  if (e.breite <= 0 || st.eltern == st.element) return {0, 0};
-  return {e.breite - (st.links + st.breite), e.hoehe - (st.oben + st.hoehe)};
-}
-
 }  // namespace
 
 TForm1::TForm1() = default;
@@ -174,18 +166,12 @@ void TForm1::erzeugen() {
   }
 
   // The order of the focus chain is the order of the siblings: each parent's children in their
-  // tab order, the ones without a stop last.
+  // tab order; the pages, which stand beside their register, after the window's other children.
   for (const auto& st : gestaltung()) {
-    auto kinder = fenster::kinder(st.element);
     if (st.art == Art::seitenregister) continue;
-    if (st.element == Element::Form1)  // with the pages, which stand beside their register
+    auto kinder = fenster::kinder(st.element);
+    if (st.element == Element::Form1)
       for (Element seite : fenster::kinder(Element::PageControl1)) kinder.push_back(seite);
-    std::stable_sort(kinder.begin(), kinder.end(), [](Element a, Element b) {
-      const int ta = gestaltung(a).tab_reihenfolge, tb = gestaltung(b).tab_reihenfolge;
-      const bool sa = gestaltung(a).art == Art::seite, sb = gestaltung(b).art == Art::seite;
-      if (sa != sb) return sb;  // pages after everything else
-      return (ta < 0 ? 1000 : ta) < (tb < 0 ? 1000 : tb);
-    });
     HWND davor = HWND_TOP;
     for (Element e : kinder) {
       SetWindowPos(h(e), davor, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -221,12 +207,10 @@ void TForm1::erzeugen() {
 
 void TForm1::anordnen() {
   if (!fenster()) return;
-  RECT c;
-  GetClientRect(fenster(), &c);
-  for (const auto& st : gestaltung()) {
+  const double skala = static_cast<double>(dpi_) / win32::dpi_entwurf;
+  for (const auto& st : gestaltung()) {  // parents before their children
     if (st.element == Element::Form1 || st.ausrichtung == Ausrichtung::keine) continue;
     HWND w = h(st.element);
-    if (!w) continue;
     RECT p;
     if (st.art == Art::seite) {  // the register's display area
       HWND reg = h(st.eltern);
@@ -237,29 +221,8 @@ void TForm1::anordnen() {
       continue;
     }
     GetClientRect(GetParent(w), &p);
-    const int pw = p.right, ph = p.bottom;
-    switch (st.ausrichtung) {
-      case Ausrichtung::unten:
-        MoveWindow(w, 0, ph - s(st.hoehe), pw, s(st.hoehe), TRUE);
-        break;
-      case Ausrichtung::rest: {
-        int unten = 0;  // what the bottom-aligned siblings take
-        for (const auto& g : gestaltung())
-          if (g.eltern == st.eltern && g.element != st.element && g.element != Element::Form1 &&
-              g.ausrichtung == Ausrichtung::unten)
-            unten += s(g.hoehe);
-        MoveWindow(w, 0, 0, pw, ph - unten, TRUE);
-        break;
-      }
-      case Ausrichtung::rechts: {
-        const SIZE r = randabstand(st);
-        MoveWindow(w, pw - s(r.cx) - s(st.breite), s(st.oben), s(st.breite),
-                   ph - s(st.oben) - s(r.cy), TRUE);
-        break;
-      }
-      case Ausrichtung::keine:
-        break;
-    }
+    const auto r = fenster::anordnen(st.element, {p.right, p.bottom}, skala);
+    MoveWindow(w, r.links, r.oben, r.breite, r.hoehe, TRUE);
     if (st.art == Art::seitenregister) register_ausschneiden();
   }
 }
@@ -587,7 +550,7 @@ LRESULT TForm1::nachricht(UINT n, WPARAM wp, LPARAM lp) {
       // Every control keeps its place at the new density; the aligned ones follow the frame.
       for (const auto& st : gestaltung()) {
         HWND c = h(st.element);
-        if (st.element == Element::Form1 || !c) continue;
+        if (st.element == Element::Form1 || st.ausrichtung != Ausrichtung::keine) continue;
         RECT r;
         GetWindowRect(c, &r);
         MapWindowPoints(nullptr, GetParent(c), reinterpret_cast<POINT*>(&r), 2);

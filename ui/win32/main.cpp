@@ -1,6 +1,7 @@
 // Start: Pfad from the executable, the style, the window, the event loop.
-#include <commctrl.h>
 #include <windows.h>
+// after windows.h
+#include <commctrl.h>
 
 #include "ui/gemeinsam/texte.hpp"
 #include "ui/win32/Unit1.hpp"
