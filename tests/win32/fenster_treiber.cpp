@@ -74,7 +74,13 @@ std::wstring text_von(HWND w) {
 
 // A key as the keyboard gives it to the focused window: down, the character, up.
 void taste(WPARAM vk, wchar_t zeichen = 0) {
-  HWND ziel = fokus();
+  HWND ziel = nullptr;
+  // As a user would, bring the window to the front first if something else took it.
+  warten_bis([&] {
+    if ((ziel = fokus()) != nullptr) return true;
+    SetForegroundWindow(GetLastActivePopup(hauptfenster));
+    return false;
+  }, 5000);
   PostMessageW(ziel, WM_KEYDOWN, vk, 1);
   if (zeichen) PostMessageW(ziel, WM_CHAR, zeichen, 1);
   PostMessageW(ziel, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));

@@ -539,9 +539,13 @@ LRESULT TForm1::nachricht(UINT n, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) == WA_INACTIVE) {
         HWND fokus = GetFocus();
         if (fokus && IsChild(w, fokus)) fokus_ = fokus;
-      } else if (fokus_ && IsWindow(fokus_) && IsWindowEnabled(fokus_) && IsWindowVisible(fokus_)) {
-        SetFocus(fokus_);
-        return 0;
+      } else {  // the focus back where it was, at first the chain's first stop
+        if (!fokus_ || !IsWindow(fokus_) || !IsWindowEnabled(fokus_) || !IsWindowVisible(fokus_))
+          fokus_ = GetNextDlgTabItem(w, nullptr, FALSE);
+        if (fokus_) {
+          SetFocus(fokus_);
+          return 0;
+        }
       }
       break;
     case WM_DPICHANGED: {
