@@ -76,11 +76,13 @@ std::wstring text_von(HWND w) {
 void taste(WPARAM vk, wchar_t zeichen = 0) {
   HWND ziel = nullptr;
   // As a user would, bring the window to the front first if something else took it.
-  warten_bis([&] {
-    if ((ziel = fokus()) != nullptr) return true;
-    SetForegroundWindow(GetLastActivePopup(hauptfenster));
-    return false;
-  }, 5000);
+  warten_bis(
+      [&] {
+        if ((ziel = fokus()) != nullptr) return true;
+        SetForegroundWindow(GetLastActivePopup(hauptfenster));
+        return false;
+      },
+      5000);
   PostMessageW(ziel, WM_KEYDOWN, vk, 1);
   if (zeichen) PostMessageW(ziel, WM_CHAR, zeichen, 1);
   PostMessageW(ziel, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
@@ -182,6 +184,40 @@ void konvertieren() {
   pruefen(!aktiv(Element::Button1), "Konvertieren disabled after the run");
 }
 
+// Started without its style: the box first, with no window yet; then the window with the
+// layout's own colours.
+void stil() {
+  HWND box = nullptr;
+  pruefen(warten_bis([&] {
+            box = FindWindowW(L"#32770", nullptr);
+            return box && IsWindowVisible(box);
+          }),
+          "a box at start");
+  if (!box) return;
+  pruefen(win32::schmal(text_von(GetDlgItem(box, win32::kasten_text_kennung))) ==
+              fenster::stil_fehlt(fenster::stil_name),
+          "it says the style is missing");
+  pruefen(win32::schmal(text_von(GetDlgItem(box, IDCLOSE))) == fenster::knopf_schliessen,
+          "its button");
+  PostMessageW(GetDlgItem(box, IDCLOSE), WM_KEYDOWN, VK_RETURN, 1);
+  PostMessageW(GetDlgItem(box, IDCLOSE), WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001u));
+}
+
+// The colour the bar with the buttons shows, next to its left edge.
+void leistenfarbe(bool mit_stil) {
+  Sleep(500);
+  POINT p{8, 8};  // on the screen, as it shows
+  ClientToScreen(steuerelement(Element::Panel1), &p);
+  HDC dc = GetDC(nullptr);
+  const COLORREF c = GetPixel(dc, p.x, p.y);
+  ReleaseDC(nullptr, dc);
+  std::printf("     Panel1 shows %06lx\n", static_cast<unsigned long>(c));
+  const auto f = *fenster::gestaltung(Element::Panel1).hintergrund;
+  const bool tabelle = c == RGB(f.rot, f.gruen, f.blau);
+  pruefen(mit_stil ? !tabelle : tabelle,
+          mit_stil ? "Panel1 in the style's colour" : "Panel1 in the layout's colour");
+}
+
 void beenden() {
   pruefen(tab_bis(steuerelement(Element::Button2)), "Tab reaches Beenden");
   taste(VK_SPACE, L' ');
@@ -192,6 +228,10 @@ void beenden() {
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring schritt = argc > 1 ? argv[1] : L"";
+  if (schritt == L"stil") {
+    stil();
+    if (fehler) return 1;
+  }
   if (!warten_bis(
           [] {
             return (hauptfenster = FindWindowW(win32::fensterklasse, nullptr)) != nullptr &&
@@ -203,8 +243,11 @@ int wmain(int argc, wchar_t** argv) {
   }
   faden = GetWindowThreadProcessId(hauptfenster, nullptr);
   warten_bis([] { return fokus() != nullptr; }, 5000);
-  if (schritt == L"kette")
+  if (schritt == L"kette") {
     kette();
+    leistenfarbe(true);
+  } else if (schritt == L"stil")
+    leistenfarbe(false);
   else if (schritt == L"waehlen")
     waehlen();
   else if (schritt == L"konvertieren")
@@ -212,7 +255,7 @@ int wmain(int argc, wchar_t** argv) {
   else if (schritt == L"beenden")
     beenden();
   else {
-    std::printf("usage: fenster_treiber kette|waehlen|konvertieren|beenden\n");
+    std::printf("usage: fenster_treiber kette|stil|waehlen|konvertieren|beenden\n");
     return 64;
   }
   std::fflush(stdout);

@@ -25,16 +25,6 @@ COLORREF als_colorref(fenster::Farbe f) { return RGB(f.rot, f.gruen, f.blau); }
 
 std::size_t index(Element e) { return static_cast<std::size_t>(e); }
 
-// The application title: the executable's name without its extension.
-std::wstring anwendungstitel() {
-  wchar_t pfad[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, pfad, MAX_PATH);
-  std::wstring name(pfad);
-  if (const auto t = name.find_last_of(L"\\/:"); t != std::wstring::npos) name.erase(0, t + 1);
-  if (const auto p = name.rfind(L'.'); p != std::wstring::npos) name.resize(p);
-  return name;
-}
-
 }  // namespace
 
 TForm1::TForm1() = default;
@@ -259,8 +249,8 @@ bool TForm1::fragen(const std::string& text) {
 }
 
 void TForm1::fehler_zeigen(const std::string& text) {
-  win32::kasten_zeigen(fenster(), anwendungstitel(), win32::breit(text), win32::Symbol::fehler,
-                       {{win32::breit(fenster::knopf_ok), IDOK}}, IDOK);
+  win32::kasten_zeigen(fenster(), win32::anwendungstitel(), win32::breit(text),
+                       win32::Symbol::fehler, {{win32::breit(fenster::knopf_ok), IDOK}}, IDOK);
 }
 
 bool TForm1::ist_markiert(Element optionsfeld) const {

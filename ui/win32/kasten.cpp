@@ -184,6 +184,15 @@ INT_PTR CALLBACK kasten_prozedur(HWND dlg, UINT nachricht, WPARAM w, LPARAM l) {
 
 }  // namespace
 
+std::wstring anwendungstitel() {
+  wchar_t pfad[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, pfad, MAX_PATH);
+  std::wstring name(pfad);
+  if (const auto t = name.find_last_of(L"\\/:"); t != std::wstring::npos) name.erase(0, t + 1);
+  if (const auto p = name.rfind(L'.'); p != std::wstring::npos) name.resize(p);
+  return name;
+}
+
 int kasten_zeigen(HWND besitzer, const std::wstring& titel, const std::wstring& text, Symbol symbol,
                   const std::vector<Knopf>& knoepfe, int standard) {
   // An empty template: the dialog manager gives focus handling, Return, Escape and access keys;

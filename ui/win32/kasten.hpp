@@ -19,6 +19,9 @@ struct Knopf {
 // The text control of a box, for whoever looks at it from outside.
 constexpr int kasten_text_kennung = 100;
 
+// The application title, caption of the error boxes: the executable's name without extension.
+std::wstring anwendungstitel();
+
 // Shows the box in front of its owner and waits; returns the pressed button's kennung, or
 // IDCANCEL when the box was closed otherwise (Escape, close box).
 int kasten_zeigen(HWND besitzer, const std::wstring& titel, const std::wstring& text, Symbol symbol,

@@ -29,8 +29,9 @@ void stil_aktivieren(std::string_view name) {
     win32::aktiver_stil = win32::stilfarben_lesen(*blatt, {});
     return;
   }
-  win32::kasten_zeigen(nullptr, L"", win32::breit(fenster::stil_fehlt(name)), win32::Symbol::fehler,
-                       {{win32::breit(fenster::knopf_schliessen), IDCLOSE}}, IDCLOSE);
+  win32::kasten_zeigen(nullptr, win32::anwendungstitel(), win32::breit(fenster::stil_fehlt(name)),
+                       win32::Symbol::fehler, {{win32::breit(fenster::knopf_schliessen), IDCLOSE}},
+                       IDCLOSE);
 }
 
 }  // namespace
