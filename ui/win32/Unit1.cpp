@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "conversion/abbruch.hpp"
 #include "ui/win32/dpi.hpp"
 #include "ui/win32/kasten.hpp"
 #include "ui/win32/kennungen.hpp"
@@ -563,8 +562,7 @@ LRESULT TForm1::nachricht(UINT n, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_CLOSE:
-      if (laeuft()) {  // the run stops at the next record; the window goes after it
-        konv::abbruch_anfordern();
+      if (laeuft()) {  // the run is finished first; the window goes after it
         schliessen_danach_ = true;
         return 0;
       }
