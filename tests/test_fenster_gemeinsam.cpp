@@ -155,6 +155,20 @@ TEST(Platzierung, Beispiele) {
   }
 }
 
+TEST(Programmpfad, VerzeichnisBisZumLetztenTrenner) {
+  const struct {
+    const char* programm;
+    const char* verzeichnis;
+  } faelle[] = {
+      {"C:\\Daten\\Biblo\\bibloran-konverter.exe", "C:\\Daten\\Biblo\\"},
+      {"\\\\server\\freigabe\\k.exe", "\\\\server\\freigabe\\"},
+      {"C:k.exe", "C:"},
+      {"/home/anna/daten/bibloran-konverter", "/home/anna/daten/"},
+      {"k.exe", ""},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(fenster::verzeichnis_von(f.programm), f.verzeichnis);
+}
+
 TEST(Texte, FrageUndHilfe) {
   // Characters, not bytes: "ö" and "ä" take two bytes each.
   std::size_t zeichen = 0;

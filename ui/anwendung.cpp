@@ -1,5 +1,7 @@
 #include "ui/anwendung.hpp"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
@@ -10,12 +12,6 @@
 
 #include "ui/Unit1.hpp"
 #include "ui/gemeinsam/texte.hpp"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 Anwendung::Anwendung(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -66,27 +62,6 @@ bool stil_aktivieren(QApplication& app, const QString& name, const QString& verz
 }
 
 std::string programmpfad() {
-#ifdef _WIN32
-  std::vector<wchar_t> puffer(MAX_PATH);
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, puffer.data(), static_cast<DWORD>(puffer.size()));
-    if (n == 0) return {};
-    if (n < puffer.size()) {
-      puffer.resize(n);
-      break;
-    }
-    puffer.resize(puffer.size() * 2);  // cut: try again with more room
-  }
-  std::wstring pfad(puffer.begin(), puffer.end());
-  const auto trenner = pfad.find_last_of(L"\\/:");
-  pfad.resize(trenner == std::wstring::npos ? 0 : trenner + 1);
-  const int laenge = WideCharToMultiByte(CP_UTF8, 0, pfad.data(), static_cast<int>(pfad.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(laenge), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, pfad.data(), static_cast<int>(pfad.size()), utf8.data(), laenge,
-                      nullptr, nullptr);
-  return utf8;
-#else
   std::vector<char> puffer(256);
   for (;;) {
     const ssize_t n = ::readlink("/proc/self/exe", puffer.data(), puffer.size());
@@ -97,8 +72,5 @@ std::string programmpfad() {
     }
     puffer.resize(puffer.size() * 2);
   }
-  std::string pfad(puffer.begin(), puffer.end());
-  pfad.resize(pfad.find_last_of('/') + 1);
-  return pfad;
-#endif
+  return fenster::verzeichnis_von(std::string_view(puffer.data(), puffer.size()));
 }

@@ -13,6 +13,11 @@ std::string Dateiname;
 
 namespace fenster {
 
+std::string verzeichnis_von(std::string_view programm) {
+  const auto trenner = programm.find_last_of("\\/:");
+  return std::string(programm.substr(0, trenner == std::string_view::npos ? 0 : trenner + 1));
+}
+
 class Formular::Beobachter final : public konv::Konvert_Beobachter {
  public:
   explicit Beobachter(Formular& f) : f_(f) {}

@@ -23,6 +23,10 @@ extern std::string Dateiname;
 
 namespace fenster {
 
+// The directory part of a program's path, ending in its separator: cut after the last slash,
+// backslash or drive colon; empty when there is none.
+std::string verzeichnis_von(std::string_view programm);
+
 // Where a run stands, for the bar along the bottom of Panel1.
 struct Fortschritt {
   std::string datei;         // the entry being converted

@@ -13,14 +13,19 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// The directory of the running executable, as UTF-8, ending in its separator: the module's
-// path read with room for MAX_PATH characters, cut after the last backslash or drive colon.
+// The directory of the running executable, as UTF-8, ending in its separator.
 std::string programmpfad() {
-  wchar_t pfad[MAX_PATH] = {};
-  const DWORD n = GetModuleFileNameW(nullptr, pfad, MAX_PATH);
-  std::wstring_view p(pfad, n);
-  const auto trenner = p.find_last_of(L"\\:");
-  return win32::schmal(p.substr(0, trenner == std::wstring_view::npos ? 0 : trenner + 1));
+  std::wstring pfad(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, pfad.data(), static_cast<DWORD>(pfad.size()));
+    if (n == 0) return {};
+    if (n < pfad.size()) {
+      pfad.resize(n);
+      break;
+    }
+    pfad.resize(pfad.size() * 2);  // cut: again with more room
+  }
+  return fenster::verzeichnis_von(win32::schmal(pfad));
 }
 
 // The style of that name among the executable's resources, else the box that says it is missing.
