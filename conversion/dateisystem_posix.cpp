@@ -171,6 +171,20 @@ class Posix_Dateisystem final : public Dateisystem {
     return fd;
   }
 
+  Datei_Handle vom_datentraeger_oeffnen(const std::string& pfad) override {
+    const Datei_Handle h = oeffnen(pfad, Zugriff::lesen);
+    // The file is durable, so its cached pages are clean and are all dropped: the reads that
+    // follow fetch them from the medium, read ahead by the system.
+    int code = ::posix_fadvise(zu_fd(h), 0, 0, POSIX_FADV_DONTNEED);
+    if (code == 0) code = ::posix_fadvise(zu_fd(h), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (code != 0) {
+      pfade_.vergessen(zu_fd(h));
+      ::close(zu_fd(h));
+      fehler(code, pfad);
+    }
+    return h;
+  }
+
   Datei_Handle anlegen(const std::string& pfad, Anlegen art) override {
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
                       (art == Anlegen::exklusiv ? O_EXCL : 0);
@@ -214,6 +228,11 @@ class Posix_Dateisystem final : public Dateisystem {
       if (n == 0) break;
       geschrieben += static_cast<std::size_t>(n);
     }
+    // Starts writing these bytes to the medium now, so that the device works while the next
+    // ones are made and sichern waits only for the last. A failure shows in sichern.
+    if (geschrieben > 0)
+      (void)::sync_file_range(zu_fd(h), static_cast<off_t>(pos), static_cast<off_t>(geschrieben),
+                              SYNC_FILE_RANGE_WRITE);
     return geschrieben;
   }
 

@@ -82,7 +82,7 @@ void konvertierung_pruefen(
   Satzdatei a(fs, format.groesse, Satzdatei::standard_puffer);
   Satzdatei n(fs, Satz_3_00.groesse, Satzdatei::standard_puffer);
   a.oeffnen(sicherung, Zugriff::lesen);
-  n.oeffnen(neu, Zugriff::lesen);
+  n.vom_datentraeger_oeffnen(neu);
   if (n.laenge() != a.anzahl() * Satz_3_00.groesse)
     throw std::runtime_error("Prüfung: die neue Datei hat nicht so viele Sätze wie die alte");
   std::vector<unsigned char> altsatz(format.groesse);
