@@ -3,7 +3,7 @@
 // (iflag=direct), which is the least any conversion with a read-back check must do. Then peak
 // memory at two file sizes, and many small files. Prints figures; judges nothing.
 //
-//   ltrkonv_bench [VERZEICHNIS] [SAETZE] [KLEINE_DATEIEN...]
+//   ltrkonv_bench [VERZEICHNIS] [SAETZE] [KLEINE_DATEIEN...]   (a count of 0 skips them)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +37,7 @@ struct Messung {
   double sekunden = 0;
   double max_rss_mb = 0;
   double gelesen_mb = 0;  // read from storage
+  double cpu = 0;         // user and system seconds
   int status = -1;
 };
 
@@ -48,6 +49,10 @@ Messung auswerten(pid_t pid, Uhr::time_point beginn) {
   m.sekunden = sekunden(beginn, Uhr::now());
   m.max_rss_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
   m.gelesen_mb = static_cast<double>(ru.ru_inblock) * 512.0 / 1e6;
+  const auto zeit = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  m.cpu = zeit(ru.ru_utime) + zeit(ru.ru_stime);
   m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return m;
 }
@@ -121,6 +126,13 @@ Phasen phasen_messen(const std::string& dir) {
   return p;
 }
 
+// Before each measured run: everything on disk, then a pause, so that no run pays for the
+// device still writing what the one before it left.
+void ruhe() {
+  ::sync();
+  ::sleep(2);
+}
+
 void neu_anlegen(const fs::path& dir) {
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -179,7 +191,7 @@ int main(int argc, char** argv) {
     };
     auto grenze = [&] {
       neu_anlegen(dir);
-      ::sync();
+      ruhe();
       const Messung w =
           messen({"dd", "if=/dev/zero", "of=" + dd_datei, "bs=1M", "count=" + std::to_string(bytes),
                   "iflag=count_bytes", "conv=fsync"});
@@ -212,6 +224,7 @@ int main(int argc, char** argv) {
       "storage)\n",
       best_konv.sekunden, static_cast<double>(saetze) / best_konv.sekunden, best_konv.gelesen_mb);
   std::printf("  ratio to the limit:                %.2f\n", best_konv.sekunden / best_grenze);
+  std::printf("  CPU (user and system):             %.3f s\n", best_konv.cpu);
   const auto& s = best_phasen.s;
   std::printf("the same through the core, by phase  %.3f s (%.1f MB from storage)\n",
               best_phasen.m.sekunden, best_phasen.m.gelesen_mb);
@@ -231,8 +244,12 @@ int main(int argc, char** argv) {
   // Many small files of two records each; ltrkonv once per count (they take long).
   const std::vector<unsigned char> zwei = beispiel::altdatei(konv::Satz_1_01, 2);
   std::printf("\nsmall files of 2 records, ltrkonv konvertiere once each:\n");
-  double erste_ms = 0;
+  double erste_ms = 0, erste_cpu_ms = 0;
+  std::printf(
+      "(the time per file is mostly fsync, which waits for the device; the CPU time is the "
+      "program's own work)\n");
   for (const std::uint64_t n : klein_anzahlen) {
+    if (n == 0) continue;
     neu_anlegen(dir);
     for (std::uint64_t i = 0; i < n; ++i) {
       char name[32];
@@ -241,13 +258,19 @@ int main(int argc, char** argv) {
           .write(reinterpret_cast<const char*>(zwei.data()),
                  static_cast<std::streamsize>(zwei.size()));
     }
-    ::sync();
+    ruhe();
     const Messung m = ltrkonv_messen(ltrkonv, dir);
     const double ms = m.sekunden * 1000.0 / static_cast<double>(n);
-    if (erste_ms == 0) erste_ms = ms;
-    std::printf("  %6llu files: %7.1f s, %6.0f files/s, %.2f ms per file (%.2f x the first)\n",
-                static_cast<unsigned long long>(n), m.sekunden, static_cast<double>(n) / m.sekunden,
-                ms, ms / erste_ms);
+    const double cpu_ms = m.cpu * 1000.0 / static_cast<double>(n);
+    if (erste_ms == 0) {
+      erste_ms = ms;
+      erste_cpu_ms = cpu_ms;
+    }
+    std::printf(
+        "  %6llu files: %7.1f s, %6.0f files/s, %.2f ms per file (%.2f x the first), "
+        "CPU %.2f ms per file (%.2f x the first)\n",
+        static_cast<unsigned long long>(n), m.sekunden, static_cast<double>(n) / m.sekunden, ms,
+        ms / erste_ms, cpu_ms, cpu_ms / erste_cpu_ms);
   }
   fs::remove_all(dir);
   return 0;
