@@ -5,14 +5,13 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <new>
 
 #include "conversion/dateisystem.hpp"
 #include "conversion/ea_fehler.hpp"
+#include "conversion/sektorlesen.hpp"
 
 namespace konv {
 
@@ -136,28 +135,14 @@ Datei_Handle pruefen(HANDLE h, const std::string& pfad) {
 
 constexpr DWORD teilen = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// A file opened past the cache is read in whole sectors into aligned memory: offsets, sizes
-// and addresses in multiples of 4096 fit drives of 512 and of 4096 bytes a sector.
-constexpr std::size_t sektor = 4096;
-constexpr std::size_t block = std::size_t{1} << 20;
-
-struct Sektorpuffer {
-  unsigned char* bytes =
-      static_cast<unsigned char*>(::operator new (block, std::align_val_t{sektor}));
-  Sektorpuffer() = default;
-  Sektorpuffer(const Sektorpuffer&) = delete;
-  Sektorpuffer& operator=(const Sektorpuffer&) = delete;
-  ~Sektorpuffer() { ::operator delete (bytes, std::align_val_t{sektor}); }
-};
-
-// The buffer of each handle opened past the cache.
+// The sector buffer of each handle opened past the cache.
 class Ungepuffert {
  public:
   void merken(Datei_Handle h) {
     const std::lock_guard l(m_);
-    puffer_[h] = std::make_unique<Sektorpuffer>();
+    puffer_[h] = std::make_unique<Sektorspeicher>(sektorpuffer_groesse);
   }
-  Sektorpuffer* von(Datei_Handle h) {
+  const Sektorspeicher* von(Datei_Handle h) {
     const std::lock_guard l(m_);
     const auto it = puffer_.find(h);
     return it == puffer_.end() ? nullptr : it->second.get();
@@ -169,33 +154,27 @@ class Ungepuffert {
 
  private:
   std::mutex m_;
-  std::map<Datei_Handle, std::unique_ptr<Sektorpuffer>> puffer_;
+  std::map<Datei_Handle, std::unique_ptr<Sektorspeicher>> puffer_;
 };
 Ungepuffert ungepuffert;
 
-// Reads from the medium through the sector buffer; fewer bytes only at the end of the file.
-std::size_t sektorweise_lesen(Datei_Handle h, Sektorpuffer& puffer, std::uint64_t pos,
-                              std::span<unsigned char> daten) {
+// Reads aligned bytes at an aligned position; fewer only at the end of the file.
+std::size_t sektoren_lesen(Datei_Handle h, std::span<unsigned char> ziel, std::uint64_t pos) {
   std::size_t gelesen = 0;
-  while (gelesen < daten.size()) {
+  while (gelesen < ziel.size()) {
     const std::uint64_t p = pos + gelesen;
-    const std::uint64_t anfang = p / sektor * sektor;
-    const auto versatz = static_cast<std::size_t>(p - anfang);
-    const std::size_t wunsch =
-        std::min(block, (versatz + daten.size() - gelesen + sektor - 1) / sektor * sektor);
     OVERLAPPED o{};
-    o.Offset = static_cast<DWORD>(anfang);
-    o.OffsetHigh = static_cast<DWORD>(anfang >> 32);
+    o.Offset = static_cast<DWORD>(p);
+    o.OffsetHigh = static_cast<DWORD>(p >> 32);
     DWORD n = 0;
-    if (!ReadFile(zu_handle(h), puffer.bytes, static_cast<DWORD>(wunsch), &n, &o)) {
+    const auto wunsch =
+        static_cast<DWORD>(std::min<std::size_t>(ziel.size() - gelesen, std::size_t{1} << 30));
+    if (!ReadFile(zu_handle(h), ziel.data() + gelesen, wunsch, &n, &o)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
       fehler(pfade.von(h));
     }
-    if (n <= versatz) break;
-    const std::size_t neu = std::min<std::size_t>(n - versatz, daten.size() - gelesen);
-    std::memcpy(daten.data() + gelesen, puffer.bytes + versatz, neu);
-    gelesen += neu;
-    if (n < wunsch) break;
+    if (n == 0) break;
+    gelesen += n;
   }
   return gelesen;
 }
@@ -286,7 +265,11 @@ class Win32_Dateisystem final : public Dateisystem {
   }
 
   std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) override {
-    if (Sektorpuffer* p = ungepuffert.von(h)) return sektorweise_lesen(h, *p, pos, daten);
+    if (const Sektorspeicher* p = ungepuffert.von(h))
+      return sektorweise_lesen(*p, pos, daten,
+                               [h](std::span<unsigned char> ziel, std::uint64_t at) {
+                                 return sektoren_lesen(h, ziel, at);
+                               });
     positionieren(zu_handle(h), pos);
     std::size_t gelesen = 0;
     while (gelesen < daten.size()) {

@@ -105,19 +105,17 @@ void Satzdatei::lesen(std::span<unsigned char> bild) {
         std::clamp<std::uint64_t>((rest + satzgroesse_ - 1) / satzgroesse_, 1,
                                   std::max<std::uint64_t>(puffer_groesse_ / satzgroesse_, 1));
     const auto wunsch = static_cast<std::size_t>(saetze) * satzgroesse_;
-    if (wunsch > lese_platz_) {
-      lesepuffer_.reset(new unsigned char[wunsch]);
-      lese_platz_ = wunsch;
-    }
+    if (!lesepuffer_ || wunsch > lesepuffer_->groesse())
+      lesepuffer_ = std::make_unique<Sektorspeicher>(wunsch);
     lese_anfang_ = position_;
-    lese_gueltig_ = fs_.lesen(h, position_, {lesepuffer_.get(), wunsch});
+    lese_gueltig_ = fs_.lesen(h, position_, {lesepuffer_->bytes(), wunsch});
     if (lese_gueltig_ < satzgroesse_) {
       position_ += lese_gueltig_;
       lese_gueltig_ = 0;
       throw EA_Fehler(EA_Fehler::lesefehler, pfad_);
     }
   }
-  std::memcpy(bild.data(), lesepuffer_.get() + (position_ - lese_anfang_), satzgroesse_);
+  std::memcpy(bild.data(), lesepuffer_->bytes() + (position_ - lese_anfang_), satzgroesse_);
   position_ += satzgroesse_;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion/dateisystem.hpp"
+#include "conversion/sektorlesen.hpp"
 
 namespace konv {
 
@@ -71,9 +72,9 @@ class Satzdatei {
   std::size_t puffer_groesse_;
   std::vector<unsigned char> schreibpuffer_;  // bytes from schreib_anfang_ on
   std::uint64_t schreib_anfang_ = 0;
-  // lese_gueltig_ bytes from lese_anfang_ on, in lese_platz_ bytes; not zeroed when allocated
-  std::unique_ptr<unsigned char[]> lesepuffer_;
-  std::size_t lese_platz_ = 0;
+  // lese_gueltig_ bytes from lese_anfang_ on, in memory aligned to a sector so that a file
+  // opened past the cache is read straight into it
+  std::unique_ptr<Sektorspeicher> lesepuffer_;
   std::size_t lese_gueltig_ = 0;
   std::uint64_t lese_anfang_ = 0;
 };
