@@ -14,6 +14,7 @@
 
 #include "conversion/ea_fehler.hpp"
 #include "conversion/satzdatei.hpp"
+#include "conversion/sektorlesen.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
@@ -269,8 +270,8 @@ TEST(Satzdatei, MitPufferWieOhne) {
 }
 
 // A durable file opened from the medium: its cached pages are gone (POSIX), and reads at any
-// position and length return its bytes, fewer only at the end (the Win32 side reads whole
-// aligned sectors and hands out the part asked for).
+// position and length, into aligned memory or not, return its bytes, fewer only at the end
+// (the layer reads whole aligned sectors and hands out the part asked for).
 TEST(Dateisystem, VomDatentraegerLesen) {
   Testverzeichnis tv;
   Dateisystem& fs = system_dateisystem();
@@ -295,12 +296,16 @@ TEST(Dateisystem, VomDatentraegerLesen) {
   struct Fall {
     std::uint64_t pos;
     std::size_t n;
+    std::size_t versatz;  // of the target from an aligned address
   };
   const std::size_t l = inhalt.size();
+  const Sektorspeicher speicher(l + 2 * sektor);
   for (const Fall f :
-       {Fall{0, l}, Fall{5720, 183 * 5720}, Fall{4095, 2}, Fall{(1u << 20) - 3, (1u << 20) + 10},
-        Fall{l - 100, 5720}, Fall{l, 10}, Fall{l + 5000, 10}}) {
-    Bytes b(f.n, 0xEE);
+       {Fall{0, l, 1}, Fall{0, l, 0}, Fall{5720, 183 * 5720, 0}, Fall{sektor, 2 * sektor + 100, 0},
+        Fall{4095, 2, 0}, Fall{(1u << 20) - 3, (1u << 20) + 10, 1}, Fall{l - 100, 5720, 0},
+        Fall{l / sektor * sektor, 2 * sektor, 0}, Fall{l, 10, 0}, Fall{l + 5000, 10, 0}}) {
+    const std::span<unsigned char> b(speicher.bytes() + f.versatz, f.n);
+    std::fill(b.begin(), b.end(), 0xEE);
     const std::size_t soll = f.pos >= l ? 0 : std::min<std::size_t>(f.n, l - f.pos);
     ASSERT_EQ(fs.lesen(h, f.pos, b), soll) << "at " << f.pos;
     EXPECT_TRUE(std::equal(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(soll),
