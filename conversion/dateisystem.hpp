@@ -43,6 +43,12 @@ class Dateisystem {
 
   // Opens an existing regular file; a read-only one is refused for writing, even to root.
   virtual Datei_Handle oeffnen(const std::string& pfad, Zugriff zugriff) = 0;
+  // Opens a durable file (see sichern) for reading from the medium itself, past the system's
+  // cache of its data, to see what the medium holds. A layer without such a cache opens it
+  // for reading.
+  virtual Datei_Handle vom_datentraeger_oeffnen(const std::string& pfad) {
+    return oeffnen(pfad, Zugriff::lesen);
+  }
   // Creates a file for reading and writing without following a link at its name:
   // ueberschreiben truncates an existing writable file, exklusiv fails if the name exists.
   virtual Datei_Handle anlegen(const std::string& pfad, Anlegen art) = 0;

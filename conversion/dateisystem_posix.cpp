@@ -16,6 +16,7 @@
 #include "conversion/dateisystem.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
+#include "conversion/sektorlesen.hpp"
 
 namespace konv {
 
@@ -117,6 +118,28 @@ class Pfade {
   std::map<int, std::string> pfade_;
 };
 
+// The sector buffer of each descriptor opened past the cache (O_DIRECT).
+class Direkt {
+ public:
+  void merken(int fd) {
+    const std::lock_guard l(m_);
+    puffer_[fd] = std::make_unique<Sektorspeicher>(sektorpuffer_groesse);
+  }
+  const Sektorspeicher* von(int fd) {
+    const std::lock_guard l(m_);
+    const auto it = puffer_.find(fd);
+    return it == puffer_.end() ? nullptr : it->second.get();
+  }
+  void vergessen(int fd) {
+    const std::lock_guard l(m_);
+    puffer_.erase(fd);
+  }
+
+ private:
+  std::mutex m_;
+  std::map<int, std::unique_ptr<Sektorspeicher>> puffer_;
+};
+
 class Posix_Dateisystem final : public Dateisystem {
  public:
   Eintrag eintrag(const std::string& pfad) override {
@@ -171,6 +194,29 @@ class Posix_Dateisystem final : public Dateisystem {
     return fd;
   }
 
+  Datei_Handle vom_datentraeger_oeffnen(const std::string& pfad) override {
+    // O_DIRECT reads go to the device straight into aligned memory; a file system without it
+    // reads through the cache, whose pages of the durable file are clean and dropped below.
+    bool direkt = true;
+    int fd = ::open(pfad.c_str(), O_RDONLY | O_DIRECT | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EINVAL) {
+      direkt = false;
+      fd = ::open(pfad.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0) fehler(pfad);
+    pruefen(fd, false, pfad);
+    int code = ::fcntl(fd, F_SETFL, direkt ? O_DIRECT : 0) == 0 ? 0 : errno;
+    if (code == 0) code = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    if (code == 0) code = ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (code != 0) {
+      ::close(fd);
+      fehler(code, pfad);
+    }
+    pfade_.merken(fd, pfad);
+    if (direkt) direkt_.merken(fd);
+    return fd;
+  }
+
   Datei_Handle anlegen(const std::string& pfad, Anlegen art) override {
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
                       (art == Anlegen::exklusiv ? O_EXCL : 0);
@@ -187,18 +233,12 @@ class Posix_Dateisystem final : public Dateisystem {
   }
 
   std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) override {
-    std::size_t gelesen = 0;
-    while (gelesen < daten.size()) {
-      const ssize_t n = ::pread(zu_fd(h), daten.data() + gelesen, daten.size() - gelesen,
-                                static_cast<off_t>(pos + gelesen));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        fehler(pfade_.von(zu_fd(h)));
-      }
-      if (n == 0) break;
-      gelesen += static_cast<std::size_t>(n);
-    }
-    return gelesen;
+    if (const Sektorspeicher* p = direkt_.von(zu_fd(h)))
+      return sektorweise_lesen(*p, pos, daten,
+                               [this, h](std::span<unsigned char> ziel, std::uint64_t at) {
+                                 return roh_lesen(h, at, ziel);
+                               });
+    return roh_lesen(h, pos, daten);
   }
 
   std::size_t schreiben(Datei_Handle h, std::uint64_t pos,
@@ -214,6 +254,11 @@ class Posix_Dateisystem final : public Dateisystem {
       if (n == 0) break;
       geschrieben += static_cast<std::size_t>(n);
     }
+    // Starts writing these bytes to the medium now, so that the device works while the next
+    // ones are made and sichern waits only for the last. A failure shows in sichern.
+    if (geschrieben > 0)
+      (void)::sync_file_range(zu_fd(h), static_cast<off_t>(pos), static_cast<off_t>(geschrieben),
+                              SYNC_FILE_RANGE_WRITE);
     return geschrieben;
   }
 
@@ -239,6 +284,7 @@ class Posix_Dateisystem final : public Dateisystem {
   void schliessen(Datei_Handle h) override {
     const std::string pfad = pfade_.von(zu_fd(h));
     pfade_.vergessen(zu_fd(h));
+    direkt_.vergessen(zu_fd(h));
     // On Linux the descriptor is released even when close reports EINTR.
     if (::close(zu_fd(h)) != 0 && errno != EINTR) fehler(pfad);
   }
@@ -325,6 +371,21 @@ class Posix_Dateisystem final : public Dateisystem {
   }
 
  private:
+  std::size_t roh_lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) {
+    std::size_t gelesen = 0;
+    while (gelesen < daten.size()) {
+      const ssize_t n = ::pread(zu_fd(h), daten.data() + gelesen, daten.size() - gelesen,
+                                static_cast<off_t>(pos + gelesen));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fehler(pfade_.von(zu_fd(h)));
+      }
+      if (n == 0) break;
+      gelesen += static_cast<std::size_t>(n);
+    }
+    return gelesen;
+  }
+
   // Names the source when it is gone, else the target.
   [[noreturn]] static void umbenennen_fehler(const std::string& von, const std::string& nach) {
     const int code = errno;
@@ -333,6 +394,7 @@ class Posix_Dateisystem final : public Dateisystem {
   }
 
   Pfade pfade_;
+  Direkt direkt_;
 };
 
 }  // namespace

@@ -4,12 +4,14 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "conversion/dateisystem.hpp"
 #include "conversion/ea_fehler.hpp"
+#include "conversion/sektorlesen.hpp"
 
 namespace konv {
 
@@ -133,6 +135,50 @@ Datei_Handle pruefen(HANDLE h, const std::string& pfad) {
 
 constexpr DWORD teilen = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// The sector buffer of each handle opened past the cache.
+class Ungepuffert {
+ public:
+  void merken(Datei_Handle h) {
+    const std::lock_guard l(m_);
+    puffer_[h] = std::make_unique<Sektorspeicher>(sektorpuffer_groesse);
+  }
+  const Sektorspeicher* von(Datei_Handle h) {
+    const std::lock_guard l(m_);
+    const auto it = puffer_.find(h);
+    return it == puffer_.end() ? nullptr : it->second.get();
+  }
+  void vergessen(Datei_Handle h) {
+    const std::lock_guard l(m_);
+    puffer_.erase(h);
+  }
+
+ private:
+  std::mutex m_;
+  std::map<Datei_Handle, std::unique_ptr<Sektorspeicher>> puffer_;
+};
+Ungepuffert ungepuffert;
+
+// Reads aligned bytes at an aligned position; fewer only at the end of the file.
+std::size_t sektoren_lesen(Datei_Handle h, std::span<unsigned char> ziel, std::uint64_t pos) {
+  std::size_t gelesen = 0;
+  while (gelesen < ziel.size()) {
+    const std::uint64_t p = pos + gelesen;
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(p);
+    o.OffsetHigh = static_cast<DWORD>(p >> 32);
+    DWORD n = 0;
+    const auto wunsch =
+        static_cast<DWORD>(std::min<std::size_t>(ziel.size() - gelesen, std::size_t{1} << 30));
+    if (!ReadFile(zu_handle(h), ziel.data() + gelesen, wunsch, &n, &o)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      fehler(pfade.von(h));
+    }
+    if (n == 0) break;
+    gelesen += n;
+  }
+  return gelesen;
+}
+
 class Win32_Dateisystem final : public Dateisystem {
  public:
   Eintrag eintrag(const std::string& pfad) override {
@@ -191,6 +237,15 @@ class Win32_Dateisystem final : public Dateisystem {
     return pruefen(h, pfad);
   }
 
+  Datei_Handle vom_datentraeger_oeffnen(const std::string& pfad) override {
+    const HANDLE h = CreateFileW(breit(pfad).c_str(), GENERIC_READ, teilen, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_BUFFERING, nullptr);
+    if (h == INVALID_HANDLE_VALUE) fehler(pfad);
+    const Datei_Handle d = pruefen(h, pfad);
+    ungepuffert.merken(d);
+    return d;
+  }
+
   Datei_Handle anlegen(const std::string& pfad, Anlegen art) override {
     const std::wstring w = breit(pfad);
     if (art == Anlegen::ueberschreiben) {
@@ -210,6 +265,11 @@ class Win32_Dateisystem final : public Dateisystem {
   }
 
   std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) override {
+    if (const Sektorspeicher* p = ungepuffert.von(h))
+      return sektorweise_lesen(*p, pos, daten,
+                               [h](std::span<unsigned char> ziel, std::uint64_t at) {
+                                 return sektoren_lesen(h, ziel, at);
+                               });
     positionieren(zu_handle(h), pos);
     std::size_t gelesen = 0;
     while (gelesen < daten.size()) {
@@ -268,6 +328,7 @@ class Win32_Dateisystem final : public Dateisystem {
   void schliessen(Datei_Handle h) override {
     const std::string pfad = pfade.von(h);
     pfade.vergessen(h);
+    ungepuffert.vergessen(h);
     if (!CloseHandle(zu_handle(h))) fehler(pfad);
   }
 

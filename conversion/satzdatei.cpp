@@ -25,13 +25,22 @@ Datei_Handle Satzdatei::handle() const {
 void Satzdatei::zuruecksetzen() {
   position_ = 0;
   schreibpuffer_.clear();
-  lesepuffer_.clear();
+  lese_gueltig_ = 0;
 }
 
 void Satzdatei::oeffnen(const std::string& pfad, Zugriff zugriff) {
   if (handle_) schliessen();
   pfad_ = pfad;
-  const Datei_Handle h = fs_.oeffnen(pfad, zugriff);
+  geoeffnet(fs_.oeffnen(pfad, zugriff));
+}
+
+void Satzdatei::vom_datentraeger_oeffnen(const std::string& pfad) {
+  if (handle_) schliessen();
+  pfad_ = pfad;
+  geoeffnet(fs_.vom_datentraeger_oeffnen(pfad));
+}
+
+void Satzdatei::geoeffnet(Datei_Handle h) {
   if (puffer_groesse_ > 0) {
     try {
       laenge_ = fs_.laenge(h);  // part of opening: a failure leaves the file not open
@@ -87,18 +96,26 @@ void Satzdatei::lesen(std::span<unsigned char> bild) {
   }
   puffer_schreiben();
   const bool im_puffer =
-      position_ >= lese_anfang_ && position_ + satzgroesse_ <= lese_anfang_ + lesepuffer_.size();
+      position_ >= lese_anfang_ && position_ + satzgroesse_ <= lese_anfang_ + lese_gueltig_;
   if (!im_puffer) {
-    lesepuffer_.resize(std::max(puffer_groesse_ / satzgroesse_, std::size_t{1}) * satzgroesse_);
+    // Whole records up to the buffer's size, and no more than the file still holds, so that
+    // a small file costs no large buffer.
+    const std::uint64_t rest = laenge_ > position_ ? laenge_ - position_ : 0;
+    const std::uint64_t saetze =
+        std::clamp<std::uint64_t>((rest + satzgroesse_ - 1) / satzgroesse_, 1,
+                                  std::max<std::uint64_t>(puffer_groesse_ / satzgroesse_, 1));
+    const auto wunsch = static_cast<std::size_t>(saetze) * satzgroesse_;
+    if (!lesepuffer_ || wunsch > lesepuffer_->groesse())
+      lesepuffer_ = std::make_unique<Sektorspeicher>(wunsch);
     lese_anfang_ = position_;
-    lesepuffer_.resize(fs_.lesen(h, position_, lesepuffer_));
-    if (lesepuffer_.size() < satzgroesse_) {
-      position_ += lesepuffer_.size();
-      lesepuffer_.clear();
+    lese_gueltig_ = fs_.lesen(h, position_, {lesepuffer_->bytes(), wunsch});
+    if (lese_gueltig_ < satzgroesse_) {
+      position_ += lese_gueltig_;
+      lese_gueltig_ = 0;
       throw EA_Fehler(EA_Fehler::lesefehler, pfad_);
     }
   }
-  std::memcpy(bild.data(), lesepuffer_.data() + (position_ - lese_anfang_), satzgroesse_);
+  std::memcpy(bild.data(), lesepuffer_->bytes() + (position_ - lese_anfang_), satzgroesse_);
   position_ += satzgroesse_;
 }
 
@@ -116,7 +133,7 @@ void Satzdatei::schreiben(std::span<const unsigned char> bild) {
     if (n < satzgroesse_) throw EA_Fehler(EA_Fehler::schreibfehler, pfad_);
     return;
   }
-  lesepuffer_.clear();
+  lese_gueltig_ = 0;
   if (!schreibpuffer_.empty() && position_ != schreib_anfang_ + schreibpuffer_.size())
     puffer_schreiben();
   if (schreibpuffer_.empty()) schreib_anfang_ = position_;

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "conversion/dateisystem.hpp"
+#include "conversion/sektorlesen.hpp"
 
 namespace konv {
 
@@ -27,6 +29,8 @@ class Satzdatei {
 
   // Opens an existing file; the position is record 0.
   void oeffnen(const std::string& pfad, Zugriff zugriff = Zugriff::lesen_schreiben);
+  // Opens a durable file for reading from the medium (see Dateisystem).
+  void vom_datentraeger_oeffnen(const std::string& pfad);
   // Creates the file, or truncates it (see Anlegen), for reading and writing.
   void anlegen(const std::string& pfad, Anlegen art = Anlegen::ueberschreiben);
 
@@ -54,6 +58,7 @@ class Satzdatei {
 
  private:
   Datei_Handle handle() const;
+  void geoeffnet(Datei_Handle h);
   std::uint64_t laenge_mit_puffer() const;
   void puffer_schreiben();
   void zuruecksetzen();
@@ -67,7 +72,10 @@ class Satzdatei {
   std::size_t puffer_groesse_;
   std::vector<unsigned char> schreibpuffer_;  // bytes from schreib_anfang_ on
   std::uint64_t schreib_anfang_ = 0;
-  std::vector<unsigned char> lesepuffer_;  // bytes from lese_anfang_ on
+  // lese_gueltig_ bytes from lese_anfang_ on, in memory aligned to a sector so that a file
+  // opened past the cache is read straight into it
+  std::unique_ptr<Sektorspeicher> lesepuffer_;
+  std::size_t lese_gueltig_ = 0;
   std::uint64_t lese_anfang_ = 0;
 };
 

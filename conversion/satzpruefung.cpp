@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -80,9 +81,10 @@ void konvertierung_pruefen(
     const Altsatz_Layout& format,
     const std::function<void(std::uint64_t satz, std::uint64_t gesamt)>& fortschritt) {
   Satzdatei a(fs, format.groesse, Satzdatei::standard_puffer);
-  Satzdatei n(fs, Satz_3_00.groesse, Satzdatei::standard_puffer);
+  // Blocks of whole records and whole sectors, read from the medium straight into the buffer.
+  Satzdatei n(fs, Satz_3_00.groesse, std::lcm(Satz_3_00.groesse, sektor));
   a.oeffnen(sicherung, Zugriff::lesen);
-  n.oeffnen(neu, Zugriff::lesen);
+  n.vom_datentraeger_oeffnen(neu);
   if (n.laenge() != a.anzahl() * Satz_3_00.groesse)
     throw std::runtime_error("Prüfung: die neue Datei hat nicht so viele Sätze wie die alte");
   std::vector<unsigned char> altsatz(format.groesse);

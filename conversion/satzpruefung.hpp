@@ -28,9 +28,9 @@ std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
                                            std::span<const unsigned char> neu,
                                            Satz_3_00_Bild& soll_bild, Memo& memo);
 
-// Reads a converted file back and checks every record against its source in the backup;
-// a difference raises an error naming the record. fortschritt hears of every record checked
-// and may throw to stop.
+// Reads a converted, durable file back from the medium and checks every record against its
+// source in the backup; a difference raises an error naming the record. fortschritt hears of
+// every record checked and may throw to stop.
 void konvertierung_pruefen(
     Dateisystem& fs, const std::string& neu, const std::string& sicherung,
     const Altsatz_Layout& format,

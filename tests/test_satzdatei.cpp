@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "conversion/ea_fehler.hpp"
 #include "conversion/satzdatei.hpp"
+#include "conversion/sektorlesen.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
@@ -23,6 +34,31 @@ int fehlercode(const std::function<void()>& f, std::string* meldung = nullptr) {
   }
   return -1;
 }
+
+#ifndef _WIN32
+// How many of the file's pages the system holds in its cache; nothing when memory is the
+// file's medium.
+std::optional<std::size_t> seiten_im_cache(const std::string& datei) {
+  const int fd = ::open(datei.c_str(), O_RDONLY);
+  struct statfs sfs {};
+  struct stat st {};
+  if (fd < 0 || ::fstatfs(fd, &sfs) != 0 || sfs.f_type == TMPFS_MAGIC || ::fstat(fd, &st) != 0) {
+    if (fd >= 0) ::close(fd);
+    return std::nullopt;
+  }
+  const auto laenge = static_cast<std::size_t>(st.st_size);
+  void* p = ::mmap(nullptr, laenge, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (p == MAP_FAILED) return std::nullopt;
+  const auto seite = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> da((laenge + seite - 1) / seite);
+  const bool ok = ::mincore(p, laenge, da.data()) == 0;
+  ::munmap(p, laenge);
+  if (!ok) return std::nullopt;
+  return static_cast<std::size_t>(
+      std::count_if(da.begin(), da.end(), [](unsigned char b) { return (b & 1) != 0; }));
+}
+#endif
 
 }  // namespace
 
@@ -231,4 +267,50 @@ TEST(Satzdatei, MitPufferWieOhne) {
   fs.fehler_bei(Op::schreiben, fs.anzahl(Op::schreiben) + 1, 0, Fehlerart::kurz);
   EXPECT_EQ(fehlercode([&] { w.schliessen(); }), EA_Fehler::schreibfehler);
   EXPECT_FALSE(w.offen());
+}
+
+// A durable file opened from the medium: its cached pages are gone (POSIX), and reads at any
+// position and length, into aligned memory or not, return its bytes, fewer only at the end
+// (the layer reads whole aligned sectors and hands out the part asked for).
+TEST(Dateisystem, VomDatentraegerLesen) {
+  Testverzeichnis tv;
+  Dateisystem& fs = system_dateisystem();
+  const std::string datei = tv.datei("m.ltr");
+  Bytes inhalt(3 * (std::size_t{1} << 20) + 1234);
+  for (std::size_t i = 0; i < inhalt.size(); ++i)
+    inhalt[i] = static_cast<unsigned char>(i * 7 + i / 4099);
+  schreiben(datei, inhalt);
+  const Datei_Handle w = fs.oeffnen(datei, Zugriff::lesen_schreiben);
+  fs.sichern(w);
+  fs.schliessen(w);
+#ifndef _WIN32
+  const auto vorher = seiten_im_cache(datei);
+#endif
+  const Datei_Handle h = fs.vom_datentraeger_oeffnen(datei);
+#ifndef _WIN32
+  if (vorher) {
+    ASSERT_GT(*vorher, 0u) << "a file just written is in the cache";
+    EXPECT_EQ(seiten_im_cache(datei), 0u) << "its pages are dropped when it is opened";
+  }
+#endif
+  struct Fall {
+    std::uint64_t pos;
+    std::size_t n;
+    std::size_t versatz;  // of the target from an aligned address
+  };
+  const std::size_t l = inhalt.size();
+  const Sektorspeicher speicher(l + 2 * sektor);
+  for (const Fall f :
+       {Fall{0, l, 1}, Fall{0, l, 0}, Fall{5720, 183 * 5720, 0}, Fall{sektor, 2 * sektor + 100, 0},
+        Fall{4095, 2, 0}, Fall{(1u << 20) - 3, (1u << 20) + 10, 1}, Fall{l - 100, 5720, 0},
+        Fall{l / sektor * sektor, 2 * sektor, 0}, Fall{l, 10, 0}, Fall{l + 5000, 10, 0}}) {
+    const std::span<unsigned char> b(speicher.bytes() + f.versatz, f.n);
+    std::fill(b.begin(), b.end(), 0xEE);
+    const std::size_t soll = f.pos >= l ? 0 : std::min<std::size_t>(f.n, l - f.pos);
+    ASSERT_EQ(fs.lesen(h, f.pos, b), soll) << "at " << f.pos;
+    EXPECT_TRUE(std::equal(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(soll),
+                           inhalt.begin() + static_cast<std::ptrdiff_t>(f.pos)))
+        << "at " << f.pos;
+  }
+  fs.schliessen(h);
 }
