@@ -15,9 +15,9 @@
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/satzabbildung.hpp"
-#include "conversion/satzpruefung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/orakel.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
@@ -71,16 +71,9 @@ class Einzeldatei : public ::testing::Test {
                                 dateiname + ".ltr", Satz_1_01, &ergebnis);
   }
 
-  // The new file holds the complete conversion of the old content.
+  // The new file holds the complete conversion of the old content, judged by the oracle.
   static void ist_konvertierung(const Bytes& neu, const Bytes& alt, const Altsatz_Layout& format) {
-    const std::size_t n = alt.size() / format.groesse;
-    ASSERT_EQ(neu.size(), n * Satz_3_00.groesse);
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::span<const unsigned char> a(alt.data() + k * format.groesse, format.groesse);
-      const std::span<const unsigned char> b(neu.data() + k * Satz_3_00.groesse, Satz_3_00.groesse);
-      EXPECT_EQ(satz_abweichung(format, a, static_cast<std::int32_t>(k + 1), b), std::nullopt)
-          << "record " << k + 1;
-    }
+    EXPECT_EQ(orakel::abweichung(neu, alt, format.art), std::nullopt);
   }
 
   Testverzeichnis tv;
@@ -371,21 +364,27 @@ TEST_F(Einzeldatei, LinksWerdenNieDurchschrieben) {
 }
 
 // Named fixtures: old files and their conversions, byte for byte, the bytes without meaning
-// that one record leaves to the next included.
+// that one record leaves to the next included. "harte_faelle" holds length bytes above capacity,
+// NUL and a lone CR in the text, and records shorter than the one before. The oracle gives the
+// same bytes, so neither it nor the conversion can drift alone.
 TEST_F(Einzeldatei, BekannteDateienGebenBekannteBytes) {
-  for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
-    const std::string stamm = std::string(BK_TESTDATEN) + "/drei_saetze_" +
-                              (format->art == Altformat::v1_00 ? "1_00" : "1_01");
-    SCOPED_TRACE(stamm);
-    const Bytes alt = lesen(stamm + ".ltr");
-    Testverzeichnis t;
-    schreiben(t.datei("f.ltr"), alt);
-    Satz_3_00_Bild frisch;  // a fresh image, as at the start of a run
-    Speicher_Memo m;
-    ASSERT_EQ(in_lauf_konvertieren({system_dateisystem(), frisch, m, zaehler}, t.pfad(), "f.ltr",
-                                   *format),
-              std::nullopt);
-    EXPECT_EQ(lesen(t.datei("f.ltr")), lesen(stamm + ".4xx"));
-    EXPECT_EQ(lesen(t.datei(bak_name)), alt);
+  for (const char* name : {"drei_saetze", "harte_faelle"}) {
+    for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
+      const std::string stamm = std::string(BK_TESTDATEN) + "/" + name + "_" +
+                                (format->art == Altformat::v1_00 ? "1_00" : "1_01");
+      SCOPED_TRACE(stamm);
+      const Bytes alt = lesen(stamm + ".ltr");
+      const Bytes erwartet = lesen(stamm + ".4xx");
+      EXPECT_EQ(orakel::konvertiert(alt, format->art), erwartet);
+      Testverzeichnis t;
+      schreiben(t.datei("f.ltr"), alt);
+      Satz_3_00_Bild frisch;  // a fresh image, as at the start of a run
+      Speicher_Memo m;
+      ASSERT_EQ(in_lauf_konvertieren({system_dateisystem(), frisch, m, zaehler}, t.pfad(),
+                                     "f.ltr", *format),
+                std::nullopt);
+      EXPECT_EQ(lesen(t.datei("f.ltr")), erwartet);
+      EXPECT_EQ(lesen(t.datei(bak_name)), alt);
+    }
   }
 }

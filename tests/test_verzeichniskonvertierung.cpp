@@ -16,10 +16,10 @@
 #include "conversion/ea_fehler.hpp"
 #include "conversion/formaterkennung.hpp"
 #include "conversion/journal.hpp"
-#include "conversion/satzpruefung.hpp"
 #include "conversion/versionsdatei.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/orakel.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
@@ -79,17 +79,11 @@ Bytes konvertiert(const Bytes& alt, const Altsatz_Layout& format) {
   return lesen(t.datei("k.ltr"));
 }
 
-// The new file holds the complete conversion of the old one, judged by the bytes with meaning.
+// The new file holds the complete conversion of the old one, judged by the oracle.
 ::testing::AssertionResult ist_konvertierung_von(const Bytes& neu, const Bytes& alt,
                                                  const Altsatz_Layout& format) {
-  const std::size_t n = alt.size() / format.groesse;
-  if (neu.size() != n * Satz_3_00.groesse)
-    return ::testing::AssertionFailure() << neu.size() << " bytes for " << n << " records";
-  for (std::size_t k = 0; k < n; ++k)
-    if (const auto feld = satz_abweichung(
-            format, std::span(alt).subspan(k * format.groesse, format.groesse),
-            static_cast<std::int32_t>(k + 1), std::span(neu).subspan(k * 5720, 5720)))
-      return ::testing::AssertionFailure() << "record " << k + 1 << ": " << *feld;
+  if (const auto f = orakel::abweichung(neu, alt, format.art))
+    return ::testing::AssertionFailure() << *f;
   return ::testing::AssertionSuccess();
 }
 
