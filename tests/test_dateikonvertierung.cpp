@@ -380,8 +380,8 @@ TEST_F(Einzeldatei, BekannteDateienGebenBekannteBytes) {
       schreiben(t.datei("f.ltr"), alt);
       Satz_3_00_Bild frisch;  // a fresh image, as at the start of a run
       Speicher_Memo m;
-      ASSERT_EQ(in_lauf_konvertieren({system_dateisystem(), frisch, m, zaehler}, t.pfad(),
-                                     "f.ltr", *format),
+      ASSERT_EQ(in_lauf_konvertieren({system_dateisystem(), frisch, m, zaehler}, t.pfad(), "f.ltr",
+                                     *format),
                 std::nullopt);
       EXPECT_EQ(lesen(t.datei("f.ltr")), erwartet);
       EXPECT_EQ(lesen(t.datei(bak_name)), alt);

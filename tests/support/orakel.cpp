@@ -42,8 +42,8 @@ constexpr std::size_t neu_langtext = 485;        // to 5487
 constexpr std::size_t neu_langtext_ende = 5488;  // the first byte after the area
 constexpr std::size_t neu_satznummer = 5488;
 constexpr std::size_t neu_zusatzwert[5] = {5492, 5496, 5500, 5504, 5508};
-constexpr Zaehlstring neu_zusatzfeld[5] = {{5512, 40}, {5553, 40}, {5594, 40}, {5635, 40},
-                                           {5676, 40}};
+constexpr Zaehlstring neu_zusatzfeld[5] = {
+    {5512, 40}, {5553, 40}, {5594, 40}, {5635, 40}, {5676, 40}};
 constexpr std::pair<std::size_t, std::size_t> neu_luecken[] = {{410, 412}, {5717, 5720}};
 // The longest text an old record gives, 510 units and the zero unit, ends at byte 1506.
 constexpr std::size_t neu_text_nie_erreicht = 1507;
@@ -173,8 +173,7 @@ std::optional<std::string> satz_abweichung(const unsigned char* neu, const unsig
   return std::nullopt;
 }
 
-std::optional<std::string> abweichung(const Bytes& neu, const Bytes& alt,
-                                      konv::Altformat format) {
+std::optional<std::string> abweichung(const Bytes& neu, const Bytes& alt, konv::Altformat format) {
   const std::size_t groesse = alt_von(format).groesse;
   const std::size_t n = alt.size() / groesse;
   if (neu.size() != n * neu_groesse)
