@@ -343,11 +343,15 @@ TEST_F(Einzeldatei, LinksWerdenNieDurchschrieben) {
          hardlink_anlegen(draussen.datei("fremd"), t.datei(bak_name));
        }},
   };
+  std::string nicht_hier;  // rows this system cannot set up
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
     Testverzeichnis t;
     f.aufbau(t);
-    if (!vorhanden(t.datei(bak_name))) continue;  // no such links on this system
+    if (!vorhanden(t.datei(bak_name))) {
+      nicht_hier += std::string(nicht_hier.empty() ? "" : "; ") + f.fall;
+      continue;
+    }
     schreiben(t.datei("d.ltr"), alt);
     EXPECT_EQ(konvertieren_in(t, "d"), std::nullopt);
     ist_konvertierung(lesen(t.datei("d.ltr")), alt, Satz_1_01);
@@ -357,10 +361,35 @@ TEST_F(Einzeldatei, LinksWerdenNieDurchschrieben) {
 
   // A data file that is a link: read through it, and replaced by a file of its own.
   Testverzeichnis t;
-  if (!symlink_anlegen(draussen.datei("fremd"), t.datei("l.ltr"))) return;
-  EXPECT_EQ(konvertieren_in(t, "l"), std::nullopt);
-  ist_konvertierung(lesen(t.datei("l.ltr")), fremd, Satz_1_01);
+  if (symlink_anlegen(draussen.datei("fremd"), t.datei("l.ltr"))) {
+    EXPECT_EQ(konvertieren_in(t, "l"), std::nullopt);
+    ist_konvertierung(lesen(t.datei("l.ltr")), fremd, Satz_1_01);
+    EXPECT_EQ(lesen(draussen.datei("fremd")), fremd);
+  } else {
+    nicht_hier += std::string(nicht_hier.empty() ? "" : "; ") + "Datendatei als Link";
+  }
+  if (!nicht_hier.empty()) GTEST_SKIP() << "not on this system: " << nicht_hier;
+}
+
+// Where the system cannot tell a file's links, a backup is deleted and never truncated: another
+// name may hold the same data.
+TEST_F(Einzeldatei, UnbekannteLinksWerdenNieGekuerzt) {
+  Testverzeichnis draussen;
+  const Bytes fremd = beispiel::altdatei(Satz_1_01, 2, 4);
+  schreiben(draussen.datei("fremd"), fremd);
+  if (!hardlink_anlegen(draussen.datei("fremd"), tv.datei(bak_name)))
+    GTEST_SKIP() << "no hard links on this system";
+  // Its conversion is there, so the backup may go.
+  schreiben(tv.datei("fertig.ltr"), orakel::konvertiert(fremd, Altformat::v1_01));
+  const Bytes alt = beispiel::altdatei(Satz_1_01, 2, 5);
+  schreiben(tv.datei("d.ltr"), alt);
+  Fehler_Dateisystem fs;
+  fs.links_unbekannt();
+  EXPECT_EQ(konvertieren("d", Satz_1_01, fs), std::nullopt);
+  ist_konvertierung(lesen(tv.datei("d.ltr")), alt, Satz_1_01);
   EXPECT_EQ(lesen(draussen.datei("fremd")), fremd);
+  for (const auto& a : fs.aufrufe())
+    EXPECT_FALSE(a.op == Op::anlegen && a.pfad == tv.datei(bak_name)) << "the backup truncated";
 }
 
 // Named fixtures: old files and their conversions, byte for byte, the bytes without meaning

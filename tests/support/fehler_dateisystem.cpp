@@ -76,7 +76,9 @@ int Fehler_Dateisystem::faellt(Op op, const std::string& pfad) {
 
 konv::Eintrag Fehler_Dateisystem::eintrag(const std::string& pfad) {
   if (const int c = faellt(Op::eintrag, pfad)) wirf(c, pfad);
-  return echt_.eintrag(pfad);
+  konv::Eintrag e = echt_.eintrag(pfad);
+  if (links_unbekannt_) e.links = 0;
+  return e;
 }
 
 bool Fehler_Dateisystem::existiert(const std::string& pfad) {

@@ -93,6 +93,8 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   void verfaelschen(Verfaelschung art, const std::string& pfad, std::uint64_t offset) {
     verfaelschung_ = {art, pfad, offset};
   }
+  // From now on the layer reports links as a system that cannot tell them (0).
+  void links_unbekannt() { links_unbekannt_ = true; }
   // A corruption has touched data.
   [[nodiscard]] bool verfaelscht() const { return verfaelscht_; }
 
@@ -124,6 +126,7 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   std::map<konv::Datei_Handle, bool> nach_anlegen_;  // opened after the layer created the file
   bool angelegt_ = false;
   bool verfaelscht_ = false;
+  bool links_unbekannt_ = false;
 };
 
 }  // namespace testhilfe
