@@ -89,7 +89,11 @@ void Satzdatei::lesen(std::span<unsigned char> bild) {
   const bool im_puffer =
       position_ >= lese_anfang_ && position_ + satzgroesse_ <= lese_anfang_ + lesepuffer_.size();
   if (!im_puffer) {
-    lesepuffer_.resize(std::max(puffer_groesse_ / satzgroesse_, std::size_t{1}) * satzgroesse_);
+    // No more than the file still holds: a small file never fills a large buffer.
+    const std::uint64_t uebrig = laenge_ > position_ ? (laenge_ - position_) / satzgroesse_ : 0;
+    const std::size_t saetze = static_cast<std::size_t>(std::clamp<std::uint64_t>(
+        uebrig, 1, std::max(puffer_groesse_ / satzgroesse_, std::size_t{1})));
+    lesepuffer_.resize(saetze * satzgroesse_);
     lese_anfang_ = position_;
     lesepuffer_.resize(fs_.lesen(h, position_, lesepuffer_));
     if (lesepuffer_.size() < satzgroesse_) {

@@ -110,6 +110,9 @@ constexpr const char* aendernde_aufrufe[] = {
     "openat",   "write",     "pwrite64", "rename",    "renameat", "renameat2", "unlink",
     "unlinkat", "ftruncate", "fsync",    "fdatasync", "fchmod",   "fchown"};
 
+// LeakSanitizer cannot work under a tracer; a sanitizer build runs traced without it.
+const std::string ohne_lsan = "ASAN_OPTIONS=detect_leaks=0";
+
 std::string strace_pfad() {
   const char* path = std::getenv("PATH");
   std::istringstream teile(path ? path : "/usr/bin:/bin");
@@ -192,8 +195,8 @@ TEST(Abbruch, GetoetetVorJedemAenderndenAufruf) {
         Testverzeichnis tv, log;
         aufbauen(tv);
         auto befehl = ltrkonv(tv);
-        befehl.insert(befehl.begin(),
-                      {strace, "-f", "-qq", "-e", "trace=" + liste, "-o", log.datei("p")});
+        befehl.insert(befehl.begin(), {strace, "-f", "-qq", "-E", ohne_lsan, "-e", "trace=" + liste,
+                                       "-o", log.datei("p")});
         ASSERT_EQ(ausfuehren(befehl).status, 0);
         aufrufe = aendernde_aufrufe_zaehlen(log.datei("p"));
       }
@@ -205,9 +208,10 @@ TEST(Abbruch, GetoetetVorJedemAenderndenAufruf) {
           Testverzeichnis tv;
           aufbauen(tv);
           auto befehl = ltrkonv(tv);
-          befehl.insert(befehl.begin(),
-                        {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + name, "-e",
-                         "inject=" + name + ":signal=KILL:when=" + std::to_string(k)});
+          befehl.insert(
+              befehl.begin(),
+              {strace, "-f", "-qq", "-E", ohne_lsan, "-o", "/dev/null", "-e", "trace=" + name, "-e",
+               "inject=" + name + ":signal=KILL:when=" + std::to_string(k)});
           const Ergebnis getoetet = ausfuehren(befehl);
           ASSERT_NE(getoetet.status, 0) << "the kill point was not reached";
           nur_gesichert += wiederherstellbar(tv, orig, *format);

@@ -39,41 +39,48 @@ std::optional<std::string> befehl(Dateisystem& fs, const Altsatz_Layout& format)
 
 TEST(Stromausfall, NachJedemSchritt) {
   std::size_t zustaende = 0, vollendet = 0, schritte = 0;
+  // Three files of the same record count, and of different counts (one of more than one write,
+  // one with a trailing piece); a name in capitals, which is written anew in small letters.
+  const struct {
+    const char* fall;
+    std::uint64_t saetze[3];
+  } verzeichnisse[] = {{"gleiche Satzzahl", {3, 3, 3}}, {"verschiedene Satzzahl", {200, 3, 1}}};
   for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
-    // Same record counts, then one file of a different count; a trailing piece on one.
-    Bytes mit_rest = beispiel::altdatei(*format, 3, 3);
-    mit_rest.resize(mit_rest.size() + 11, 0x42);
-    const std::vector<Original> orig = {{"a.ltr", beispiel::altdatei(*format, 3, 1)},
-                                        {"B.LTR", beispiel::altdatei(*format, 3, 2)},
-                                        {"c.ltr", beispiel::altdatei(*format, 1, 4)},
-                                        {"d.ltr", mit_rest}};
-    Speicher_Dateisystem lauf(pfad);
-    for (const auto& o : orig) lauf.datei_setzen(o.name, o.inhalt);
-    lauf.bilder_aufnehmen(true);
-    ASSERT_EQ(befehl(lauf, *format), std::nullopt);
-    schritte += lauf.bilder();
+    for (const auto& v : verzeichnisse) {
+      std::vector<Original> orig;
+      const char* dateinamen[] = {"a.ltr", "B.LTR", "c.ltr"};
+      for (std::size_t i = 0; i < 3; ++i)
+        orig.push_back({dateinamen[i], beispiel::altdatei(*format, v.saetze[i], i + 1)});
+      orig[2].inhalt.resize(orig[2].inhalt.size() + 11, 0x42);
+      Speicher_Dateisystem lauf(pfad);
+      for (const auto& o : orig) lauf.datei_setzen(o.name, o.inhalt);
+      lauf.bilder_aufnehmen(true);
+      ASSERT_EQ(befehl(lauf, *format), std::nullopt);
+      schritte += lauf.bilder();
 
-    for (std::size_t i = 0; i < lauf.bilder(); ++i) {
-      for (const Rest namen : {Rest::alles, Rest::nichts, Rest::anfang}) {
-        for (const Rest daten : {Rest::alles, Rest::nichts, Rest::anfang}) {
-          SCOPED_TRACE(std::string(format->version) + ", cut after step " + std::to_string(i) +
-                       ", names: " + rest_name(namen) + ", data: " + rest_name(daten));
-          ++zustaende;
-          Speicher_Dateisystem fs = lauf.nach_stromausfall(i, namen, daten);
-          const auto meldung = befehl(fs, *format);
-          vollendet += meldung ? 0 : 1;
-          const auto sicherung = fs.datei(std::string(sicherung_name));
-          for (const auto& o : orig) {
-            const auto jetzt =
-                fs.datei(neuer_name(o.name)) ? fs.datei(neuer_name(o.name)) : fs.datei(o.name);
-            const bool da = jetzt && !orakel::abweichung(*jetzt, o.inhalt, format->art);
-            if (!meldung) {
-              EXPECT_TRUE(da) << o.name << " is not converted, and the command said nothing";
-            } else if (!da && !(jetzt && *jetzt == o.inhalt)) {
-              EXPECT_TRUE(sicherung && *sicherung == o.inhalt) << o.name << " is lost";
+      for (std::size_t i = 0; i < lauf.bilder(); ++i) {
+        for (const Rest namen : {Rest::alles, Rest::nichts, Rest::anfang}) {
+          for (const Rest daten : {Rest::alles, Rest::nichts, Rest::anfang}) {
+            SCOPED_TRACE(std::string(format->version) + ", " + v.fall + ", cut after step " +
+                         std::to_string(i) + ", names: " + rest_name(namen) +
+                         ", data: " + rest_name(daten));
+            ++zustaende;
+            Speicher_Dateisystem fs = lauf.nach_stromausfall(i, namen, daten);
+            const auto meldung = befehl(fs, *format);
+            vollendet += meldung ? 0 : 1;
+            const auto sicherung = fs.datei(std::string(sicherung_name));
+            for (const auto& o : orig) {
+              const auto jetzt =
+                  fs.datei(neuer_name(o.name)) ? fs.datei(neuer_name(o.name)) : fs.datei(o.name);
+              const bool da = jetzt && !orakel::abweichung(*jetzt, o.inhalt, format->art);
+              if (!meldung) {
+                EXPECT_TRUE(da) << o.name << " is not converted, and the command said nothing";
+              } else if (!da && !(jetzt && *jetzt == o.inhalt)) {
+                EXPECT_TRUE(sicherung && *sicherung == o.inhalt) << o.name << " is lost";
+              }
             }
+            if (::testing::Test::HasFailure()) return;
           }
-          if (::testing::Test::HasFailure()) return;
         }
       }
     }
