@@ -63,8 +63,9 @@ Formatbefund::~Formatbefund() {
 template <class F>
 bool Formatbefund::alle_saetze(std::size_t satzgroesse, F pruefe) {
   constexpr std::size_t block_saetze = 128;
-  std::vector<unsigned char> puffer(block_saetze * satzgroesse);
   const std::uint64_t anzahl = groesse_ / satzgroesse;
+  std::vector<unsigned char> puffer(
+      static_cast<std::size_t>(std::min<std::uint64_t>(block_saetze, anzahl)) * satzgroesse);
   for (std::uint64_t k = 0; k < anzahl; k += block_saetze) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block_saetze, anzahl - k));
     const std::size_t gelesen =

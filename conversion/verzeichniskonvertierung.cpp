@@ -99,7 +99,8 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
     stand += static_cast<std::int64_t>(platz_fuer(e.saetze * Satz_3_00.groesse)) -
              static_cast<std::int64_t>(vorher_frei);
     spitze = std::max(spitze, stand);
-    vorher_frei = e.eintrag.links > 1 ? 0 : platz_fuer(e.eintrag.groesse);
+    // A file with other names, or whose links the system cannot tell, frees nothing.
+    vorher_frei = e.eintrag.links == 1 ? platz_fuer(e.eintrag.groesse) : 0;
   }
   p.benoetigt = static_cast<std::uint64_t>(spitze);
   p.frei = p.benoetigt == 0 ? 0 : fs.freier_platz(pfad);

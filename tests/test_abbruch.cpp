@@ -4,10 +4,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
+#include "tests/support/orakel.hpp"
 #include "tests/support/prozess.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
@@ -23,7 +30,8 @@ struct Original {
 
 // Every file is its original or its complete conversion, or its original is in the backup.
 // Returns how many are only in the backup.
-int wiederherstellbar(const Testverzeichnis& tv, const std::vector<Original>& orig) {
+int wiederherstellbar(const Testverzeichnis& tv, const std::vector<Original>& orig,
+                      const konv::Altsatz_Layout& format = konv::Satz_1_01) {
   const std::string bak = tv.datei(std::string(konv::sicherung_name));
   const Bytes sicherung = vorhanden(bak) ? lesen(bak) : Bytes{};
   int nur_gesichert = 0;
@@ -31,7 +39,7 @@ int wiederherstellbar(const Testverzeichnis& tv, const std::vector<Original>& or
     const std::string datei = tv.datei(o.name);
     if (vorhanden(datei)) {
       const Bytes jetzt = lesen(datei);
-      if (jetzt == o.inhalt || ist_konvertierung(jetzt, o.inhalt, konv::Satz_1_01)) continue;
+      if (jetzt == o.inhalt || ist_konvertierung(jetzt, o.inhalt, format)) continue;
     }
     EXPECT_EQ(sicherung, o.inhalt) << o.name << " is not recoverable";
     ++nur_gesichert;
@@ -93,4 +101,149 @@ TEST(Abbruch, GetoetetZuJedemZeitpunkt) {
       "[ covered  ] %d kill runs over %.2f s; %d caught a file mid-way, %d next runs stopped at "
       "the backup\n",
       laeufe, dauer, mitten_drin, angehalten);
+}
+
+namespace {
+
+// The system calls that change files; an open counts when it may write.
+constexpr const char* aendernde_aufrufe[] = {
+    "openat",   "write",     "pwrite64", "rename",    "renameat", "renameat2", "unlink",
+    "unlinkat", "ftruncate", "fsync",    "fdatasync", "fchmod",   "fchown"};
+
+// LeakSanitizer cannot work under a tracer; a sanitizer build runs traced without it.
+const std::string ohne_lsan = "ASAN_OPTIONS=detect_leaks=0";
+
+std::string strace_pfad() {
+  const char* path = std::getenv("PATH");
+  std::istringstream teile(path ? path : "/usr/bin:/bin");
+  std::string teil;
+  while (std::getline(teile, teil, ':')) {
+    const std::string p = teil + "/strace";
+    if (!teil.empty() && ::access(p.c_str(), X_OK) == 0) return p;
+  }
+  return {};
+}
+
+// For each call name, the numbers (from 1, as strace counts them) of its calls in an undisturbed
+// run that change a file: opens that may write, writes other than to the output.
+std::map<std::string, std::vector<int>> aendernde_aufrufe_zaehlen(const std::string& protokoll) {
+  std::map<std::string, int> gezaehlt;
+  std::map<std::string, std::vector<int>> punkte;
+  std::ifstream ein(protokoll);
+  std::string zeile;
+  const std::regex aufruf(R"(^\d+\s+(\w+)\((\S*?)[,)](.*))");
+  std::smatch m;
+  while (std::getline(ein, zeile)) {
+    if (!std::regex_search(zeile, m, aufruf)) continue;  // signals, exits, resumed calls
+    const std::string name = m[1];
+    const int k = ++gezaehlt[name];
+    const std::string rest = m[3];
+    if (name == "openat" && rest.find("O_WRONLY") == std::string::npos &&
+        rest.find("O_RDWR") == std::string::npos && rest.find("O_CREAT") == std::string::npos &&
+        rest.find("O_TRUNC") == std::string::npos)
+      continue;
+    if (name == "write" && (m[2] == "1" || m[2] == "2")) continue;
+    punkte[name].push_back(k);
+  }
+  return punkte;
+}
+
+}  // namespace
+
+// A SIGKILL before every call that changes a file, one kill point at a time, in directories of
+// three files with the same and with different record counts, in both old formats. After the
+// kill, after the next run and after one more run with a new file, every original is itself, its
+// complete conversion, or in "Literatur.Bak"; no run exits 0 unless all are converted.
+TEST(Abbruch, GetoetetVorJedemAenderndenAufruf) {
+  const std::string strace = strace_pfad();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  if (ausfuehren({strace, "-f", "-qq", "-o", "/dev/null", "/bin/true"}).status != 0)
+    GTEST_SKIP() << "strace cannot trace processes here";
+  std::string liste;
+  for (const char* a : aendernde_aufrufe) liste += std::string(liste.empty() ? "" : ",") + a;
+
+  // 200 records make a new file of more than one write.
+  const struct {
+    const char* fall;
+    std::uint64_t saetze[3];
+  } verzeichnisse[] = {{"gleiche Satzzahl", {200, 200, 200}},
+                       {"verschiedene Satzzahl", {200, 17, 1}}};
+  int punkte = 0, mitten_in_datei = 0, nur_gesichert = 0;
+  for (const auto* format : {&konv::Satz_1_00, &konv::Satz_1_01}) {
+    for (const auto& v : verzeichnisse) {
+      std::vector<Original> orig;
+      for (std::uint64_t i = 0; i < 3; ++i)
+        orig.push_back({"datei" + std::to_string(i) + ".ltr",
+                        beispiel::altdatei(*format, v.saetze[i], 10 + i)});
+      const Original neu_dazu{"dazu.ltr", beispiel::altdatei(*format, 3, 20)};
+      auto aufbauen = [&](const Testverzeichnis& tv) {
+        for (const auto& o : orig) schreiben(tv.datei(o.name), o.inhalt);
+      };
+      auto ltrkonv = [&](const Testverzeichnis& tv) {
+        return std::vector<std::string>{BK_LTRKONV, "konvertiere", "--quelle", format->version,
+                                        tv.pfad()};
+      };
+      auto alle_konvertiert = [&](const Testverzeichnis& tv, const std::vector<Original>& o) {
+        for (const auto& d : o)
+          EXPECT_EQ(orakel::abweichung(lesen(tv.datei(d.name)), d.inhalt, format->art),
+                    std::nullopt)
+              << d.name;
+      };
+
+      std::map<std::string, std::vector<int>> aufrufe;
+      {
+        Testverzeichnis tv, log;
+        aufbauen(tv);
+        auto befehl = ltrkonv(tv);
+        befehl.insert(befehl.begin(), {strace, "-f", "-qq", "-E", ohne_lsan, "-e", "trace=" + liste,
+                                       "-o", log.datei("p")});
+        ASSERT_EQ(ausfuehren(befehl).status, 0);
+        aufrufe = aendernde_aufrufe_zaehlen(log.datei("p"));
+      }
+      for (const auto& [name, nummern] : aufrufe) {
+        for (const int k : nummern) {
+          SCOPED_TRACE(std::string(format->version) + ", " + v.fall + ": killed before " + name +
+                       " #" + std::to_string(k));
+          ++punkte;
+          Testverzeichnis tv;
+          aufbauen(tv);
+          auto befehl = ltrkonv(tv);
+          befehl.insert(
+              befehl.begin(),
+              {strace, "-f", "-qq", "-E", ohne_lsan, "-o", "/dev/null", "-e", "trace=" + name, "-e",
+               "inject=" + name + ":signal=KILL:when=" + std::to_string(k)});
+          const Ergebnis getoetet = ausfuehren(befehl);
+          ASSERT_NE(getoetet.status, 0) << "the kill point was not reached";
+          nur_gesichert += wiederherstellbar(tv, orig, *format);
+          for (const auto& o : orig)
+            if (vorhanden(tv.datei(o.name)) &&
+                orakel::ist_teilkonvertierung(lesen(tv.datei(o.name)), o.inhalt, format->art) &&
+                !lesen(tv.datei(o.name)).empty()) {
+              ++mitten_in_datei;
+              break;
+            }
+
+          const Ergebnis weiter = ausfuehren(ltrkonv(tv));
+          wiederherstellbar(tv, orig, *format);
+          EXPECT_EQ(weiter.status, 0) << weiter.aus << weiter.fehler;
+          if (weiter.status == 0) alle_konvertiert(tv, orig);
+
+          schreiben(tv.datei(neu_dazu.name), neu_dazu.inhalt);
+          const Ergebnis dazu = ausfuehren(ltrkonv(tv));
+          EXPECT_EQ(dazu.status, 0) << dazu.aus << dazu.fehler;
+          auto alle = orig;
+          alle.push_back(neu_dazu);
+          if (dazu.status == 0) alle_konvertiert(tv, alle);
+          EXPECT_EQ(wiederherstellbar(tv, alle, *format), 0);
+          if (::testing::Test::HasFailure()) return;
+        }
+      }
+    }
+  }
+  std::printf(
+      "[ covered  ] %d kill points; %d landed inside a data file, %d left an original only in "
+      "the backup\n",
+      punkte, mitten_in_datei, nur_gesichert);
+  EXPECT_GT(mitten_in_datei, 0) << "no kill landed inside a file";
+  EXPECT_GT(nur_gesichert, 0) << "no kill left an original in the backup alone";
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/codepage.hpp"
+#include "tests/support/orakel.hpp"
 
 using namespace konv;
 
@@ -16,5 +17,15 @@ TEST(Codepage, Cp1252WieWindows) {
     char16_t aus = 0;
     EXPECT_EQ(cp1252_dekodieren({&f.byte, 1}, {&aus, 1}), 1u);
     EXPECT_EQ(aus, f.zeichen) << std::hex << int{f.byte};
+  }
+}
+
+// Every byte, against the oracle's own table of the code page.
+TEST(Codepage, JedesByteWieDieTabelle) {
+  for (unsigned b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    char16_t aus = 0;
+    cp1252_dekodieren({&byte, 1}, {&aus, 1});
+    EXPECT_EQ(aus, testhilfe::orakel::cp1252(byte)) << std::hex << b;
   }
 }

@@ -15,9 +15,9 @@
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/satzabbildung.hpp"
-#include "conversion/satzpruefung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/orakel.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
@@ -71,16 +71,9 @@ class Einzeldatei : public ::testing::Test {
                                 dateiname + ".ltr", Satz_1_01, &ergebnis);
   }
 
-  // The new file holds the complete conversion of the old content.
+  // The new file holds the complete conversion of the old content, judged by the oracle.
   static void ist_konvertierung(const Bytes& neu, const Bytes& alt, const Altsatz_Layout& format) {
-    const std::size_t n = alt.size() / format.groesse;
-    ASSERT_EQ(neu.size(), n * Satz_3_00.groesse);
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::span<const unsigned char> a(alt.data() + k * format.groesse, format.groesse);
-      const std::span<const unsigned char> b(neu.data() + k * Satz_3_00.groesse, Satz_3_00.groesse);
-      EXPECT_EQ(satz_abweichung(format, a, static_cast<std::int32_t>(k + 1), b), std::nullopt)
-          << "record " << k + 1;
-    }
+    EXPECT_EQ(orakel::abweichung(neu, alt, format.art), std::nullopt);
   }
 
   Testverzeichnis tv;
@@ -350,11 +343,15 @@ TEST_F(Einzeldatei, LinksWerdenNieDurchschrieben) {
          hardlink_anlegen(draussen.datei("fremd"), t.datei(bak_name));
        }},
   };
+  std::string nicht_hier;  // rows this system cannot set up
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
     Testverzeichnis t;
     f.aufbau(t);
-    if (!vorhanden(t.datei(bak_name))) continue;  // no such links on this system
+    if (!vorhanden(t.datei(bak_name))) {
+      nicht_hier += std::string(nicht_hier.empty() ? "" : "; ") + f.fall;
+      continue;
+    }
     schreiben(t.datei("d.ltr"), alt);
     EXPECT_EQ(konvertieren_in(t, "d"), std::nullopt);
     ist_konvertierung(lesen(t.datei("d.ltr")), alt, Satz_1_01);
@@ -364,28 +361,59 @@ TEST_F(Einzeldatei, LinksWerdenNieDurchschrieben) {
 
   // A data file that is a link: read through it, and replaced by a file of its own.
   Testverzeichnis t;
-  if (!symlink_anlegen(draussen.datei("fremd"), t.datei("l.ltr"))) return;
-  EXPECT_EQ(konvertieren_in(t, "l"), std::nullopt);
-  ist_konvertierung(lesen(t.datei("l.ltr")), fremd, Satz_1_01);
+  if (symlink_anlegen(draussen.datei("fremd"), t.datei("l.ltr"))) {
+    EXPECT_EQ(konvertieren_in(t, "l"), std::nullopt);
+    ist_konvertierung(lesen(t.datei("l.ltr")), fremd, Satz_1_01);
+    EXPECT_EQ(lesen(draussen.datei("fremd")), fremd);
+  } else {
+    nicht_hier += std::string(nicht_hier.empty() ? "" : "; ") + "Datendatei als Link";
+  }
+  if (!nicht_hier.empty()) GTEST_SKIP() << "not on this system: " << nicht_hier;
+}
+
+// Where the system cannot tell a file's links, a backup is deleted and never truncated: another
+// name may hold the same data.
+TEST_F(Einzeldatei, UnbekannteLinksWerdenNieGekuerzt) {
+  Testverzeichnis draussen;
+  const Bytes fremd = beispiel::altdatei(Satz_1_01, 2, 4);
+  schreiben(draussen.datei("fremd"), fremd);
+  if (!hardlink_anlegen(draussen.datei("fremd"), tv.datei(bak_name)))
+    GTEST_SKIP() << "no hard links on this system";
+  // Its conversion is there, so the backup may go.
+  schreiben(tv.datei("fertig.ltr"), orakel::konvertiert(fremd, Altformat::v1_01));
+  const Bytes alt = beispiel::altdatei(Satz_1_01, 2, 5);
+  schreiben(tv.datei("d.ltr"), alt);
+  Fehler_Dateisystem fs;
+  fs.links_unbekannt();
+  EXPECT_EQ(konvertieren("d", Satz_1_01, fs), std::nullopt);
+  ist_konvertierung(lesen(tv.datei("d.ltr")), alt, Satz_1_01);
   EXPECT_EQ(lesen(draussen.datei("fremd")), fremd);
+  for (const auto& a : fs.aufrufe())
+    EXPECT_FALSE(a.op == Op::anlegen && a.pfad == tv.datei(bak_name)) << "the backup truncated";
 }
 
 // Named fixtures: old files and their conversions, byte for byte, the bytes without meaning
-// that one record leaves to the next included.
+// that one record leaves to the next included. "harte_faelle" holds length bytes above capacity,
+// NUL and a lone CR in the text, and records shorter than the one before. The oracle gives the
+// same bytes, so neither it nor the conversion can drift alone.
 TEST_F(Einzeldatei, BekannteDateienGebenBekannteBytes) {
-  for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
-    const std::string stamm = std::string(BK_TESTDATEN) + "/drei_saetze_" +
-                              (format->art == Altformat::v1_00 ? "1_00" : "1_01");
-    SCOPED_TRACE(stamm);
-    const Bytes alt = lesen(stamm + ".ltr");
-    Testverzeichnis t;
-    schreiben(t.datei("f.ltr"), alt);
-    Satz_3_00_Bild frisch;  // a fresh image, as at the start of a run
-    Speicher_Memo m;
-    ASSERT_EQ(in_lauf_konvertieren({system_dateisystem(), frisch, m, zaehler}, t.pfad(), "f.ltr",
-                                   *format),
-              std::nullopt);
-    EXPECT_EQ(lesen(t.datei("f.ltr")), lesen(stamm + ".4xx"));
-    EXPECT_EQ(lesen(t.datei(bak_name)), alt);
+  for (const char* name : {"drei_saetze", "harte_faelle"}) {
+    for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
+      const std::string stamm = std::string(BK_TESTDATEN) + "/" + name + "_" +
+                                (format->art == Altformat::v1_00 ? "1_00" : "1_01");
+      SCOPED_TRACE(stamm);
+      const Bytes alt = lesen(stamm + ".ltr");
+      const Bytes erwartet = lesen(stamm + ".4xx");
+      EXPECT_EQ(orakel::konvertiert(alt, format->art), erwartet);
+      Testverzeichnis t;
+      schreiben(t.datei("f.ltr"), alt);
+      Satz_3_00_Bild frisch;  // a fresh image, as at the start of a run
+      Speicher_Memo m;
+      ASSERT_EQ(in_lauf_konvertieren({system_dateisystem(), frisch, m, zaehler}, t.pfad(), "f.ltr",
+                                     *format),
+                std::nullopt);
+      EXPECT_EQ(lesen(t.datei("f.ltr")), erwartet);
+      EXPECT_EQ(lesen(t.datei(bak_name)), alt);
+    }
   }
 }

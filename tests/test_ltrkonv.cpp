@@ -419,7 +419,18 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
   EXPECT_EQ(std::system(befehl.c_str()), 0);
   EXPECT_TRUE(datei_text(eins.datei("hilfe.txt")).starts_with("Aufruf: ltrbeispiel"));
   EXPECT_TRUE(abbild(leer.pfad()).empty());
-  EXPECT_TRUE(ltrkonv("--help").aus.starts_with("Aufruf: ltrkonv"));
+  // --help and --version: their text on the output, nothing on the error output.
+  for (const char* a : {"--help", "-h"}) {
+    const Lauf l = ltrkonv(a);
+    EXPECT_TRUE(l.aus.starts_with("Aufruf: ltrkonv BEFEHL [OPTIONEN] [ARGUMENT]\n")) << a << l.aus;
+    EXPECT_NE(l.aus.find("konvertiere --quelle VERSION"), std::string::npos) << a;
+    EXPECT_EQ(l.fehler, "") << a;
+  }
+  for (const char* a : {"--version", "-V"}) {
+    const Lauf l = ltrkonv(a);
+    EXPECT_EQ(l.aus, std::string("ltrkonv ") + BK_VERSION + "\n") << a;
+    EXPECT_EQ(l.fehler, "") << a;
+  }
 }
 
 TEST(Ltrkonv, JedeMeldungNenntDateiUndUrsache) {

@@ -16,10 +16,10 @@
 #include "conversion/ea_fehler.hpp"
 #include "conversion/formaterkennung.hpp"
 #include "conversion/journal.hpp"
-#include "conversion/satzpruefung.hpp"
 #include "conversion/versionsdatei.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/orakel.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
@@ -79,17 +79,11 @@ Bytes konvertiert(const Bytes& alt, const Altsatz_Layout& format) {
   return lesen(t.datei("k.ltr"));
 }
 
-// The new file holds the complete conversion of the old one, judged by the bytes with meaning.
+// The new file holds the complete conversion of the old one, judged by the oracle.
 ::testing::AssertionResult ist_konvertierung_von(const Bytes& neu, const Bytes& alt,
                                                  const Altsatz_Layout& format) {
-  const std::size_t n = alt.size() / format.groesse;
-  if (neu.size() != n * Satz_3_00.groesse)
-    return ::testing::AssertionFailure() << neu.size() << " bytes for " << n << " records";
-  for (std::size_t k = 0; k < n; ++k)
-    if (const auto feld = satz_abweichung(
-            format, std::span(alt).subspan(k * format.groesse, format.groesse),
-            static_cast<std::int32_t>(k + 1), std::span(neu).subspan(k * 5720, 5720)))
-      return ::testing::AssertionFailure() << "record " << k + 1 << ": " << *feld;
+  if (const auto f = orakel::abweichung(neu, alt, format.art))
+    return ::testing::AssertionFailure() << *f;
   return ::testing::AssertionSuccess();
 }
 
@@ -158,24 +152,40 @@ TEST(Formaterkennung, NachStrukturUndLaenge) {
        Befund::konvertieren},
       {"Verzeichnis", [](const std::string& d) { verzeichnis_anlegen(d); }, Befund::keine_datei,
        Befund::keine_datei},
-      {"FIFO", [](const std::string& d) { fifo_anlegen(d); }, Befund::keine_datei,
-       Befund::keine_datei},
-      {"Link ins Leere", [](const std::string& d) { symlink_anlegen("nirgends", d); },
-       Befund::keine_datei, Befund::keine_datei},
   };
   int i = 0;
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
     const std::string datei = tv.datei(std::to_string(i++) + ".ltr");
     f.aufbau(datei);
-    if (!vorhanden(datei)) {
-      std::printf("[ skipped  ] %s: not on this system\n", f.fall);
-      continue;
-    }
     Formatbefund b(system_dateisystem(), datei);
     EXPECT_EQ(b.einordnen(Satz_1_00), f.als_100);
     EXPECT_EQ(b.einordnen(Satz_1_01), f.als_101);
   }
+}
+
+// Entries that are no regular file are never opened; skipped where the system makes none.
+TEST(Formaterkennung, FifoUndLinkInsLeere) {
+  Testverzeichnis tv;
+  const struct {
+    const char* fall;
+    bool (*aufbau)(const std::string&);
+  } faelle[] = {
+      {"FIFO", [](const std::string& d) { return fifo_anlegen(d); }},
+      {"Link ins Leere", [](const std::string& d) { return symlink_anlegen("nirgends", d); }}};
+  std::string nicht_hier;
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    const std::string datei = tv.datei(std::string(f.fall) + ".ltr");
+    if (!f.aufbau(datei)) {
+      nicht_hier += std::string(nicht_hier.empty() ? "" : ", ") + f.fall;
+      continue;
+    }
+    Formatbefund b(system_dateisystem(), datei);
+    EXPECT_EQ(b.einordnen(Satz_1_00), Befund::keine_datei);
+    EXPECT_EQ(b.einordnen(Satz_1_01), Befund::keine_datei);
+  }
+  if (!nicht_hier.empty()) GTEST_SKIP() << "not on this system: " << nicht_hier;
 }
 
 // "Literatur.Bak" as the journal: every state a stopped run or a user can leave, and what the
@@ -540,8 +550,14 @@ TEST(Versionsdatei, WirdErsetztNieDurchschrieben) {
   schreiben(datei, Bytes(300, 0xAB));
   version_speichern(system_dateisystem(), tv.pfad());
   EXPECT_EQ(lesen(datei), erwartet) << "replaced as a whole";
+}
 
-  // A link of that name is replaced; what it leads to stays as it was.
+// A link of that name is replaced; what it leads to stays as it was.
+TEST(Versionsdatei, LinkWirdErsetzt) {
+  Bytes erwartet(104, 0);
+  erwartet[16] = 0x2C;
+  erwartet[17] = 0x01;
+  std::string nicht_hier;
   Testverzeichnis draussen;
   schreiben(draussen.datei("fremd"), Bytes(50, 1));
   for (const bool hart : {true, false}) {
@@ -549,11 +565,15 @@ TEST(Versionsdatei, WirdErsetztNieDurchschrieben) {
     Testverzeichnis t;
     const bool da = hart ? hardlink_anlegen(draussen.datei("fremd"), t.datei(marker_name))
                          : symlink_anlegen(draussen.datei("fremd"), t.datei(marker_name));
-    if (!da) continue;
+    if (!da) {
+      nicht_hier += hart ? "hard link; " : "symbolic link";
+      continue;
+    }
     version_anlegen(system_dateisystem(), t.pfad());
     EXPECT_EQ(lesen(t.datei(marker_name)), erwartet);
     EXPECT_EQ(lesen(draussen.datei("fremd")), Bytes(50, 1));
   }
+  if (!nicht_hier.empty()) GTEST_SKIP() << "not on this system: " << nicht_hier;
 }
 
 TEST(Versionsdatei, Fehler) {

@@ -1,5 +1,7 @@
 #include "tests/support/fehler_dateisystem.hpp"
 
+#include <algorithm>
+
 #include "conversion/ea_fehler.hpp"
 
 namespace testhilfe {
@@ -74,7 +76,9 @@ int Fehler_Dateisystem::faellt(Op op, const std::string& pfad) {
 
 konv::Eintrag Fehler_Dateisystem::eintrag(const std::string& pfad) {
   if (const int c = faellt(Op::eintrag, pfad)) wirf(c, pfad);
-  return echt_.eintrag(pfad);
+  konv::Eintrag e = echt_.eintrag(pfad);
+  if (links_unbekannt_) e.links = 0;
+  return e;
 }
 
 bool Fehler_Dateisystem::existiert(const std::string& pfad) {
@@ -87,6 +91,7 @@ konv::Datei_Handle Fehler_Dateisystem::oeffnen(const std::string& pfad, konv::Zu
   if (const int c = faellt(Op::oeffnen, pfad)) wirf(c, pfad);
   const konv::Datei_Handle h = echt_.oeffnen(pfad, zugriff);
   offen_[h] = pfad;
+  nach_anlegen_[h] = angelegt_ && verfaelschung_ && verfaelschung_->pfad == pfad;
   return h;
 }
 
@@ -94,13 +99,21 @@ konv::Datei_Handle Fehler_Dateisystem::anlegen(const std::string& pfad, konv::An
   if (const int c = faellt(Op::anlegen, pfad)) wirf(c, pfad);
   const konv::Datei_Handle h = echt_.anlegen(pfad, art);
   offen_[h] = pfad;
+  if (verfaelschung_ && verfaelschung_->pfad == pfad) angelegt_ = true;
   return h;
 }
 
 std::size_t Fehler_Dateisystem::lesen(konv::Datei_Handle h, std::uint64_t pos,
                                       std::span<unsigned char> daten) {
   if (const int c = faellt(Op::lesen, offen_[h])) wirf(c, offen_[h]);
-  return echt_.lesen(h, pos, daten);
+  std::size_t n = echt_.lesen(h, pos, daten);
+  if (!verfaelschung_ || !nach_anlegen_[h]) return n;
+  const std::uint64_t o = verfaelschung_->offset;
+  if (o < pos || o >= pos + n) return n;
+  verfaelscht_ = true;
+  if (verfaelschung_->art == Verfaelschung::lesen_kurz) return static_cast<std::size_t>(o - pos);
+  if (verfaelschung_->art == Verfaelschung::lesen_kippt) daten[o - pos] ^= 0x01;
+  return n;
 }
 
 std::size_t Fehler_Dateisystem::schreiben(konv::Datei_Handle h, std::uint64_t pos,
@@ -109,7 +122,19 @@ std::size_t Fehler_Dateisystem::schreiben(konv::Datei_Handle h, std::uint64_t po
     if (!kurz_) wirf(c, offen_[h]);
     return echt_.schreiben(h, pos, daten.first(daten.size() / 2));
   }
-  return echt_.schreiben(h, pos, daten);
+  if (!verfaelschung_ || verfaelschung_->pfad != offen_[h]) return echt_.schreiben(h, pos, daten);
+  std::vector<unsigned char> kopie(daten.begin(), daten.end());
+  const std::uint64_t o = verfaelschung_->offset;
+  if (verfaelschung_->art == Verfaelschung::schreiben_kippt && o >= pos && o < pos + kopie.size()) {
+    kopie[o - pos] ^= 0x01;
+    verfaelscht_ = true;
+  }
+  if (verfaelschung_->art == Verfaelschung::schreiben_haengt) {
+    kopie.push_back(0);
+    verfaelscht_ = true;
+  }
+  // The caller hears that its own bytes were stored, as from a disk that lies.
+  return std::min(echt_.schreiben(h, pos, kopie), daten.size());
 }
 
 std::uint64_t Fehler_Dateisystem::laenge(konv::Datei_Handle h) {

@@ -37,6 +37,13 @@ enum class Fehlerart {
   kurz        // a write stores half of its bytes and reports that
 };
 
+enum class Verfaelschung {
+  schreiben_kippt,   // the byte is flipped on its way to the file
+  schreiben_haengt,  // every write stores one byte more after its data
+  lesen_kurz,        // a read that covers the byte stops before it
+  lesen_kippt        // a read that covers the byte returns it flipped
+};
+
 struct Aufruf {
   Op op;
   std::string pfad;  // for calls on a handle, the path it was opened with
@@ -81,6 +88,16 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   // The free space the layer reports from now on.
   void frei_setzen(std::uint64_t bytes) { frei_ = bytes; }
 
+  // A disk that corrupts what passes to and from the file of that path, at byte offset of the
+  // file. Reads are touched only through handles opened after the layer created the file.
+  void verfaelschen(Verfaelschung art, const std::string& pfad, std::uint64_t offset) {
+    verfaelschung_ = {art, pfad, offset};
+  }
+  // From now on the layer reports links as a system that cannot tell them (0).
+  void links_unbekannt() { links_unbekannt_ = true; }
+  // A corruption has touched data.
+  [[nodiscard]] bool verfaelscht() const { return verfaelscht_; }
+
  private:
   struct Regel {
     bool je_op;
@@ -100,6 +117,16 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   bool ausgeloest_ = false;
   bool kurz_ = false;  // the failing call is a short write
   std::optional<std::uint64_t> frei_;
+  struct Verfaelschungsregel {
+    Verfaelschung art;
+    std::string pfad;
+    std::uint64_t offset;
+  };
+  std::optional<Verfaelschungsregel> verfaelschung_;
+  std::map<konv::Datei_Handle, bool> nach_anlegen_;  // opened after the layer created the file
+  bool angelegt_ = false;
+  bool verfaelscht_ = false;
+  bool links_unbekannt_ = false;
 };
 
 }  // namespace testhilfe

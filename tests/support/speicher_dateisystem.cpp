@@ -1,0 +1,252 @@
+#include "tests/support/speicher_dateisystem.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "conversion/datennamen.hpp"
+#include "conversion/ea_fehler.hpp"
+#include "tests/support/plattform.hpp"
+
+namespace testhilfe {
+
+namespace {
+
+[[noreturn]] void wirf(int code, const std::string& pfad) {
+  throw konv::EA_Fehler::system(code, pfad);
+}
+
+void anwenden(Bytes& daten, const Bytes& stueck, std::uint64_t pos) {
+  if (daten.size() < pos + stueck.size()) daten.resize(pos + stueck.size(), 0);
+  std::copy(stueck.begin(), stueck.end(), daten.begin() + static_cast<std::ptrdiff_t>(pos));
+}
+
+}  // namespace
+
+const char* rest_name(Rest r) {
+  switch (r) {
+    case Rest::alles:
+      return "alles";
+    case Rest::nichts:
+      return "nichts";
+    case Rest::anfang:
+      return "Anfang";
+  }
+  return "?";
+}
+
+std::string Speicher_Dateisystem::name(const std::string& pfad) const {
+  if (!pfad.starts_with(pfad_) || pfad.find('/', pfad_.size()) != std::string::npos)
+    wirf(code::fehlt, pfad);
+  return pfad.substr(pfad_.size());
+}
+
+void Speicher_Dateisystem::datei_setzen(const std::string& n, const Bytes& inhalt) {
+  const int k = z_.naechster++;
+  z_.knoten[k] = {inhalt, inhalt, {}};
+  z_.namen[n] = k;
+  z_.namen_dauerhaft[n] = k;
+}
+
+std::optional<Bytes> Speicher_Dateisystem::datei(const std::string& n) const {
+  const auto it = z_.namen.find(n);
+  if (it == z_.namen.end()) return std::nullopt;
+  return z_.knoten.at(it->second).daten;
+}
+
+void Speicher_Dateisystem::schritt() {
+  if (aufnehmen_) bilder_.push_back(z_);
+}
+
+Speicher_Dateisystem Speicher_Dateisystem::nach_stromausfall(std::size_t i, Rest verzeichnis,
+                                                             Rest daten) const {
+  const Zustand& b = bilder_.at(i);
+  Speicher_Dateisystem s(pfad_);
+  auto wie_viele = [](Rest r, std::size_t n) {
+    return r == Rest::alles ? n : r == Rest::nichts ? 0 : n / 2;
+  };
+  // The names: the durable ones, then the changes since, in order, as far as they survive.
+  std::map<std::string, int> namen = b.namen_dauerhaft;
+  for (std::size_t j = 0; j < wie_viele(verzeichnis, b.namen_offen.size()); ++j) {
+    const auto& a = b.namen_offen[j];
+    if (!a.weg.empty()) namen.erase(a.weg);
+    if (!a.hin.empty()) namen[a.hin] = a.knoten;
+  }
+  for (const auto& [n, k] : namen) {
+    const Knoten& kn = b.knoten.at(k);
+    Bytes inhalt = kn.dauerhaft;
+    const std::size_t m = wie_viele(daten, kn.offen.size());
+    for (std::size_t j = 0; j < m; ++j) {
+      if (kn.offen[j].kuerzen)
+        inhalt.clear();
+      else
+        anwenden(inhalt, kn.offen[j].daten, kn.offen[j].pos);
+    }
+    // A single write not yet durable may survive torn.
+    if (daten == Rest::anfang && kn.offen.size() == 1 && !kn.offen[0].kuerzen) {
+      const Bytes& d = kn.offen[0].daten;
+      anwenden(inhalt, Bytes(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2)),
+               kn.offen[0].pos);
+    }
+    // Names that lead to the same file keep sharing it.
+    if (const auto it = s.z_.knoten.find(k); it == s.z_.knoten.end())
+      s.z_.knoten[k] = {inhalt, inhalt, {}};
+    s.z_.namen[n] = k;
+  }
+  s.z_.namen_dauerhaft = s.z_.namen;
+  s.z_.naechster = b.naechster;
+  return s;
+}
+
+void Speicher_Dateisystem::namen_aendern(const Namensaenderung& a) {
+  if (!a.weg.empty()) z_.namen.erase(a.weg);
+  if (!a.hin.empty()) z_.namen[a.hin] = a.knoten;
+  z_.namen_offen.push_back(a);
+}
+
+int Speicher_Dateisystem::knoten_von(konv::Datei_Handle h) const {
+  const auto it = handles_.find(h);
+  if (it == handles_.end()) throw konv::EA_Fehler(konv::EA_Fehler::nicht_offen);
+  return it->second;
+}
+
+konv::Eintrag Speicher_Dateisystem::eintrag(const std::string& pfad) {
+  const std::string n = name(pfad);
+  konv::Eintrag e;
+  const auto it = z_.namen.find(n);
+  if (it == z_.namen.end()) return e;
+  e.art = konv::Eintragsart::datei;
+  e.groesse = z_.knoten.at(it->second).daten.size();
+  e.links = static_cast<std::uint64_t>(std::count_if(
+      z_.namen.begin(), z_.namen.end(), [&](const auto& p) { return p.second == it->second; }));
+  e.modus = 0644;
+  return e;
+}
+
+bool Speicher_Dateisystem::existiert(const std::string& pfad) {
+  return z_.namen.contains(name(pfad));
+}
+
+konv::Datei_Handle Speicher_Dateisystem::oeffnen(const std::string& pfad, konv::Zugriff) {
+  const auto it = z_.namen.find(name(pfad));
+  if (it == z_.namen.end()) wirf(code::fehlt, pfad);
+  const konv::Datei_Handle h = naechstes_handle_++;
+  handles_[h] = it->second;
+  return h;
+}
+
+konv::Datei_Handle Speicher_Dateisystem::anlegen(const std::string& pfad, konv::Anlegen art) {
+  const std::string n = name(pfad);
+  const auto it = z_.namen.find(n);
+  int k = 0;
+  if (it != z_.namen.end()) {
+    if (art == konv::Anlegen::exklusiv) wirf(code::existiert, pfad);
+    k = it->second;
+    Knoten& kn = z_.knoten.at(k);
+    kn.daten.clear();
+    kn.offen.push_back({true, 0, {}});
+  } else {
+    k = z_.naechster++;
+    z_.knoten[k] = {};
+    namen_aendern({{}, n, k});
+  }
+  const konv::Datei_Handle h = naechstes_handle_++;
+  handles_[h] = k;
+  schritt();
+  return h;
+}
+
+std::size_t Speicher_Dateisystem::lesen(konv::Datei_Handle h, std::uint64_t pos,
+                                        std::span<unsigned char> daten) {
+  const Bytes& d = z_.knoten.at(knoten_von(h)).daten;
+  if (pos >= d.size()) return 0;
+  const std::size_t n = std::min<std::size_t>(daten.size(), d.size() - pos);
+  std::memcpy(daten.data(), d.data() + pos, n);
+  return n;
+}
+
+std::size_t Speicher_Dateisystem::schreiben(konv::Datei_Handle h, std::uint64_t pos,
+                                            std::span<const unsigned char> daten) {
+  Knoten& kn = z_.knoten.at(knoten_von(h));
+  Bytes stueck(daten.begin(), daten.end());
+  anwenden(kn.daten, stueck, pos);
+  kn.offen.push_back({false, pos, std::move(stueck)});
+  schritt();
+  return daten.size();
+}
+
+std::uint64_t Speicher_Dateisystem::laenge(konv::Datei_Handle h) {
+  return z_.knoten.at(knoten_von(h)).daten.size();
+}
+
+void Speicher_Dateisystem::sichern(konv::Datei_Handle h) {
+  Knoten& kn = z_.knoten.at(knoten_von(h));
+  kn.dauerhaft = kn.daten;
+  kn.offen.clear();
+  schritt();
+}
+
+void Speicher_Dateisystem::rechte_uebernehmen(konv::Datei_Handle h, const konv::Eintrag&) {
+  knoten_von(h);
+}
+
+void Speicher_Dateisystem::schliessen(konv::Datei_Handle h) {
+  knoten_von(h);
+  handles_.erase(h);
+  gesperrt_.erase(h);  // the lock ends with its handle
+}
+
+void Speicher_Dateisystem::umbenennen(const std::string& von, const std::string& nach,
+                                      bool ersetzen) {
+  const std::string a = name(von), b = name(nach);
+  const auto it = z_.namen.find(a);
+  if (it == z_.namen.end()) wirf(code::fehlt, von);
+  if (!ersetzen && z_.namen.contains(b)) wirf(code::ziel_existiert, nach);
+  namen_aendern({a, b, it->second});
+  schritt();
+}
+
+void Speicher_Dateisystem::loeschen(const std::string& pfad) {
+  const std::string n = name(pfad);
+  if (!z_.namen.contains(n)) wirf(code::fehlt, pfad);
+  namen_aendern({n, {}, 0});
+  schritt();
+}
+
+void Speicher_Dateisystem::verzeichnis_sichern(const std::string&) {
+  z_.namen_dauerhaft = z_.namen;
+  z_.namen_offen.clear();
+  schritt();
+}
+
+std::vector<std::string> Speicher_Dateisystem::verzeichnis_lesen(const std::string& verzeichnis,
+                                                                 std::string_view muster) {
+  if (verzeichnis != pfad_) wirf(code::fehlt, verzeichnis);
+  const std::string_view endung = muster.substr(1);  // "*" or "*.ltr"
+  std::vector<std::string> namen;
+  for (const auto& [n, k] : z_.namen)
+    if (konv::endet_mit(n, endung)) namen.push_back(n);
+  return namen;
+}
+
+std::uint64_t Speicher_Dateisystem::freier_platz(const std::string&) {
+  return std::uint64_t{1} << 40;
+}
+
+konv::Datei_Handle Speicher_Dateisystem::sperren(const std::string& pfad) {
+  const std::string n = name(pfad);
+  if (!z_.namen.contains(n)) {
+    const int k = z_.naechster++;
+    z_.knoten[k] = {};
+    namen_aendern({{}, n, k});
+    schritt();
+  }
+  const int k = z_.namen.at(n);
+  for (const auto& [h, kn] : handles_)
+    if (kn == k && gesperrt_.contains(h)) throw konv::Sperre_Belegt();
+  const konv::Datei_Handle h = naechstes_handle_++;
+  handles_[h] = k;
+  gesperrt_.insert(h);
+  return h;
+}
+
+}  // namespace testhilfe

@@ -1,0 +1,97 @@
+// A file layer in memory that knows what is durable: a file's data as of its last sichern, a
+// directory's names as of its last verzeichnis_sichern. It keeps a picture after every step,
+// and from each picture builds the states a power cut can leave.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "conversion/dateisystem.hpp"
+#include "tests/support/testverzeichnis.hpp"
+
+namespace testhilfe {
+
+// Of what was not yet durable at the cut: all of it survives, none of it, or its first half.
+enum class Rest { alles, nichts, anfang };
+const char* rest_name(Rest r);
+
+class Speicher_Dateisystem final : public konv::Dateisystem {
+ public:
+  // One directory, pfad, ending in "/".
+  explicit Speicher_Dateisystem(std::string pfad) : pfad_(std::move(pfad)) {}
+
+  // A file of that bare name, already durable.
+  void datei_setzen(const std::string& name, const Bytes& inhalt);
+  // The content of the file of that bare name as it reads now, or nothing.
+  [[nodiscard]] std::optional<Bytes> datei(const std::string& name) const;
+
+  // Keeps a picture after every call that changes something.
+  void bilder_aufnehmen(bool an) { aufnehmen_ = an; }
+  [[nodiscard]] std::size_t bilder() const { return bilder_.size(); }
+  // The state a power cut right after step i (from 0) leaves: of the names not yet made durable,
+  // verzeichnis; of the data not yet made durable, daten.
+  [[nodiscard]] Speicher_Dateisystem nach_stromausfall(std::size_t i, Rest verzeichnis,
+                                                       Rest daten) const;
+
+  konv::Eintrag eintrag(const std::string& pfad) override;
+  bool existiert(const std::string& pfad) override;
+  konv::Datei_Handle oeffnen(const std::string& pfad, konv::Zugriff zugriff) override;
+  konv::Datei_Handle anlegen(const std::string& pfad, konv::Anlegen art) override;
+  std::size_t lesen(konv::Datei_Handle h, std::uint64_t pos,
+                    std::span<unsigned char> daten) override;
+  std::size_t schreiben(konv::Datei_Handle h, std::uint64_t pos,
+                        std::span<const unsigned char> daten) override;
+  std::uint64_t laenge(konv::Datei_Handle h) override;
+  void sichern(konv::Datei_Handle h) override;
+  void rechte_uebernehmen(konv::Datei_Handle h, const konv::Eintrag& von) override;
+  void schliessen(konv::Datei_Handle h) override;
+  void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) override;
+  void loeschen(const std::string& pfad) override;
+  void verzeichnis_sichern(const std::string& verzeichnis) override;
+  std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
+                                             std::string_view muster) override;
+  std::uint64_t freier_platz(const std::string& verzeichnis) override;
+  konv::Datei_Handle sperren(const std::string& pfad) override;
+
+ private:
+  // A change of a file's data: a write, or a truncation (daten empty, kuerzen).
+  struct Aenderung {
+    bool kuerzen = false;
+    std::uint64_t pos = 0;
+    Bytes daten;
+  };
+  struct Knoten {
+    Bytes daten, dauerhaft;
+    std::vector<Aenderung> offen;  // since the last sichern
+  };
+  // A change of names: weg loses its name, hin gets knoten (either may be empty).
+  struct Namensaenderung {
+    std::string weg, hin;
+    int knoten = 0;
+  };
+  struct Zustand {
+    std::map<std::string, int> namen, namen_dauerhaft;
+    std::vector<Namensaenderung> namen_offen;
+    std::map<int, Knoten> knoten;
+    int naechster = 1;
+  };
+
+  std::string name(const std::string& pfad) const;  // the bare name; fails outside the directory
+  int knoten_von(konv::Datei_Handle h) const;
+  void namen_aendern(const Namensaenderung& a);
+  void schritt();
+
+  std::string pfad_;
+  Zustand z_;
+  std::map<konv::Datei_Handle, int> handles_;
+  std::set<konv::Datei_Handle> gesperrt_;  // handles that hold a lock
+  konv::Datei_Handle naechstes_handle_ = 1;
+  bool aufnehmen_ = false;
+  std::vector<Zustand> bilder_;
+};
+
+}  // namespace testhilfe

@@ -1,0 +1,110 @@
+// Faults that only a check of content finds: a disk that corrupts a write or a read, a journal
+// that trusts a record number it should compare, names that differ only in case.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "beispiel/beispieldaten.hpp"
+#include "conversion/datennamen.hpp"
+#include "conversion/ea_fehler.hpp"
+#include "conversion/verzeichniskonvertierung.hpp"
+#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/orakel.hpp"
+#include "tests/support/plattform.hpp"
+#include "tests/support/testverzeichnis.hpp"
+
+using namespace konv;
+using namespace testhilfe;
+
+namespace {
+
+const std::string bak(sicherung_name);
+
+std::optional<std::string> befehl(Dateisystem& fs, const std::string& pfad,
+                                  const Altsatz_Layout& format = Satz_1_01) {
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  Konvert_Beobachter beobachter;
+  try {
+    verzeichnis_konvertieren({fs, bild, memo, beobachter}, pfad, format);
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The read-back check catches what the disk changed, says so, and puts the original back; a
+// data file written in capitals leaves no new file of the other spelling beside it.
+TEST(Gegenprobe, PlatteVerfaelscht) {
+  constexpr std::size_t satz = 5720;
+  const struct {
+    const char* fall;
+    Verfaelschung art;
+    std::uint64_t offset;
+    std::string meldung;
+  } faelle[] = {
+      {"ein Zeichen von Feld_1 im Satz 1", Verfaelschung::schreiben_kippt, 3,
+       "Prüfung: Satz 1 weicht ab"},
+      {"die Satznummer des Satzes 2", Verfaelschung::schreiben_kippt, satz + 5488,
+       "Prüfung: Satz 2 weicht ab"},
+      {"die Lücke am Ende des Satzes 3", Verfaelschung::schreiben_kippt, 2 * satz + 5718,
+       "Prüfung: Satz 3 weicht ab"},
+      {"ein Byte zu viel", Verfaelschung::schreiben_haengt, 0,
+       "Prüfung: die neue Datei hat nicht so viele Sätze wie die alte"},
+      {"kurz gelesen im Satz 2", Verfaelschung::lesen_kurz, satz + 100,
+       ea_fehlertext(EA_Fehler::lesefehler)},
+      {"der Langtext im Satz 1 anders gelesen", Verfaelschung::lesen_kippt, 486,
+       "Prüfung: Satz 1 weicht ab"},
+  };
+  const Bytes alt = beispiel::altdatei(Satz_1_01, 3, 5);
+  for (const char* name : {"x.ltr", "X.LTR"}) {
+    for (const auto& f : faelle) {
+      SCOPED_TRACE(std::string(name) + ": " + f.fall);
+      Testverzeichnis tv;
+      schreiben(tv.datei(name), alt);
+      Fehler_Dateisystem fs;
+      fs.verfaelschen(f.art, tv.datei(neuer_name(name)), f.offset);
+      const auto meldung = befehl(fs, tv.pfad());
+      EXPECT_TRUE(fs.verfaelscht());
+      ASSERT_TRUE(meldung.has_value());
+      std::string erwartet = "\"";
+      erwartet += name;
+      erwartet += "\" wurde nicht konvertiert und ist unverändert";
+      EXPECT_NE(meldung->find(erwartet), std::string::npos) << *meldung;
+      EXPECT_NE(meldung->find(f.meldung), std::string::npos) << *meldung;
+      // The original alone, under its own name; no backup, no marker.
+      EXPECT_EQ(abbild(tv.pfad()), (std::vector<std::pair<std::string, Bytes>>{{name, alt}}));
+    }
+  }
+}
+
+// A 4.xx file whose first record was deleted (so it begins with record number 2) is no partial
+// conversion of a backup of the same records, and nothing is put back over it.
+TEST(Gegenprobe, JournalVergleichtAuchDieErsteSatznummer) {
+  const Bytes satz = beispiel::altsatz(Satz_1_01, 0, 9);
+  Bytes zweimal = satz;
+  zweimal.insert(zweimal.end(), satz.begin(), satz.end());
+  const Bytes neu = orakel::konvertiert(zweimal, Altformat::v1_01);
+  const Bytes ohne_ersten(neu.begin() + 5720, neu.end());  // numbered 2
+
+  Testverzeichnis tv;
+  schreiben(tv.datei(bak), zweimal);
+  schreiben(tv.datei("x.ltr"), ohne_ersten);
+  const auto vorher = abbild(tv.pfad());
+  const auto meldung = befehl(system_dateisystem(), tv.pfad());
+  ASSERT_TRUE(meldung.has_value());
+  EXPECT_NE(meldung->find("Es wurde nichts verändert."), std::string::npos) << *meldung;
+  EXPECT_EQ(abbild(tv.pfad()), vorher);
+}
+
+// The file list of the window: data files only, by name without regard to case.
+TEST(Gegenprobe, DateilisteOhneRuecksichtAufSchreibweise) {
+  Testverzeichnis tv;
+  for (const char* n : {"b.ltr", "C.LTR", "a.ltr", "B2.ltr"}) schreiben(tv.datei(n), {1});
+  schreiben(tv.datei("notiz.txt"), {1});
+  verzeichnis_anlegen(tv.datei("v.ltr"));
+  EXPECT_EQ(listen_namen(system_dateisystem(), tv.pfad()),
+            (std::vector<std::string>{"a.ltr", "b.ltr", "B2.ltr", "C.LTR"}));
+}

@@ -1,0 +1,90 @@
+// A power cut after every step of a batch: the files keep what was made durable and, of what
+// was not, all, none or the first half. The next command on that state loses nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "beispiel/beispieldaten.hpp"
+#include "conversion/datennamen.hpp"
+#include "conversion/verzeichniskonvertierung.hpp"
+#include "tests/support/orakel.hpp"
+#include "tests/support/speicher_dateisystem.hpp"
+
+using namespace konv;
+using namespace testhilfe;
+
+namespace {
+
+const std::string pfad = "/strom/";
+
+struct Original {
+  std::string name;
+  Bytes inhalt;
+};
+
+std::optional<std::string> befehl(Dateisystem& fs, const Altsatz_Layout& format) {
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  Konvert_Beobachter beobachter;
+  try {
+    verzeichnis_konvertieren({fs, bild, memo, beobachter}, pfad, format);
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TEST(Stromausfall, NachJedemSchritt) {
+  std::size_t zustaende = 0, vollendet = 0, schritte = 0;
+  // Three files of the same record count, and of different counts (one of more than one write,
+  // one with a trailing piece); a name in capitals, which is written anew in small letters.
+  const struct {
+    const char* fall;
+    std::uint64_t saetze[3];
+  } verzeichnisse[] = {{"gleiche Satzzahl", {3, 3, 3}}, {"verschiedene Satzzahl", {200, 3, 1}}};
+  for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
+    for (const auto& v : verzeichnisse) {
+      std::vector<Original> orig;
+      const char* dateinamen[] = {"a.ltr", "B.LTR", "c.ltr"};
+      for (std::size_t i = 0; i < 3; ++i)
+        orig.push_back({dateinamen[i], beispiel::altdatei(*format, v.saetze[i], i + 1)});
+      orig[2].inhalt.resize(orig[2].inhalt.size() + 11, 0x42);
+      Speicher_Dateisystem lauf(pfad);
+      for (const auto& o : orig) lauf.datei_setzen(o.name, o.inhalt);
+      lauf.bilder_aufnehmen(true);
+      ASSERT_EQ(befehl(lauf, *format), std::nullopt);
+      schritte += lauf.bilder();
+
+      for (std::size_t i = 0; i < lauf.bilder(); ++i) {
+        for (const Rest namen : {Rest::alles, Rest::nichts, Rest::anfang}) {
+          for (const Rest daten : {Rest::alles, Rest::nichts, Rest::anfang}) {
+            SCOPED_TRACE(std::string(format->version) + ", " + v.fall + ", cut after step " +
+                         std::to_string(i) + ", names: " + rest_name(namen) +
+                         ", data: " + rest_name(daten));
+            ++zustaende;
+            Speicher_Dateisystem fs = lauf.nach_stromausfall(i, namen, daten);
+            const auto meldung = befehl(fs, *format);
+            vollendet += meldung ? 0 : 1;
+            const auto sicherung = fs.datei(std::string(sicherung_name));
+            for (const auto& o : orig) {
+              const auto jetzt =
+                  fs.datei(neuer_name(o.name)) ? fs.datei(neuer_name(o.name)) : fs.datei(o.name);
+              const bool da = jetzt && !orakel::abweichung(*jetzt, o.inhalt, format->art);
+              if (!meldung) {
+                EXPECT_TRUE(da) << o.name << " is not converted, and the command said nothing";
+              } else if (!da && !(jetzt && *jetzt == o.inhalt)) {
+                EXPECT_TRUE(sicherung && *sicherung == o.inhalt) << o.name << " is lost";
+              }
+            }
+            if (::testing::Test::HasFailure()) return;
+          }
+        }
+      }
+    }
+  }
+  std::printf("[ covered  ] %zu steps, %zu crash states; the next command completed on %zu\n",
+              schritte, zustaende, vollendet);
+}
