@@ -76,17 +76,15 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
     return b;
   }
 
-  std::vector<Kandidat> teilweise;
+  std::vector<Kandidat> fertig, teilweise;
   for (const auto& name : namen) {
     const std::string datei = pfad + name;
     if (fs.eintrag(datei).art != Eintragsart::datei) continue;
     for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
       switch (mit_sicherung_vergleichen(fs, datei, bak, *format)) {
         case Vergleich::vollstaendig:
-          b.zustand = Journalzustand::konvertiert;
-          b.datei = name;
-          b.format = format->art;
-          return b;
+          fertig.push_back({name, format->art, false});
+          break;
         case Vergleich::teilweise:
           teilweise.push_back({name, format->art, false});
           break;
@@ -99,6 +97,12 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
     }
   }
 
+  auto konvertiert = [&](const Kandidat& k) {
+    b.zustand = Journalzustand::konvertiert;
+    b.datei = k.name;
+    b.format = k.format;
+    return b;
+  };
   auto zurueck = [&](const std::string& name, std::optional<Altformat> format) {
     b.zustand = Journalzustand::teilweise;
     b.datei = name;
@@ -106,13 +110,24 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
     b.teil_neu = teil_neu_von(name, teilweise);
     return b;
   };
-  // The name recorded before the move is the surest sign; without one, a single candidate.
-  if (!vermerk.empty() && endet_mit(vermerk, daten_endung) &&
-      vermerk.find_first_of("/\\") == std::string::npos) {
+  // The name recorded before the move is the surest sign: when its file is gone, empty, or holds
+  // whole records of the backup's conversion, the backup is its own, whatever other files (a
+  // copy, say) hold. A piece shorter than a record may as well be the untouched original, so it
+  // counts only when no file holds the complete conversion.
+  const bool vermerkt = !vermerk.empty() && endet_mit(vermerk, daten_endung) &&
+                        vermerk.find_first_of("/\\") == std::string::npos;
+  if (vermerkt) {
+    const std::string neu = neuer_name(vermerk);
+    for (const auto& k : fertig)
+      if (k.name == neu) return konvertiert(k);
     if (fs.eintrag(pfad + vermerk).art == Eintragsart::fehlt) return zurueck(vermerk, {});
     for (const auto& k : teilweise)
-      if (k.name == vermerk) return zurueck(k.name, k.format);
+      if (k.name == vermerk && !k.angefangen) return zurueck(k.name, k.format);
   }
+  if (!fertig.empty()) return konvertiert(fertig.front());
+  if (vermerkt)
+    for (const auto& k : teilweise)
+      if (k.name == vermerk) return zurueck(k.name, k.format);
   std::erase_if(teilweise, [](const Kandidat& k) { return k.angefangen; });
   std::vector<std::string> kandidaten;
   for (const auto& k : teilweise)
@@ -148,7 +163,7 @@ std::string unklar_meldung(const Eintrag& sicherung) {
   const std::uint64_t g = sicherung.groesse;
   return "\"Literatur.Bak\" (" + anzahl(g, "Byte", "Bytes") + ", " + saetze(g / Satz_1_00.groesse) +
          " als 1.00, " + saetze(g / Satz_1_01.groesse) +
-         " als 1.01–1.70) enthält Daten, die keiner Datendatei dieses Verzeichnisses "
+         " als 1.01-1.70) enthält Daten, die keiner Datendatei dieses Verzeichnisses "
          "eindeutig zugehören. Geben Sie der Datei wieder den Namen der Datendatei (*.ltr), zu "
          "der sie gehört, und starten Sie die Konvertierung erneut. Es wurde nichts verändert.";
 }
@@ -157,13 +172,29 @@ namespace {
 
 constexpr std::size_t vermerk_max = 4096;
 
+// The record is "name<TAB>check<LF>": a write torn by a power cut, mixing the old record and the
+// new, fails the check and counts as no record.
+std::string pruefsumme(const std::string& name) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  static constexpr char ziffern[] = "0123456789abcdef";
+  std::string hex(8, '0');
+  for (int i = 7; i >= 0; --i, h >>= 4) hex[static_cast<std::size_t>(i)] = ziffern[h & 0xF];
+  return hex;
+}
+
 std::string vermerk_aus(Dateisystem& fs, Datei_Handle h) {
   std::string puffer(vermerk_max, '\0');
   const std::size_t n =
       fs.lesen(h, 0, std::span(reinterpret_cast<unsigned char*>(puffer.data()), puffer.size()));
   puffer.resize(n);
   const auto ende = puffer.find('\n');
-  return ende == std::string::npos ? std::string() : puffer.substr(0, ende);
+  if (ende == std::string::npos) return {};
+  const std::string zeile = puffer.substr(0, ende);
+  const auto tab = zeile.rfind('\t');
+  if (tab == std::string::npos) return {};
+  std::string name = zeile.substr(0, tab);
+  return zeile.substr(tab + 1) == pruefsumme(name) ? name : std::string();
 }
 
 }  // namespace
@@ -187,13 +218,15 @@ Verzeichnissperre::~Verzeichnissperre() {
 }
 
 void Verzeichnissperre::vermerken(const std::string& name) {
-  const std::string zeile = name + '\n';
+  const std::string zeile = vermerk_zeile(name);
   const auto bytes = std::span(reinterpret_cast<const unsigned char*>(zeile.data()), zeile.size());
   if (fs_.schreiben(h_, 0, bytes) != bytes.size())
     throw EA_Fehler(EA_Fehler::schreibfehler, std::string(sperr_name));
   fs_.sichern(h_);
   vermerk_ = name;
 }
+
+std::string vermerk_zeile(const std::string& name) { return name + '\t' + pruefsumme(name) + '\n'; }
 
 bool sperre_belegt(Dateisystem& fs, const std::string& pfad) {
   const std::string datei = pfad + std::string(sperr_name);

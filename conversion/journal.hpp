@@ -82,6 +82,9 @@ class Verzeichnissperre {
 // creates nothing.
 bool sperre_belegt(Dateisystem& fs, const std::string& pfad);
 
+// The lock file's record of a name, as vermerken writes it.
+std::string vermerk_zeile(const std::string& name);
+
 // Reads the recorded name without taking the lock; empty when there is none.
 std::string vermerk_lesen(Dateisystem& fs, const std::string& pfad);
 

@@ -1,5 +1,6 @@
 // Copies of the originals in a directory of the user's choice, made before the first file of a
 // command is converted.
+#include <cstddef>
 #include <algorithm>
 #include <vector>
 
@@ -65,7 +66,8 @@ bool gleich(Dateisystem& fs, const std::string& a, const std::string& b) {
   std::vector<unsigned char> px(kopierblock), py(kopierblock);
   for (std::uint64_t pos = 0; gleich;) {
     const std::size_t n = fs.lesen(x.h(), pos, px);
-    gleich = fs.lesen(y.h(), pos, py) == n && std::equal(px.begin(), px.begin() + n, py.begin());
+    gleich = fs.lesen(y.h(), pos, py) == n &&
+             std::equal(px.begin(), px.begin() + static_cast<std::ptrdiff_t>(n), py.begin());
     if (n == 0) break;
     pos += n;
   }

@@ -175,9 +175,24 @@ std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad) 
 }
 
 std::string platz_meldung(const std::string& wofuer, std::uint64_t benoetigt, std::uint64_t frei) {
-  constexpr std::uint64_t mb = 1000 * 1000;
-  return "Für " + wofuer + " werden " + std::to_string((benoetigt + mb - 1) / mb) +
-         " MB benötigt; frei sind " + std::to_string(frei / mb) + " MB.";
+  // In MB with as many decimals as it takes for the figures to say what the check found.
+  const bool reicht = benoetigt <= frei;
+  std::uint64_t teiler = 1000 * 1000;
+  for (int stellen = 0; stellen <= 3; ++stellen, teiler /= 10) {
+    const std::uint64_t b = (benoetigt + teiler / 2) / teiler, f = (frei + teiler / 2) / teiler;
+    if (reicht ? b <= f : b > f) {
+      auto mb = [&](std::uint64_t n) {
+        if (stellen == 0) return std::to_string(n);
+        const std::uint64_t einheit = (1000 * 1000) / teiler;
+        std::string rest = std::to_string(n % einheit);
+        rest = std::string(static_cast<std::size_t>(stellen) - rest.size(), '0') + rest;
+        return std::to_string(n / einheit) + "," + rest;
+      };
+      return "Für " + wofuer + " werden " + mb(b) + " MB benötigt; frei sind " + mb(f) + " MB.";
+    }
+  }
+  return "Für " + wofuer + " werden " + std::to_string(benoetigt) + " Bytes benötigt; frei sind " +
+         std::to_string(frei) + " Bytes.";
 }
 
 std::string platz_meldung(const Plan& p) {

@@ -283,7 +283,7 @@ TEST_F(Fenster, FehlerInDerFehlerbox) {
   EXPECT_EQ(b.knoepfe, QStringList{ok});
   EXPECT_TRUE(
       b.text.startsWith(QStringLiteral("\"Literatur.Bak\" (3280 Bytes, 6 Sätze als "
-                                       "1.00, 5 Sätze als 1.01–1.70) enthält Daten")))
+                                       "1.00, 5 Sätze als 1.01-1.70) enthält Daten")))
       << b.text.toStdString();
   EXPECT_TRUE(b.text.endsWith(QStringLiteral("Es wurde nichts verändert.")))
       << b.text.toStdString();
@@ -355,7 +355,7 @@ TEST_F(Fenster, JedeBoxVorDemFensterAlsSeinKind) {
   schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 1));
   schreiben(tv.datei(std::string(konv::sicherung_name)), beispiel::altdatei(konv::Satz_1_01, 4, 2));
   schreiben(tv.datei("b.ltr"), Bytes{});
-  schreiben(tv.datei(std::string(konv::sperr_name)), Bytes{'b', '.', 'l', 't', 'r', '\n'});
+  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr")));
   auto f = starten();
   std::vector<Box> boxen;
   {
@@ -471,7 +471,8 @@ TEST_F(Fenster, SchliessenWartetAufDenLauf) {
   ASSERT_EQ(a.boxen().size(), 2u);
   EXPECT_TRUE(a.boxen()[1].text.startsWith(QStringLiteral("1 Datei konvertiert und geprüft")))
       << a.boxen()[1].text.toStdString();
-  EXPECT_EQ(lesen(tv.datei("a.ltr")).size(), 4 * fenster::fortschritt_schritt * konv::Satz_3_00.groesse);
+  EXPECT_EQ(lesen(tv.datei("a.ltr")).size(),
+            4 * fenster::fortschritt_schritt * konv::Satz_3_00.groesse);
   EXPECT_TRUE(vorhanden(tv.datei("Version.ver")));
   EXPECT_FALSE(f->isVisible()) << "closed once the command has returned";
 }

@@ -332,7 +332,7 @@ TEST_F(Befehl, JournalInEigenerBoxVorDerArbeit) {
   const Bytes b = beispiel::altdatei(konv::Satz_1_01, 4, 2);
   schreiben(tv.datei(std::string(konv::sicherung_name)), b);
   schreiben(tv.datei("b.ltr"), Bytes{});
-  schreiben(tv.datei(std::string(konv::sperr_name)), Bytes{'b', '.', 'l', 't', 'r', '\n'});
+  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr")));
   Testform f;
   f.markieren(Element::RadioButton1);
   f.antworten = {true};

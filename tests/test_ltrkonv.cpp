@@ -326,7 +326,7 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   EXPECT_EQ(k.status, 2);
   EXPECT_TRUE(
       k.fehler.starts_with("ltrkonv: \"Literatur.Bak\" (1072 Bytes, 2 Sätze als 1.00, 1 "
-                           "Satz als 1.01–1.70) enthält Daten"))
+                           "Satz als 1.01-1.70) enthält Daten"))
       << k.fehler;
   EXPECT_TRUE(k.fehler.ends_with("Es wurde nichts verändert.\n")) << k.fehler;
   EXPECT_EQ(abbild(tv.pfad()), vorher);

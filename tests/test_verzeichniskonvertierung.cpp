@@ -248,6 +248,19 @@ TEST(Journal, DerNaechsteBefehlKlaertDieSicherung) {
        "b.ltr",
        Ausgang::wiederhergestellt,
        Journalzustand::teilweise},
+      // A copy of the file, already converted, is not the file: the recorded name decides.
+      {"Datendatei fehlt, vermerkt, ihre Kopie konvertiert",
+       b,
+       {{"a.ltr", ka}, {"d.ltr", kb}},
+       "b.ltr",
+       Ausgang::wiederhergestellt,
+       Journalzustand::teilweise},
+      {"neue Datei noch leer, ihre Kopie konvertiert",
+       b,
+       {{"a.ltr", ka}, {"b.ltr", Bytes{}}, {"d.ltr", kb}},
+       "b.ltr",
+       Ausgang::wiederhergestellt,
+       Journalzustand::teilweise},
       {"Datendatei fehlt, ohne Vermerk",
        b,
        {{"a.ltr", ka}, {"c.ltr", c}},
@@ -286,8 +299,7 @@ TEST(Journal, DerNaechsteBefehlKlaertDieSicherung) {
     if (f.zustand != Journalzustand::fehlt) schreiben(t.datei(bak_name), f.sicherung);
     for (const auto& [name, inhalt] : f.dateien) schreiben(t.datei(name), inhalt);
     if (!f.vermerk.empty())
-      schreiben(t.datei(std::string(sperr_name)),
-                verbunden(Bytes(f.vermerk.begin(), f.vermerk.end()), Bytes{'\n'}));
+      schreiben(t.datei(std::string(sperr_name)), zeile_bytes(vermerk_zeile(f.vermerk)));
 
     const Plan p = planen(system_dateisystem(), t.pfad(), Satz_1_01);
     EXPECT_EQ(p.journal.zustand, f.zustand);
@@ -338,7 +350,7 @@ TEST(Journal, TeilweiseNeueDateiAndererSchreibweise) {
   Testverzeichnis t;
   schreiben(t.datei(bak_name), x);
   schreiben(t.datei("X.ltr"), Bytes(kx.begin(), kx.begin() + 5720));
-  schreiben(t.datei(std::string(sperr_name)), Bytes{'X', '.', 'L', 'T', 'R', '\n'});
+  schreiben(t.datei(std::string(sperr_name)), zeile_bytes(vermerk_zeile("X.LTR")));
   Befehl befehl;
   ASSERT_EQ(befehl.ausfuehren(t.pfad()), std::nullopt);
   EXPECT_EQ(lesen(t.datei("X.ltr")), kx);
@@ -475,14 +487,32 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   Testverzeichnis t;
   const Bytes a = beispiel::altdatei(Satz_1_01, 200, 1);
   schreiben(t.datei("a.ltr"), a);
-  Fehler_Dateisystem fs;
-  fs.frei_setzen(200 * 5720 - 1);
   const auto vorher = abbild(t.pfad());
-  Befehl b;
-  const auto meldung = b.ausfuehren(t.pfad(), Satz_1_01, fs);
-  ASSERT_TRUE(meldung);
-  EXPECT_EQ(*meldung, "Für die Konvertierung werden 2 MB benötigt; frei sind 1 MB.");
-  EXPECT_EQ(abbild(t.pfad()), vorher);
+  const std::uint64_t n = planen(system_dateisystem(), t.pfad(), Satz_1_01).benoetigt;
+  ASSERT_GE(n, 200u * 5720);
+  const struct {
+    std::uint64_t frei;
+    std::string meldung;
+  } faelle[] = {
+      {1'000'000, "Für die Konvertierung werden 1,1 MB benötigt; frei sind 1,0 MB."},
+      // Too close for MB: the bytes.
+      {n - 1, "Für die Konvertierung werden " + std::to_string(n) + " Bytes benötigt; frei sind " +
+                  std::to_string(n - 1) + " Bytes."},
+  };
+  for (const auto& f : faelle) {
+    Fehler_Dateisystem fs;
+    fs.frei_setzen(f.frei);
+    Befehl b;
+    const auto meldung = b.ausfuehren(t.pfad(), Satz_1_01, fs);
+    ASSERT_TRUE(meldung);
+    EXPECT_EQ(*meldung, f.meldung);
+    EXPECT_EQ(abbild(t.pfad()), vorher);
+  }
+  // Figures that suffice never read as too few.
+  EXPECT_EQ(platz_meldung("x", 1'363'968, 1'925'120),
+            "Für x werden 1 MB benötigt; frei sind 2 MB.");
+  EXPECT_EQ(platz_meldung("x", 1'460'000, 1'450'000),
+            "Für x werden 1,46 MB benötigt; frei sind 1,45 MB.");
 }
 
 TEST(Verzeichniskonvertierung, AbbruchLegtDieDateiZurueck) {

@@ -26,6 +26,7 @@ class Testverzeichnis {
 };
 
 Bytes lesen(const std::string& datei);
+inline Bytes zeile_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 void schreiben(const std::string& datei, const Bytes& inhalt);
 bool vorhanden(const std::string& datei);  // any entry, links not followed
 
