@@ -9,6 +9,7 @@
 #include "conversion/ea_fehler.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/lauf.hpp"
 #include "tests/support/orakel.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
@@ -19,19 +20,6 @@ using namespace testhilfe;
 namespace {
 
 const std::string bak(sicherung_name);
-
-std::optional<std::string> befehl(Dateisystem& fs, const std::string& pfad,
-                                  const Altsatz_Layout& format = Satz_1_01) {
-  Satz_3_00_Bild bild;
-  Speicher_Memo memo;
-  Konvert_Beobachter beobachter;
-  try {
-    verzeichnis_konvertieren({fs, bild, memo, beobachter}, pfad, format);
-  } catch (const std::exception& e) {
-    return std::string(e.what());
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -66,7 +54,7 @@ TEST(Gegenprobe, PlatteVerfaelscht) {
       schreiben(tv.datei(name), alt);
       Fehler_Dateisystem fs;
       fs.verfaelschen(f.art, tv.datei(neuer_name(name)), f.offset);
-      const auto meldung = befehl(fs, tv.pfad());
+      const auto meldung = konvertieren(fs, tv.pfad());
       EXPECT_TRUE(fs.verfaelscht());
       ASSERT_TRUE(meldung.has_value());
       std::string erwartet = "\"";
@@ -93,7 +81,7 @@ TEST(Gegenprobe, JournalVergleichtAuchDieErsteSatznummer) {
   schreiben(tv.datei(bak), zweimal);
   schreiben(tv.datei("x.ltr"), ohne_ersten);
   const auto vorher = abbild(tv.pfad());
-  const auto meldung = befehl(system_dateisystem(), tv.pfad());
+  const auto meldung = konvertieren(system_dateisystem(), tv.pfad());
   ASSERT_TRUE(meldung.has_value());
   EXPECT_NE(meldung->find("Es wurde nichts verändert."), std::string::npos) << *meldung;
   EXPECT_EQ(abbild(tv.pfad()), vorher);

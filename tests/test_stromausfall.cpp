@@ -8,6 +8,7 @@
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
+#include "tests/support/lauf.hpp"
 #include "tests/support/orakel.hpp"
 #include "tests/support/speicher_dateisystem.hpp"
 
@@ -22,18 +23,6 @@ struct Original {
   std::string name;
   Bytes inhalt;
 };
-
-std::optional<std::string> befehl(Dateisystem& fs, const Altsatz_Layout& format) {
-  Satz_3_00_Bild bild;
-  Speicher_Memo memo;
-  Konvert_Beobachter beobachter;
-  try {
-    verzeichnis_konvertieren({fs, bild, memo, beobachter}, pfad, format);
-  } catch (const std::exception& e) {
-    return std::string(e.what());
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -55,7 +44,7 @@ TEST(Stromausfall, NachJedemSchritt) {
       Speicher_Dateisystem lauf(pfad);
       for (const auto& o : orig) lauf.datei_setzen(o.name, o.inhalt);
       lauf.bilder_aufnehmen(true);
-      ASSERT_EQ(befehl(lauf, *format), std::nullopt);
+      ASSERT_EQ(konvertieren(lauf, pfad, *format), std::nullopt);
       schritte += lauf.bilder();
 
       for (std::size_t i = 0; i < lauf.bilder(); ++i) {
@@ -66,7 +55,7 @@ TEST(Stromausfall, NachJedemSchritt) {
                          ", data: " + rest_name(daten));
             ++zustaende;
             Speicher_Dateisystem fs = lauf.nach_stromausfall(i, namen, daten);
-            const auto meldung = befehl(fs, *format);
+            const auto meldung = konvertieren(fs, pfad, *format);
             vollendet += meldung ? 0 : 1;
             const auto sicherung = fs.datei(std::string(sicherung_name));
             for (const auto& o : orig) {

@@ -11,6 +11,7 @@
 #include "conversion/satzpruefung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/lauf.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
@@ -36,19 +37,6 @@ std::vector<Original> originale(const Altsatz_Layout& format) {
   return {{"eins.ltr", beispiel::altdatei(format, 6, 1)},
           {"zwei.ltr", beispiel::altdatei(format, 1, 2)},
           {"drei.ltr", mit_rest}};
-}
-
-std::optional<std::string> batch(Dateisystem& fs, const std::string& pfad,
-                                 const Altsatz_Layout& format) {
-  Satz_3_00_Bild bild;
-  Speicher_Memo memo;
-  Konvert_Beobachter beobachter;
-  try {
-    verzeichnis_konvertieren({fs, bild, memo, beobachter}, pfad, format);
-  } catch (const std::exception& e) {
-    return std::string(e.what());
-  }
-  return std::nullopt;
 }
 
 // Every file is its original or its complete conversion; else its whole original is in the
@@ -91,7 +79,7 @@ TEST(Verlustfreiheit, SicherungFaelltErstNachDemSichern) {
   Testverzeichnis tv;
   for (const auto& o : originale(Satz_1_01)) schreiben(tv.datei(o.name), o.inhalt);
   Fehler_Dateisystem fs;
-  ASSERT_EQ(batch(fs, tv.pfad(), Satz_1_01), std::nullopt);
+  ASSERT_EQ(konvertieren(fs, tv.pfad(), Satz_1_01), std::nullopt);
   const auto& a = fs.aufrufe();
   int entfernt = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -137,7 +125,7 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
       Testverzeichnis tv;
       for (const auto& o : orig) schreiben(tv.datei(o.name), o.inhalt);
       Fehler_Dateisystem fs;
-      ASSERT_EQ(batch(fs, tv.pfad(), *format), std::nullopt);
+      ASSERT_EQ(konvertieren(fs, tv.pfad(), *format), std::nullopt);
       sauber = fs.aufrufe();
     }
     operationen += sauber.size();
@@ -151,11 +139,11 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
         for (const auto& o : orig) schreiben(tv.datei(o.name), o.inhalt);
         Fehler_Dateisystem fs;
         fs.fehler_bei(k, art.code, art.fehlerart);
-        const auto meldung = batch(fs, tv.pfad(), *format);
+        const auto meldung = konvertieren(fs, tv.pfad(), *format);
         nichts_verloren(tv, orig, *format, meldung);
 
         // A second run completes the rest, or stops with a message; it loses nothing.
-        const auto zweite = batch(system_dateisystem(), tv.pfad(), *format);
+        const auto zweite = konvertieren(system_dateisystem(), tv.pfad(), *format);
         nichts_verloren(tv, orig, *format, zweite);
         if (!zweite) {
           for (const auto& o : orig)
