@@ -79,6 +79,12 @@ class Dateisystem {
                                                      std::string_view muster) = 0;
   // Bytes free for this process on the file system of the directory.
   virtual std::uint64_t freier_platz(const std::string& verzeichnis) = 0;
+  // The unit in which the file system of the directory allocates a file's bytes (a cluster);
+  // a file takes whole units.
+  virtual std::uint64_t zuordnungseinheit(const std::string& verzeichnis) {
+    (void)verzeichnis;
+    return 4096;
+  }
   // This process may create, rename and delete entries in the directory, as far as the system
   // tells without trying.
   virtual bool verzeichnis_schreibbar(const std::string& verzeichnis) {
@@ -88,9 +94,15 @@ class Dateisystem {
 
   // Opens the file, creating it if needed (never through a link), and holds an exclusive lock
   // on it until the handle is closed or the process ends. Another holder, in this or another
-  // process, makes it fail at once with Sperre_Belegt.
+  // process, on this or the other system, makes it fail at once with Sperre_Belegt. The file
+  // is found in its directory as the file system names it (links, "." and ".." resolved, the
+  // stored spelling of each name), so that every spelling of a directory takes one lock.
   virtual Datei_Handle sperren(const std::string& pfad) = 0;
 };
+
+// The byte the lock's byte-range lock covers, past any record the file holds, so that a system
+// whose byte-range locks keep others from the bytes still lets them read the record.
+inline constexpr std::uint64_t sperr_bereich = std::uint64_t{1} << 40;
 
 // The lock is held by another conversion.
 class Sperre_Belegt : public std::runtime_error {

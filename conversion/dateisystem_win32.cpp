@@ -377,18 +377,79 @@ class Win32_Dateisystem final : public Dateisystem {
     return frei.QuadPart;
   }
 
+  std::uint64_t zuordnungseinheit(const std::string& verzeichnis) override {
+    // GetDiskFreeSpaceW takes the root of the volume; the volume's path comes from the
+    // directory's.
+    std::wstring wurzel(MAX_PATH + 1, L'\0');
+    const std::wstring v = breit(verzeichnis.empty() ? std::string(".\\") : verzeichnis);
+    if (!GetVolumePathNameW(v.c_str(), wurzel.data(), static_cast<DWORD>(wurzel.size())))
+      fehler(verzeichnis);
+    DWORD sektoren = 0, bytes = 0, frei = 0, alle = 0;
+    if (!GetDiskFreeSpaceW(wurzel.c_str(), &sektoren, &bytes, &frei, &alle)) fehler(verzeichnis);
+    return std::max<std::uint64_t>(std::uint64_t{sektoren} * bytes, 512);
+  }
+
   Datei_Handle sperren(const std::string& pfad) override {
     // Shared with nobody: a second holder fails to open it; the system closes it with the
-    // process.
+    // process. Opened in the directory as the file system names it, so that every spelling
+    // reaches one file, and byte-range locked, which a POSIX holder of the file sees too.
+    const std::wstring w = gespeicherte_sperre(pfad);
     const HANDLE h =
-        CreateFileW(breit(pfad).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+        CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) throw Sperre_Belegt();
       fehler(code, pfad);
     }
-    return pruefen(h, pfad);
+    const Datei_Handle d = pruefen(h, pfad);
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(sperr_bereich);
+    o.OffsetHigh = static_cast<DWORD>(sperr_bereich >> 32);
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o)) {
+      const DWORD code = GetLastError();
+      pfade.vergessen(d);
+      CloseHandle(h);
+      if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) throw Sperre_Belegt();
+      // A file system without byte-range locks keeps the handle shared with nobody.
+      if (code != ERROR_INVALID_FUNCTION && code != ERROR_NOT_SUPPORTED) fehler(code, pfad);
+      const HANDLE h2 =
+          CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (h2 == INVALID_HANDLE_VALUE) {
+        const DWORD c2 = GetLastError();
+        if (c2 == ERROR_SHARING_VIOLATION) throw Sperre_Belegt();
+        fehler(c2, pfad);
+      }
+      return pruefen(h2, pfad);
+    }
+    return d;
+  }
+
+ private:
+  // The lock's path in its directory's final name (links resolved, the stored spelling); the
+  // path as given when the directory cannot be opened, whose error then shows at the file.
+  static std::wstring gespeicherte_sperre(const std::string& pfad) {
+    const std::wstring w = breit(pfad);
+    const auto schnitt = w.find_last_of(L"\\/");
+    const std::wstring verzeichnis = schnitt == std::wstring::npos ? L"." : w.substr(0, schnitt + 1);
+    const std::wstring name = schnitt == std::wstring::npos ? w : w.substr(schnitt + 1);
+    const Eigenes_Handle d(CreateFileW(verzeichnis.c_str(), 0,
+                                       teilen | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (d.get() == INVALID_HANDLE_VALUE) return w;
+    std::wstring endgueltig(1024, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(d.get(), endgueltig.data(),
+                                        static_cast<DWORD>(endgueltig.size()), 0);
+    if (n >= endgueltig.size()) {
+      endgueltig.resize(n + 1);
+      n = GetFinalPathNameByHandleW(d.get(), endgueltig.data(),
+                                    static_cast<DWORD>(endgueltig.size()), 0);
+    }
+    if (n == 0 || n >= endgueltig.size()) return w;
+    endgueltig.resize(n);
+    if (!endgueltig.ends_with(L'\\')) endgueltig += L'\\';
+    return endgueltig + name;
   }
 };
 

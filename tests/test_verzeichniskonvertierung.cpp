@@ -488,13 +488,15 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   const Bytes a = beispiel::altdatei(Satz_1_01, 200, 1);
   schreiben(t.datei("a.ltr"), a);
   const auto vorher = abbild(t.pfad());
-  const std::uint64_t n = planen(system_dateisystem(), t.pfad(), Satz_1_01).benoetigt;
+  Fehler_Dateisystem vier_k;
+  vier_k.einheit_setzen(4096);
+  const std::uint64_t n = planen(vier_k, t.pfad(), Satz_1_01).benoetigt;
   ASSERT_GE(n, 200u * 5720);
   const struct {
     std::uint64_t frei;
     std::string meldung;
   } faelle[] = {
-      {1'000'000, "Für die Konvertierung werden 1,1 MB benötigt; frei sind 1,0 MB."},
+      {1'000'000, "Für die Konvertierung werden 1,2 MB benötigt; frei sind 1,0 MB."},
       // Too close for MB: the bytes.
       {n - 1, "Für die Konvertierung werden " + std::to_string(n) + " Bytes benötigt; frei sind " +
                   std::to_string(n - 1) + " Bytes."},
@@ -502,6 +504,7 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   for (const auto& f : faelle) {
     Fehler_Dateisystem fs;
     fs.frei_setzen(f.frei);
+    fs.einheit_setzen(4096);
     Befehl b;
     const auto meldung = b.ausfuehren(t.pfad(), Satz_1_01, fs);
     ASSERT_TRUE(meldung);
@@ -513,6 +516,38 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
             "Für x werden 1 MB benötigt; frei sind 2 MB.");
   EXPECT_EQ(platz_meldung("x", 1'460'000, 1'450'000),
             "Für x werden 1,46 MB benötigt; frei sind 1,45 MB.");
+}
+
+// Each file in whole allocation units, the marker's new file, the lock's file and a unit for the
+// directory: figures worked out by hand from the record sizes (656 bytes old, 5720 new).
+TEST(Verzeichniskonvertierung, PlatzNachZuordnungseinheit) {
+  constexpr std::uint64_t k128 = 128 * 1024;
+  const struct {
+    std::uint64_t einheit;
+    std::vector<std::uint64_t> saetze;
+    std::uint64_t benoetigt;
+  } faelle[] = {
+      // 23 records: 131560 bytes new, two 128 KiB clusters; marker, lock, directory one each.
+      {k128, {23}, 5 * k128},
+      // Then 100 records (572000 bytes, 5 clusters) while the first original (15088 bytes,
+      // one cluster) has gone: 2 + 5 - 1 = 6 at the peak.
+      {k128, {23, 100}, 9 * k128},
+      // The same with 4 KiB blocks: 33 blocks new, 4 for the original; the second file's 140
+      // blocks at the peak: 33 + 140 - 4 = 169.
+      {4096, {23}, (33 + 3) * 4096},
+      {4096, {23, 100}, (169 + 3) * 4096},
+      {512, {23}, (257 + 3) * 512},
+  };
+  for (const auto& f : faelle) {
+    Testverzeichnis t;
+    for (std::size_t i = 0; i < f.saetze.size(); ++i)
+      schreiben(t.datei(std::string(1, static_cast<char>('a' + i)) + ".ltr"),
+                beispiel::altdatei(Satz_1_01, f.saetze[i], i + 1));
+    Fehler_Dateisystem fs;
+    fs.einheit_setzen(f.einheit);
+    EXPECT_EQ(planen(fs, t.pfad(), Satz_1_01).benoetigt, f.benoetigt)
+        << f.einheit << " bytes a unit, " << f.saetze.size() << " files";
+  }
 }
 
 TEST(Verzeichniskonvertierung, AbbruchLegtDieDateiZurueck) {
