@@ -68,7 +68,11 @@ class Dateisystem {
 
   // Moves an entry (a link itself, not its target); without ersetzen it fails if nach exists.
   virtual void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) = 0;
-  // Deletes a file or a link itself.
+  // The path as the system means it, made whole without appending to it (Windows: the current
+  // directory of a drive as in "D:" or "D:Daten", "\\?\" and UNC paths); POSIX keeps it.
+  virtual std::string vollpfad(const std::string& pfad) { return pfad; }
+  // Deletes a file or a link itself; on Windows also one whose read-only, hidden or system
+  // attribute kept it (they are cleared first).
   virtual void loeschen(const std::string& pfad) = 0;
   // Makes the directory's entries durable.
   virtual void verzeichnis_sichern(const std::string& verzeichnis) = 0;

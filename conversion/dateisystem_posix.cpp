@@ -312,9 +312,12 @@ class Posix_Dateisystem final : public Dateisystem {
   void rechte_uebernehmen(Datei_Handle h, const Eintrag& von) override {
     // Owner and group first: changing them may clear set-id bits that the mode then restores.
     // A process that may not give the file away keeps it as its own.
-    if (::fchown(zu_fd(h), von.besitzer, von.gruppe) != 0 && errno != EPERM)
+    // A file system that stores no owner or no permission bits (some FUSE drivers of FAT)
+    // keeps what it has.
+    auto fehlt = [] { return errno == ENOSYS || errno == EOPNOTSUPP; };
+    if (::fchown(zu_fd(h), von.besitzer, von.gruppe) != 0 && errno != EPERM && !fehlt())
       fehler(pfade_.von(zu_fd(h)));
-    if (::fchmod(zu_fd(h), static_cast<mode_t>(von.modus & 07777)) != 0)
+    if (::fchmod(zu_fd(h), static_cast<mode_t>(von.modus & 07777)) != 0 && !fehlt())
       fehler(pfade_.von(zu_fd(h)));
   }
 

@@ -20,9 +20,10 @@ const char* betriebssystem_fehlertext(int code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
       return "Datei nicht gefunden";
-    case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+      return "wird von einem anderen Programm verwendet";
+    case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
       return "Zugriff verweigert";
     case ERROR_DISK_FULL:
@@ -83,13 +84,35 @@ class Pfade {
 };
 Pfade pfade;
 
-std::wstring breit(const std::string& utf8) {
+std::wstring utf16(const std::string& utf8) {
   if (utf8.empty()) return {};
   const int n =
       MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring w(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
   return w;
+}
+
+// A path as Windows means it (GetFullPathNameW: the current directory of a drive, "..", "/"),
+// with "\\?\" before it when it is too long for the plain form. A path that already has the
+// prefix is taken as it is.
+std::wstring voller_pfad(const std::wstring& w) {
+  if (w.empty() || w.starts_with(L"\\\\?\\")) return w;
+  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return w;
+  std::wstring voll(n, L'\0');
+  n = GetFullPathNameW(w.c_str(), n, voll.data(), nullptr);
+  if (n == 0 || n >= voll.size()) return w;
+  voll.resize(n);
+  return voll;
+}
+
+std::wstring breit(const std::string& utf8) {
+  const std::wstring w = utf16(utf8);
+  if (w.size() < MAX_PATH - 12 || w.starts_with(L"\\\\?\\")) return w;
+  std::wstring voll = voller_pfad(w);
+  if (voll.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + voll.substr(2);
+  return L"\\\\?\\" + voll;
 }
 
 std::string schmal(const wchar_t* w) {
@@ -337,12 +360,34 @@ class Win32_Dateisystem final : public Dateisystem {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (ersetzen ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!MoveFileExW(breit(von).c_str(), breit(nach).c_str(), flags)) {
       const DWORD code = GetLastError();
+      // A file another program holds cannot move: it is named, not where it was to go.
+      if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) fehler(code, von);
       fehler(code, GetFileAttributesW(breit(von).c_str()) == INVALID_FILE_ATTRIBUTES ? von : nach);
     }
   }
 
   void loeschen(const std::string& pfad) override {
-    if (!DeleteFileW(breit(pfad).c_str())) fehler(pfad);
+    const std::wstring w = breit(pfad);
+    if (DeleteFileW(w.c_str())) return;
+    const DWORD code = GetLastError();
+    // The read-only, hidden and system attributes a file took over from its original keep
+    // nothing from removing it once they are cleared; others (archive, ...) stay as they are.
+    constexpr DWORD hindernd = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD a = GetFileAttributesW(w.c_str());
+    if (code != ERROR_ACCESS_DENIED || a == INVALID_FILE_ATTRIBUTES || !(a & hindernd) ||
+        (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+      fehler(code, pfad);
+    if (!SetFileAttributesW(w.c_str(), (a & ~hindernd) ? (a & ~hindernd) : FILE_ATTRIBUTE_NORMAL))
+      fehler(pfad);
+    if (!DeleteFileW(w.c_str())) {
+      const DWORD c2 = GetLastError();
+      SetFileAttributesW(w.c_str(), a);
+      fehler(c2, pfad);
+    }
+  }
+
+  std::string vollpfad(const std::string& pfad) override {
+    return schmal(voller_pfad(utf16(pfad)).c_str());
   }
 
   void verzeichnis_sichern(const std::string&) override {
