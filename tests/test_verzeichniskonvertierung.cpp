@@ -483,6 +483,28 @@ TEST(Verzeichniskonvertierung, EinLaufZurZeit) {
   EXPECT_EQ(danach.ausfuehren(t.pfad()), std::nullopt) << "the lock ends with the run";
 }
 
+#ifndef _WIN32
+// Every spelling of one directory meets the same lock: ".", "..", a link to it, and a link
+// to one of its parents.
+TEST(Verzeichniskonvertierung, EineSperreJeVerzeichnis) {
+  Testverzeichnis oben;
+  const std::string d = oben.datei("Daten/");
+  ASSERT_EQ(::mkdir(d.c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("Daten", oben.datei("verweis").c_str()), 0);
+  ASSERT_EQ(::symlink(".", oben.datei("hier").c_str()), 0);
+  Dateisystem& fs = system_dateisystem();
+  const Verzeichnissperre erste(fs, d);
+  for (const std::string& andere :
+       {d + "./", d + "../Daten/", oben.datei("verweis/"), oben.datei("hier/Daten/"),
+        oben.datei("hier/verweis/./")}) {
+    EXPECT_THROW(Verzeichnissperre{fs, andere}, Sperre_Belegt) << andere;
+    EXPECT_TRUE(sperre_belegt(fs, andere)) << andere;
+  }
+  EXPECT_FALSE(vorhanden(oben.datei(std::string(sperr_name))))
+      << "no lock's file in the directory above";
+}
+#endif
+
 TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   Testverzeichnis t;
   const Bytes a = beispiel::altdatei(Satz_1_01, 200, 1);
