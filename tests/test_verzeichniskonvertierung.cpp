@@ -497,7 +497,7 @@ TEST(Verzeichniskonvertierung, EineSperreJeVerzeichnis) {
   for (const std::string& andere :
        {d + "./", d + "../Daten/", oben.datei("verweis/"), oben.datei("hier/Daten/"),
         oben.datei("hier/verweis/./")}) {
-    EXPECT_THROW(Verzeichnissperre{fs, andere}, Sperre_Belegt) << andere;
+    EXPECT_THROW((Verzeichnissperre{fs, andere}), Sperre_Belegt) << andere;
     EXPECT_TRUE(sperre_belegt(fs, andere)) << andere;
   }
   EXPECT_FALSE(vorhanden(oben.datei(std::string(sperr_name))))
