@@ -1,0 +1,71 @@
+#include "cli/befehle.hpp"
+
+#include <exception>
+
+#include "cli/aufruf.hpp"
+#include "cli/bericht.hpp"
+
+namespace ltrkonv {
+
+namespace {
+
+constexpr Befehl tafel[] = {
+    {"konvertiere", konvertiere_hilfe, konvertiere},
+    {"pruefe", pruefe_hilfe, pruefe},
+    {"zeige", zeige_hilfe, zeige},
+};
+
+}  // namespace
+
+std::span<const Befehl> befehle() { return tafel; }
+
+const Befehl* befehl_finden(std::string_view name) {
+  for (const Befehl& b : tafel)
+    if (name == b.name) return &b;
+  return nullptr;
+}
+
+std::string hilfe_text() {
+  std::string s =
+      "Aufruf: ltrkonv BEFEHL [OPTIONEN] [ARGUMENT]\n"
+      "\n"
+      "Konvertiert die Datendateien (*.ltr) der Bibloran-Versionen 1.00 und 1.01 bis 1.70\n"
+      "in das Format der Version 4.xx.\n"
+      "\n"
+      "Befehle:\n";
+  for (const Befehl& b : tafel) s += b.hilfe;
+  s +=
+      "\n"
+      "Optionen:\n"
+      "  --json        Ausgabe als JSON Lines\n"
+      "  -h, --help    diese Hilfe\n"
+      "  -V, --version Versionsangabe\n"
+      "\n"
+      "Rückgabewert: 0 alle Dateien im Format 4.xx, 1 Dateien im alten Format verblieben,\n"
+      "2 Fehler oder Halt vor jeder Änderung, 64 falscher Aufruf, 130 abgebrochen.\n";
+  return s;
+}
+
+int ausfuehren(const std::vector<std::string>& argumente) {
+  const auto r = bericht_fuer(json_verlangt(argumente));
+  try {
+    const Aufruf a = aufruf_lesen(argumente);
+    if (a.optionen.contains("help")) {
+      r->hilfe(hilfe_text());
+      return exit_ok;
+    }
+    if (a.optionen.contains("version")) {
+      r->version(std::string("ltrkonv ") + BK_VERSION);
+      return exit_ok;
+    }
+    if (const Befehl* b = befehl_finden(a.befehl)) return b->ausfuehren(a, *r);
+    throw Aufruffehler{a.befehl.empty() ? "kein Befehl angegeben"
+                                        : "unbekannter Befehl '" + a.befehl + "'"};
+  } catch (...) {
+    const int status = r->fehler(std::current_exception(), {});
+    r->aufruf_ende(status);
+    return status;
+  }
+}
+
+}  // namespace ltrkonv
