@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "cli/aufruf.hpp"
+#include "cli/ausgabe.hpp"
 #include "cli/bericht.hpp"
 
 namespace ltrkonv {
@@ -46,7 +47,9 @@ std::string hilfe_text() {
   return s;
 }
 
-int ausfuehren(const std::vector<std::string>& argumente) {
+namespace {
+
+int befehl_ausfuehren(const std::vector<std::string>& argumente) {
   const auto r = bericht_fuer(json_verlangt(argumente));
   try {
     const Aufruf a = aufruf_lesen(argumente);
@@ -66,6 +69,18 @@ int ausfuehren(const std::vector<std::string>& argumente) {
     r->aufruf_ende(status);
     return status;
   }
+}
+
+}  // namespace
+
+int ausfuehren(const std::vector<std::string>& argumente) {
+  const int status = befehl_ausfuehren(argumente);
+  // A report that did not reach its reader is a failure, after the command has done its work.
+  if (const auto ursache = ausgabe_abschliessen()) {
+    fehlermeldung("Die Ausgabe konnte nicht geschrieben werden: " + *ursache);
+    return status == exit_aufruf || status == exit_abgebrochen ? status : exit_fehler;
+  }
+  return status;
 }
 
 }  // namespace ltrkonv

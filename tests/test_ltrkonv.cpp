@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -614,4 +615,85 @@ TEST(Ltrkonv, JsonWieImReadme) {
   EXPECT_EQ(fehler->glied("datei")->roh, tv.datei("c.ltr"));
   EXPECT_EQ(fehler->glied("ursache")->roh, "Datei ist schreibgeschützt");
   EXPECT_EQ(fehler->glied("code")->roh, "103");
+}
+
+namespace {
+
+// How the child's standard output is set up.
+enum class Ausgabeziel { geschlossen, voll };
+
+// Runs ltrkonv without a shell, stdout closed or on /dev/full, stderr into a file, with an
+// optional limit on the size of files it writes; gives the status and stderr.
+Lauf ohne_ausgabe(const std::vector<std::string>& argumente, Ausgabeziel ziel,
+                  rlim_t dateigrenze = RLIM_INFINITY) {
+  Testverzeichnis ausgabe;
+  const std::string fehler = ausgabe.datei("fehler");
+  std::vector<std::string> argv = {BK_LTRKONV};
+  argv.insert(argv.end(), argumente.begin(), argumente.end());
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(::open(fehler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    ::close(1);
+    if (ziel == Ausgabeziel::voll) ::open("/dev/full", O_WRONLY);  // takes 1
+    const rlimit grenze{dateigrenze, dateigrenze};
+    ::setrlimit(RLIMIT_FSIZE, &grenze);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int rc = 0;
+  ::waitpid(pid, &rc, 0);
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, "", datei_text(fehler)};
+}
+
+}  // namespace
+
+TEST(Ltrkonv, EineAusgabeDieNichtAnkommtIstEinFehler) {
+  Testverzeichnis tv;
+  const Bytes a = beispiel::altdatei(konv::Satz_1_01, 5, 1);
+  schreiben(tv.datei("a.ltr"), a);
+  const struct {
+    Ausgabeziel ziel;
+    const char* ursache;
+  } ziele[] = {{Ausgabeziel::geschlossen, "Standardausgabe geschlossen"},
+               {Ausgabeziel::voll, "Datenträger voll"}};
+  const std::vector<std::vector<std::string>> aufrufe = {
+      {"--help"}, {"--version"}, {"pruefe", tv.pfad()}, {"pruefe", "--json", tv.pfad()},
+      {"zeige", tv.datei("a.ltr")}, {"zeige", "--json", tv.datei("a.ltr")}};
+  for (const auto& z : ziele) {
+    const std::string meldung =
+        std::string("ltrkonv: Die Ausgabe konnte nicht geschrieben werden: ") + z.ursache + "\n";
+    for (const auto& argumente : aufrufe) {
+      const Lauf l = ohne_ausgabe(argumente, z.ziel);
+      EXPECT_EQ(l.status, 2) << argumente[0] << " " << z.ursache;
+      EXPECT_EQ(l.fehler, meldung) << argumente[0];
+    }
+    // konvertiere converts to the end first; the lock's file holds none of its lines.
+    Testverzeichnis k;
+    schreiben(k.datei("a.ltr"), a);
+    const Lauf l = ohne_ausgabe({"konvertiere", "--quelle", "1.01", k.pfad()}, z.ziel);
+    EXPECT_EQ(l.status, 2) << z.ursache;
+    EXPECT_EQ(l.fehler, meldung);
+    EXPECT_TRUE(ist_konvertierung(lesen(k.datei("a.ltr")), a, konv::Satz_1_01)) << z.ursache;
+    EXPECT_TRUE(vorhanden(k.datei("Version.ver")));
+    EXPECT_FALSE(enthaelt(datei_text(k.datei(std::string(konv::sperr_name))), "konvertiert"));
+  }
+  EXPECT_EQ(lesen(tv.datei("a.ltr")), a);
+
+  // A file-size limit below the new file's size: an ordinary write failure, the file put back.
+  const Bytes gross = beispiel::altdatei(konv::Satz_1_01, 40, 2);
+  Testverzeichnis g;
+  schreiben(g.datei("a.ltr"), a);
+  schreiben(g.datei("b.ltr"), gross);
+  const Lauf l = ohne_ausgabe({"konvertiere", "--quelle", "1.01", g.pfad()}, Ausgabeziel::voll,
+                              100000);
+  EXPECT_EQ(l.status, 2) << l.fehler;
+  EXPECT_TRUE(enthaelt(l.fehler, "Die Datei \"b.ltr\" wurde nicht konvertiert und ist unverändert: "
+                                 "Datei zu groß für das Dateisystem oder die Grenze des Prozesses"))
+      << l.fehler;
+  EXPECT_EQ(lesen(g.datei("b.ltr")), gross);
+  EXPECT_TRUE(ist_konvertierung(lesen(g.datei("a.ltr")), a, konv::Satz_1_01));
+  EXPECT_FALSE(vorhanden(g.datei("Version.ver")));
 }
