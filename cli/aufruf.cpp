@@ -34,7 +34,7 @@ Aufruf aufruf_lesen(const std::vector<std::string>& argv) {
     }
     if (arg == "-h") arg = "--help";
     if (arg == "-V") arg = "--version";
-    if (!arg.starts_with("--")) throw Aufruffehler{"unbekannte Option '" + arg + "'"};
+    if (!arg.starts_with("--")) throw Aufruffehler{"unbekannte Option \"" + arg + "\""};
     std::string name = arg.substr(2);
     std::optional<std::string> wert;
     if (const auto gleich = name.find('='); gleich != std::string::npos) {
@@ -42,12 +42,12 @@ Aufruf aufruf_lesen(const std::vector<std::string>& argv) {
       name.resize(gleich);
     }
     const auto it = bekannt.find(name);
-    if (it == bekannt.end()) throw Aufruffehler{"unbekannte Option '--" + name + "'"};
+    if (it == bekannt.end()) throw Aufruffehler{"unbekannte Option \"--" + name + "\""};
     if (it->second && !wert) {
-      if (i + 1 >= argc) throw Aufruffehler{"die Option '--" + name + "' braucht einen Wert"};
+      if (i + 1 >= argc) throw Aufruffehler{"die Option \"--" + name + "\" braucht einen Wert"};
       wert = argv[++i];
     }
-    if (!it->second && wert) throw Aufruffehler{"die Option '--" + name + "' nimmt keinen Wert"};
+    if (!it->second && wert) throw Aufruffehler{"die Option \"--" + name + "\" erwartet keinen Wert"};
     a.optionen[name] = wert.value_or("");
   }
   return a;
@@ -66,7 +66,7 @@ void nur_optionen(const Aufruf& a, std::initializer_list<const char*> erlaubt,
   for (const auto& [name, wert] : a.optionen) {
     bool ok = false;
     for (const char* e : erlaubt) ok = ok || name == e;
-    if (!ok) throw Aufruffehler{"die Option '--" + name + "' gilt nicht für '" + a.befehl + "'"};
+    if (!ok) throw Aufruffehler{"die Option \"--" + name + "\" gilt nicht für \"" + a.befehl + "\""};
   }
   if (a.argumente.size() > max_argumente) throw Aufruffehler{"zu viele Argumente"};
 }
@@ -75,7 +75,9 @@ std::string verzeichnis(std::string pfad, const char* was) {
   if (pfad.empty()) throw Aufruffehler{std::string(was) + " ist leer angegeben"};
   if (system_dateisystem().eintrag(pfad + (pfad.ends_with('/') ? "." : "/.")).art !=
       Eintragsart::verzeichnis)
-    throw std::runtime_error("'" + pfad + "' ist kein Verzeichnis");
+    throw Pfadfehler(pfad, system_dateisystem().eintrag(pfad).art == Eintragsart::fehlt
+                               ? "existiert nicht"
+                               : "ist kein Verzeichnis");
   if (!pfad.ends_with('/')) pfad += '/';
   return pfad;
 }
@@ -87,7 +89,7 @@ std::string verzeichnis_pfad(const Aufruf& a) {
 const Altsatz_Layout* quelle_lesen(const std::string& wert) {
   if (klein(wert) == "auto") return nullptr;
   if (const Altsatz_Layout* f = format_der_version(wert)) return f;
-  throw Aufruffehler{"unbekannte Quellversion '" + wert + "' (" + quellen_text + ")"};
+  throw Aufruffehler{"unbekannte Quellversion \"" + wert + "\" (" + quellen_text + ")"};
 }
 
 }  // namespace ltrkonv

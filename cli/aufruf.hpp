@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,18 @@ namespace ltrkonv {
 // A wrong call: exit 64.
 struct Aufruffehler {
   std::string meldung;
+};
+
+// A path given on the command line that the command cannot take (exit 2): "\"pfad\" was".
+class Pfadfehler : public std::runtime_error {
+ public:
+  Pfadfehler(std::string pfad, const std::string& was)
+      : std::runtime_error("\"" + pfad + "\" " + was), pfad_(std::move(pfad)), was_(was) {}
+  [[nodiscard]] const std::string& pfad() const noexcept { return pfad_; }
+  [[nodiscard]] const std::string& was() const noexcept { return was_; }
+
+ private:
+  std::string pfad_, was_;
 };
 
 struct Aufruf {

@@ -13,6 +13,7 @@ namespace {
 constexpr Befehl tafel[] = {
     {"konvertiere", konvertiere_hilfe, konvertiere},
     {"pruefe", pruefe_hilfe, pruefe},
+    {"prüfe", nullptr, pruefe},
     {"zeige", zeige_hilfe, zeige},
 };
 
@@ -34,7 +35,8 @@ std::string hilfe_text() {
       "in das Format der Version 4.xx.\n"
       "\n"
       "Befehle:\n";
-  for (const Befehl& b : tafel) s += b.hilfe;
+  for (const Befehl& b : tafel)
+    if (b.hilfe != nullptr) s += b.hilfe;
   s +=
       "\n"
       "Optionen:\n"
@@ -53,6 +55,11 @@ int befehl_ausfuehren(const std::vector<std::string>& argumente) {
   const auto r = bericht_fuer(json_verlangt(argumente));
   try {
     const Aufruf a = aufruf_lesen(argumente);
+    const bool json = a.optionen.contains("json");
+    for (const char* nur_text : {"help", "version"})
+      if (json && a.optionen.contains(nur_text))
+        throw Aufruffehler{std::string("die Option \"--") + nur_text +
+                           "\" gibt Text aus, nicht JSON; ohne \"--json\" aufrufen"};
     if (a.optionen.contains("help")) {
       r->hilfe(hilfe_text());
       return exit_ok;
@@ -63,7 +70,7 @@ int befehl_ausfuehren(const std::vector<std::string>& argumente) {
     }
     if (const Befehl* b = befehl_finden(a.befehl)) return b->ausfuehren(a, *r);
     throw Aufruffehler{a.befehl.empty() ? "kein Befehl angegeben"
-                                        : "unbekannter Befehl '" + a.befehl + "'"};
+                                        : "unbekannter Befehl \"" + a.befehl + "\""};
   } catch (...) {
     const int status = r->fehler(std::current_exception(), {});
     r->aufruf_ende(status);

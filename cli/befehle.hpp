@@ -16,7 +16,7 @@ class Bericht;
 
 struct Befehl {
   const char* name;
-  const char* hilfe;  // its lines in the help, each ending in "\n"
+  const char* hilfe;  // its lines in the help, each ending in "\n"; nullptr: another spelling
   int (*ausfuehren)(const Aufruf&, Bericht&);
 };
 

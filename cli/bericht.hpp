@@ -43,19 +43,25 @@ struct Konvertiere_Ende {
 struct Erkennung {
   std::string format = "keine Datei";  // "1.00", "1.01-1.70", "4.xx", "unklar", ...
   std::uint64_t groesse = 0, rest = 0;
+  std::string ursache;  // nicht lesbar: why
 };
 
 struct Pruef_Eintrag {
   const konv::Eintrag_Ergebnis& gewaehlt;  // with the source of the summary
   const konv::Eintrag_Ergebnis &mit_1_00, &mit_1_01, &mit_auto;
   Erkennung erkennung;
+  std::string neuer_name;  // the name the conversion gives it when that differs; else empty
 };
 
 struct Pruefe_Ende {
   const konv::Plan& plan;  // of the source of the summary
-  std::string quelle;      // as given, or the one chosen
+  std::string quelle;      // as given, or the one chosen; empty when nothing could be planned
   std::string befehl;      // the command to run
   std::string halt;        // why the conversion would stop
+  std::string halt_datei;  // the entry it would stop at, if it is one
+  // wird_wiederhergestellt: the data file that receives the backup, and its size now
+  std::string ziel;
+  std::uint64_t ziel_bytes = 0;
   std::uint64_t wuerden_konvertiert, blieben_alt;
   std::size_t daten;  // entries that are files
   int status;
@@ -69,9 +75,10 @@ struct Zeige_Satz {
 
 struct Zeige_Ende {
   std::string datei;
-  const char* format;
+  const char* format;  // nullptr when the file could not be read
   std::uint64_t saetze, gezeigt;
   std::string warnung;  // --format disagrees with recognition
+  int status;
 };
 
 class Bericht {
@@ -87,6 +94,9 @@ class Bericht {
   // A notice of the core, such as a file put back from the backup.
   virtual void hinweis(const std::string& text) = 0;
   virtual void warnung(const std::string& text) = 0;
+  // A data file put back from "Literatur.Bak" before the run, with its length; text in words.
+  virtual void wiederhergestellt(const std::string& datei, std::uint64_t bytes,
+                                 const std::string& text) = 0;
 
   virtual void konvertiert(const konv::Eintrag_Ergebnis& e, const konv::Altsatz_Layout* quelle) = 0;
   virtual void konvertiere_ende(const Konvertiere_Ende& ende) = 0;

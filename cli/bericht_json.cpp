@@ -89,6 +89,11 @@ const char* befund_text(Befund b) {
   return "";
 }
 
+// A planned entry: the run would stop at it, or what would become of it.
+const char* plan_text(const Eintrag_Ergebnis& e) {
+  return e.hindernis.empty() ? befund_text(e.befund) : "haelt_an";
+}
+
 const char* journal_schluessel(Journalzustand z) {
   switch (z) {
     case Journalzustand::fehlt:
@@ -113,6 +118,13 @@ class Jsonbericht final : public Bericht {
   void aufruf_ende(int status) override { zusammenfassung({}, status); }
   void hinweis(const std::string& text) override { fehlermeldung(text); }
   void warnung(const std::string&) override {}  // in the summary
+  void wiederhergestellt(const std::string& datei, std::uint64_t bytes,
+                         const std::string&) override {
+    Json j;
+    j.name("datei", datei).text("aus", std::string(sicherung_name)).zahl("bytes", bytes);
+    ausgeben(j.zeile("wiederhergestellt"));
+    ausgabe_leeren();
+  }
 
   void konvertiert(const Eintrag_Ergebnis& e, const Altsatz_Layout*) override {
     Json j;
@@ -145,27 +157,29 @@ class Jsonbericht final : public Bericht {
     j.zahl("saetze_1_00", erk.groesse / Satz_1_00.groesse);
     j.zahl("saetze_1_01", erk.groesse / Satz_1_01.groesse);
     j.text("format", erk.format).zahl("rest_bytes", erk.rest);
-    j.text("mit_1_00", befund_text(p.mit_1_00.befund));
-    j.text("mit_1_01", befund_text(p.mit_1_01.befund));
-    j.text("mit_auto", befund_text(p.mit_auto.befund));
-    j.text("ergebnis", befund_text(p.gewaehlt.befund));
+    j.text("mit_1_00", plan_text(p.mit_1_00)).text("mit_1_01", plan_text(p.mit_1_01));
+    j.text("mit_auto", plan_text(p.mit_auto)).text("ergebnis", plan_text(p.gewaehlt));
     j.text_oder_null("hindernis", p.gewaehlt.hindernis);
+    j.text_oder_null("neuer_name", p.neuer_name).text_oder_null("ursache", erk.ursache);
     ausgeben(j.zeile());
   }
 
   void pruefe_ende(const Pruefe_Ende& ende) override {
     const Plan& p = ende.plan;
-    Json s;
-    s.text("datei", std::string(sicherung_name));
-    s.text("zustand", journal_schluessel(p.journal.zustand));
-    s.text("text", journal_text(p.journal.zustand));
-    ausgeben(s.zeile("sicherung"));
+    if (!ende.quelle.empty()) {
+      Json s;
+      s.text("datei", std::string(sicherung_name));
+      s.text("zustand", journal_schluessel(p.journal.zustand));
+      s.text("text", journal_text(p.journal.zustand)).zahl("bytes", p.journal.eintrag.groesse);
+      s.text_oder_null("ziel", ende.ziel).zahl("ziel_bytes", ende.ziel_bytes);
+      ausgeben(s.zeile("sicherung"));
+    }
     Json z;
     z.zahl("eintraege", p.eintraege.size()).zahl("wuerden_konvertiert", ende.wuerden_konvertiert);
     z.zahl("blieben_alt", ende.blieben_alt).text("quelle", ende.quelle);
     z.text("befehl", ende.befehl);
     z.zahl("benoetigt_bytes", p.benoetigt).zahl("frei_bytes", p.frei);
-    z.text_oder_null("halt", ende.halt);
+    z.text_oder_null("halt", ende.halt).text_oder_null("halt_datei", ende.halt_datei);
     zusammenfassung(z, ende.status);
   }
 
@@ -178,9 +192,9 @@ class Jsonbericht final : public Bericht {
 
   void zeige_ende(const Zeige_Ende& ende) override {
     Json z;
-    z.name("datei", ende.datei).text("format", ende.format).zahl("saetze", ende.saetze);
+    z.name("datei", ende.datei).text_oder_null("format", ende.format ? ende.format : "").zahl("saetze", ende.saetze);
     z.zahl("gezeigt", ende.gezeigt).text_oder_null("warnung", ende.warnung);
-    zusammenfassung(z, 0);
+    zusammenfassung(z, ende.status);
   }
 
  protected:

@@ -39,6 +39,9 @@ std::string plan_satz(const Eintrag_Ergebnis& e) {
              (e.format ? std::string(" aus ") + e.format->version : "");
     case Befund::keine_datei:
       return "würde übersprungen (keine Datei)";
+    case Befund::bereits_neu:
+      if (e.eintrag.groesse == 0) return "bliebe unverändert (leer)";
+      [[fallthrough]];
     default:
       return "bliebe unverändert (" + unveraendert_grund(e, nullptr) + ")";
   }
@@ -51,6 +54,9 @@ class Textbericht final : public Bericht {
   void aufruf_ende(int) override {}
   void hinweis(const std::string& text) override { fehlermeldung(text); }
   void warnung(const std::string& text) override { fehlermeldung("Warnung: " + text); }
+  void wiederhergestellt(const std::string&, std::uint64_t, const std::string& text) override {
+    fehlermeldung(text);
+  }
 
   void konvertiert(const Eintrag_Ergebnis& e, const Altsatz_Layout* quelle) override {
     std::string s = maskiert(e.name) + ": ";
@@ -92,26 +98,42 @@ class Textbericht final : public Bericht {
 
   void geprueft(const Pruef_Eintrag& p) override {
     const Erkennung& erk = p.erkennung;
-    std::string s = maskiert(p.gewaehlt.name) + ": " + bytes_text(erk.groesse) + ", " +
-                    saetze(erk.groesse / Satz_1_00.groesse) + " als 1.00, " +
-                    saetze(erk.groesse / Satz_1_01.groesse) +
-                    " als 1.01-1.70, erkannt: " + erk.format;
-    if (erk.rest > 0) s += "; " + bytes_text(erk.rest) + " nach dem letzten Satz";
+    std::string s = maskiert(p.gewaehlt.name) + ": ";
+    if (!erk.ursache.empty()) {
+      s += "nicht lesbar (" + erk.ursache + ")";
+    } else {
+      s += bytes_text(erk.groesse) + ", " + saetze(erk.groesse / Satz_1_00.groesse) +
+           " als 1.00, " + saetze(erk.groesse / Satz_1_01.groesse) +
+           " als 1.01-1.70, erkannt: " + erk.format;
+      if (erk.rest > 0) s += "; " + bytes_text(erk.rest) + " nach dem letzten Satz";
+    }
+    if (!p.neuer_name.empty()) s += "; wird zu " + maskiert(p.neuer_name);
     s += "\n  mit --quelle 1.00: " + plan_satz(p.mit_1_00) + "\n  mit --quelle 1.01: " +
          plan_satz(p.mit_1_01) + "\n  mit --quelle auto: " + plan_satz(p.mit_auto) + "\n";
     ausgeben(s);
   }
 
   void pruefe_ende(const Pruefe_Ende& ende) override {
+    if (ende.quelle.empty()) return;  // the failure says it all
     const Plan& p = ende.plan;
-    std::string s = std::string(sicherung_name) + ": " + journal_text(p.journal.zustand) + "\n";
+    std::string s = std::string(sicherung_name) + ": ";
+    if (ende.ziel.empty())
+      s += journal_text(p.journal.zustand);
+    else
+      s += "würde in \"" + maskiert(ende.ziel) +
+           "\" wiederhergestellt (die Datei war nur teilweise konvertiert; jetzt " +
+           bytes_text(ende.ziel_bytes) + ", danach " + bytes_text(p.journal.eintrag.groesse) + ")";
+    s += "\n";
     if (p.benoetigt > 0) s += platz_meldung(p) + "\n";
     s += "Ergebnis: " + anzahl(p.eintraege.size(), "Eintrag", "Einträge") + "; mit --quelle " +
          ende.quelle + " " +
          anzahl(ende.wuerden_konvertiert, "würde konvertiert", "würden konvertiert") + ", " +
-         anzahl(ende.blieben_alt, "bliebe im alten Format", "blieben im alten Format") + ".\n";
+         anzahl(ende.blieben_alt, "bliebe im alten Format", "blieben im alten Format");
+    if (!ende.halt_datei.empty())
+      s += "; bei \"" + maskiert(ende.halt_datei) + "\" hielte die Konvertierung an";
+    s += ".\n";
     if (!ende.halt.empty()) s += "Die Konvertierung würde anhalten: " + ende.halt + "\n";
-    if (ende.daten > 0) s += (ende.halt.empty() ? "Befehl: " : "Danach: ") + ende.befehl + "\n";
+    if (ende.daten > 0) s += (ende.halt.empty() ? "Befehl: " : "Sobald das behoben ist: ") + ende.befehl + "\n";
     ausgeben(s);
   }
 
@@ -139,14 +161,14 @@ class Textbericht final : public Bericht {
   }
 
   void zeige_ende(const Zeige_Ende& ende) override {
-    if (ende.saetze == 0) ausgeben(maskiert(ende.datei) + ": " + saetze(0) + "\n");
+    if (ende.format != nullptr && ende.saetze == 0) ausgeben(maskiert(ende.datei) + ": " + saetze(0) + "\n");
   }
 
  protected:
   void fehler_melden(const Fehlerbild& f) override {
     fehlermeldung(f.meldung);
     if (f.exit == exit_aufruf) {
-      std::fputs("Weitere Hinweise mit 'ltrkonv --help'.\n", stderr);
+      std::fputs("Weitere Hinweise mit \"ltrkonv --help\".\n", stderr);
       std::fflush(stderr);
     }
   }

@@ -39,6 +39,11 @@ Fehlerbild fehlerbild(const std::exception_ptr& fehler, const std::string& datei
                 (f.datei.empty() ? "" : "\"" + f.datei + "\": ") + f.ursache;
     f.code = e.code();
     if (e.systemcode() != 0) f.systemcode = e.systemcode();
+  } catch (const Pfadfehler& e) {
+    f.art = "fehler";
+    f.datei = e.pfad();
+    f.meldung = e.what();
+    f.ursache = e.was();
   } catch (const Konvertierungsfehler& e) {
     f.art = "konvertierung";
     f.meldung = f.ursache = e.what();

@@ -5,6 +5,8 @@
 #include "cli/bericht.hpp"
 #include "cli/plattform.hpp"
 #include "cli/text.hpp"
+#include "conversion/dateisystem.hpp"
+#include "conversion/zahlwort.hpp"
 
 namespace ltrkonv {
 
@@ -12,21 +14,16 @@ using namespace konv;
 
 namespace {
 
-// The share of a file's work done when a phase begins, and at its end.
-struct Phasenanteil {
-  double von, bis;
-  const char* text;
-};
-constexpr Phasenanteil phasenanteil(Phase p) {
+constexpr const char* phasentext(Phase p) {
   switch (p) {
     case Phase::schreiben:
-      return {0.0, 0.7, "konvertieren"};
+      return "konvertieren";
     case Phase::sichern:
-      return {0.7, 0.8, "auf den Datenträger schreiben"};
+      return "auf den Datenträger schreiben";
     case Phase::pruefen:
-      return {0.8, 1.0, "prüfen"};
+      return "prüfen";
   }
-  return {0.0, 1.0, ""};
+  return "";
 }
 
 }  // namespace
@@ -46,12 +43,10 @@ void Fortschritt::fortschritt(Phase phase, std::uint64_t satz, std::uint64_t ges
     return;
   letzte_ = jetzt;
   letzte_phase_ = phase;
-  const Phasenanteil p = phasenanteil(phase);
-  const double teil = gesamt == 0 ? 1.0 : static_cast<double>(satz) / static_cast<double>(gesamt);
-  const int prozent = static_cast<int>((p.von + (p.bis - p.von) * teil) * 100.0);
-  std::string rest = ": " + std::to_string(prozent) + " % – " + p.text;
-  if (phase != Phase::sichern)
-    rest += " (Satz " + std::to_string(satz) + " von " + std::to_string(gesamt) + ")";
+  // The share of the phase, so that it agrees with the records shown beside it.
+  const std::uint64_t prozent = gesamt == 0 ? 100 : satz * 100 / gesamt;
+  std::string rest = std::string(": ") + phasentext(phase) + " " + std::to_string(prozent) + " %";
+  if (phase != Phase::sichern) rest += " (Satz " + zahl_text(satz) + " von " + zahl_text(gesamt) + ")";
   const std::size_t breite = terminal_breite() - 1;  // the last column would wrap
   const std::size_t fuer_name =
       breite > zeichenzahl(rest) + 8 ? breite - zeichenzahl(rest) : 8;
@@ -65,6 +60,11 @@ void Fortschritt::fortschritt(Phase phase, std::uint64_t satz, std::uint64_t ges
 void Fortschritt::hinweis(const std::string& text) {
   ende_anzeige();
   bericht_.hinweis(text);
+}
+
+void Fortschritt::wiederhergestellt(const std::string& name, const std::string& text) {
+  ende_anzeige();
+  bericht_.wiederhergestellt(name, system_dateisystem().eintrag(pfad_ + name).groesse, text);
 }
 
 void Fortschritt::ende_anzeige() {

@@ -21,6 +21,7 @@ class Fortschritt final : public konv::Konvert_Beobachter {
   void beendet() override { name_.clear(); }
   void fortschritt(konv::Phase phase, std::uint64_t satz, std::uint64_t gesamt) override;
   void hinweis(const std::string& text) override;
+  void wiederhergestellt(const std::string& name, const std::string& text) override;
 
   // Clears the line, with blanks: not every console knows escape sequences.
   void ende_anzeige();

@@ -24,12 +24,24 @@ int konvertiere(const Aufruf& a, Bericht& r) {
   nur_optionen(a, {"quelle", "json", "sicherung"}, 1);
   const auto q = a.optionen.find("quelle");
   if (q == a.optionen.end())
-    throw Aufruffehler{std::string("die Option '--quelle' fehlt (") + quellen_text + ")"};
+    throw Aufruffehler{std::string("die Option \"--quelle\" fehlt (") + quellen_text + ")"};
   Befehl_Optionen optionen;
   optionen.format = quelle_lesen(q->second);
-  const std::string pfad = verzeichnis_pfad(a);
-  if (const auto s = a.optionen.find("sicherung"); s != a.optionen.end())
-    optionen.sicherung = verzeichnis(s->second, "das Verzeichnis der Sicherung");
+  const auto s = a.optionen.find("sicherung");
+  if (s != a.optionen.end() && s->second.empty())
+    throw Aufruffehler{"das Verzeichnis der Sicherung ist leer angegeben"};
+  std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
+  Zaehlung z;
+  try {
+    pfad = verzeichnis_pfad(a);
+    if (s != a.optionen.end()) optionen.sicherung = verzeichnis(s->second, "");
+  } catch (const Aufruffehler&) {
+    throw;
+  } catch (...) {
+    const int status = r.fehler(std::current_exception(), pfad);
+    r.konvertiere_ende({z, pfad, false, status});
+    return status;
+  }
 
   Satz_3_00_Bild bild;  // one record image for the run
   Speicher_Memo memo;
@@ -37,7 +49,6 @@ int konvertiere(const Aufruf& a, Bericht& r) {
   const Konvert_Kontext k{system_dateisystem(), bild, memo, beobachter};
   const Abbruch_Waechter waechter;  // an interrupt ends with the summary too
 
-  Zaehlung z;
   const auto melden = [&](const Eintrag_Ergebnis& e) {
     beobachter.ende_anzeige();
     z.dazu(e);

@@ -12,6 +12,13 @@ namespace ltrkonv {
 // output set to UTF-8).
 std::vector<std::string> programm_argumente(int argc, char** argv);
 
+// The program's name as a user types it: "ltrkonv", on Windows "ltrkonv.exe".
+extern const char programmname[];
+
+// A word of a command line as the system's shell reads it back: POSIX quoting, on Windows that
+// of cmd.exe.
+std::string befehlswort(const std::string& wort);
+
 // stderr is a terminal.
 bool fehler_auf_terminal();
 

@@ -1,7 +1,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 
 #include "cli/plattform.hpp"
 
@@ -9,6 +12,18 @@ namespace ltrkonv {
 
 std::vector<std::string> programm_argumente(int argc, char** argv) {
   return {argv, argv + argc};
+}
+
+const char programmname[] = "ltrkonv";
+
+std::string befehlswort(const std::string& w) {
+  const bool schlicht = !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_./-+:,@%", c) != nullptr;
+  });
+  if (schlicht) return w;
+  std::string aus = "'";
+  for (const char c : w) aus += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return aus + "'";
 }
 
 bool fehler_auf_terminal() { return ::isatty(STDERR_FILENO) == 1; }

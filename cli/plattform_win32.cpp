@@ -6,7 +6,10 @@
 #include <shellapi.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/plattform.hpp"
 
@@ -26,6 +29,18 @@ std::vector<std::string> programm_argumente(int argc, char** argv) {
   }
   LocalFree(wargv);
   return argumente;
+}
+
+const char programmname[] = "ltrkonv.exe";
+
+std::string befehlswort(const std::string& w) {
+  // No name holds a double quote; inside them cmd.exe takes blanks and & | < > ^ ( ) as text.
+  const bool schlicht = !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x80 ||
+           std::isalnum(static_cast<unsigned char>(c)) ||
+           std::strchr("_./\\-+:,@", c) != nullptr;
+  });
+  return schlicht ? w : "\"" + w + "\"";
 }
 
 bool fehler_auf_terminal() { return _isatty(_fileno(stderr)) != 0; }

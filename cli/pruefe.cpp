@@ -6,6 +6,7 @@
 #include "cli/aufruf.hpp"
 #include "cli/befehle.hpp"
 #include "cli/bericht.hpp"
+#include "cli/plattform.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 
@@ -34,21 +35,12 @@ Erkennung erkennen(Dateisystem& fs, const std::string& datei) {
     } else {
       r.format = r.groesse == 0 ? "leer" : "unklar";
     }
-  } catch (const EA_Fehler&) {
+  } catch (const EA_Fehler& e) {
     r.format = "nicht lesbar";
+    r.groesse = 0;
+    r.ursache = e.ursache();
   }
   return r;
-}
-
-// A word of a command line as a POSIX shell reads it back.
-std::string shell_wort(const std::string& w) {
-  const bool schlicht = !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_./-+:,@%", c) != nullptr;
-  });
-  if (schlicht) return w;
-  std::string aus = "'";
-  for (const char c : w) aus += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return aus + "'";
 }
 
 std::uint64_t alt_bleiben(const Plan& p) {
@@ -59,9 +51,9 @@ std::uint64_t alt_bleiben(const Plan& p) {
 
 }  // namespace
 
-int pruefe(const Aufruf& a, Bericht& r) {
-  nur_optionen(a, {"json", "quelle"}, 1);
-  const std::string pfad = verzeichnis_pfad(a);
+namespace {
+
+int pruefen(const Aufruf& a, Bericht& r, const std::string& pfad) {
   Dateisystem& fs = system_dateisystem();
 
   // The plans of each way to convert; the one to recommend leaves the fewest files old.
@@ -88,8 +80,10 @@ int pruefe(const Aufruf& a, Bericht& r) {
     const Eintrag_Ergebnis& e = gewaehlt->eintraege[i];
     const bool zurueck =
         gewaehlt->journal.zustand == Journalzustand::teilweise && gewaehlt->journal.datei == e.name;
+    const std::string neu = neuer_name(e.name);
     r.geprueft({e, p100.eintraege[i], p101.eintraege[i], pauto.eintraege[i],
-                erkennen(fs, pfad + (zurueck ? std::string(sicherung_name) : e.name))});
+                erkennen(fs, pfad + (zurueck ? std::string(sicherung_name) : e.name)),
+                e.befund == Befund::konvertieren && neu != e.name ? neu : std::string()});
   }
 
   const std::string halt = gewaehlt->halt();
@@ -97,19 +91,56 @@ int pruefe(const Aufruf& a, Bericht& r) {
       std::count_if(gewaehlt->eintraege.begin(), gewaehlt->eintraege.end(),
                     [](const Eintrag_Ergebnis& e) { return e.befund != Befund::keine_datei; }));
   const std::uint64_t alt = alt_bleiben(*gewaehlt);
-  const auto konv = static_cast<std::uint64_t>(
-      std::count_if(gewaehlt->eintraege.begin(), gewaehlt->eintraege.end(),
-                    [](const Eintrag_Ergebnis& e) { return e.befund == Befund::konvertieren; }));
+  // The run converts in name order up to the first file it stops at; a stop before the first
+  // file (lock, backup, space) converts none.
+  const auto stop = std::find_if(gewaehlt->eintraege.begin(), gewaehlt->eintraege.end(),
+                                 [](const Eintrag_Ergebnis& e) { return !e.hindernis.empty(); });
+  const bool stop_vorher = !halt.empty() && (stop == gewaehlt->eintraege.end() ||
+                                             halt.find(stop->hindernis) == std::string::npos);
+  const auto konv = stop_vorher ? 0
+                                : static_cast<std::uint64_t>(std::count_if(
+                                      gewaehlt->eintraege.begin(), stop,
+                                      [](const Eintrag_Ergebnis& e) {
+                                        return e.befund == Befund::konvertieren;
+                                      }));
+  const std::string halt_datei =
+      !stop_vorher && stop != gewaehlt->eintraege.end() ? stop->name : std::string();
   const int status = !halt.empty()           ? exit_fehler
                      : daten == 0 || alt > 0 ? exit_unvollstaendig
                                              : exit_ok;
-  std::string befehl = "ltrkonv konvertiere --quelle " + quelle;
+  // As it works when pasted: a directory that looks like an option after "--".
+  std::string befehl = std::string(programmname) + " konvertiere --quelle " + quelle;
   if (!a.argumente.empty()) {
-    befehl += ' ';
-    befehl += shell_wort(a.argumente.front());
+    const std::string& d = a.argumente.front();
+    befehl += d.starts_with('-') ? " -- " : " ";
+    befehl += befehlswort(d);
   }
-  r.pruefe_ende({*gewaehlt, quelle, befehl, halt, konv, alt, daten, status});
+  Pruefe_Ende ende{*gewaehlt, quelle, befehl, halt, halt_datei, {}, 0, konv, alt, daten, status};
+  if (gewaehlt->journal.zustand == Journalzustand::teilweise) {
+    ende.ziel = gewaehlt->journal.datei;
+    ende.ziel_bytes = fs.eintrag(pfad + ende.ziel).groesse;
+  }
+  r.pruefe_ende(ende);
   return status;
+}
+
+}  // namespace
+
+int pruefe(const Aufruf& a, Bericht& r) {
+  nur_optionen(a, {"json", "quelle"}, 1);
+  if (const auto q = a.optionen.find("quelle"); q != a.optionen.end()) quelle_lesen(q->second);
+  const std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
+  try {
+    return pruefen(a, r, verzeichnis_pfad(a));
+  } catch (const Aufruffehler&) {
+    throw;
+  } catch (...) {
+    // The summary with nothing planned.
+    const int status = r.fehler(std::current_exception(), pfad);
+    static const Plan leer;
+    r.pruefe_ende({leer, {}, {}, {}, {}, {}, 0, 0, 0, 0, status});
+    return status;
+  }
 }
 
 }  // namespace ltrkonv

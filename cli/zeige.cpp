@@ -43,7 +43,7 @@ std::string hex(std::span<const unsigned char> satz, Bytefeld f) {
 const Altsatz_Layout* zeige_format(const std::string& wert) {
   if (klein(wert) == "4.xx") return nullptr;
   if (const Altsatz_Layout* f = format_der_version(wert)) return f;
-  throw Aufruffehler{"unbekanntes Format '" + wert + "' (1.00, 1.01 bis 1.70 oder 4.xx)"};
+  throw Aufruffehler{"unbekanntes Format \"" + wert + "\" (1.00, 1.01 bis 1.70 oder 4.xx)"};
 }
 
 std::uint64_t satznummer_lesen(const std::string& wert) {
@@ -51,9 +51,13 @@ std::uint64_t satznummer_lesen(const std::string& wert) {
       !wert.empty() && wert.size() <= 18 &&
       std::all_of(wert.begin(), wert.end(), [](char c) { return c >= '0' && c <= '9'; });
   const std::uint64_t n = ziffern ? std::stoull(wert) : 0;
-  if (n == 0) throw Aufruffehler{"--satz braucht eine Satznummer ab 1, nicht '" + wert + "'"};
+  if (n == 0) throw Aufruffehler{"--satz braucht eine Satznummer ab 1, nicht \"" + wert + "\""};
   return n;
 }
+
+int zeigen(const Aufruf& a, Bericht& r, const std::string& datei,
+           std::optional<std::uint64_t> nur_satz, const Altsatz_Layout* alt, bool format_gegeben,
+           std::string& warnung);
 
 }  // namespace
 
@@ -68,22 +72,37 @@ int zeige(const Aufruf& a, Bericht& r) {
   const Altsatz_Layout* alt = nullptr;  // nullptr: the new format
   if (f != a.optionen.end()) alt = zeige_format(f->second);
 
-  Dateisystem& fs = system_dateisystem();
   std::string warnung;
+  try {
+    return zeigen(a, r, datei, nur_satz, alt, f != a.optionen.end(), warnung);
+  } catch (const Aufruffehler&) {
+    throw;
+  } catch (...) {
+    const int status = r.fehler(std::current_exception(), datei);
+    r.zeige_ende({datei, nullptr, 0, 0, warnung, status});
+    return status;
+  }
+}
+
+namespace {
+
+int zeigen(const Aufruf&, Bericht& r, const std::string& datei,
+           std::optional<std::uint64_t> nur_satz, const Altsatz_Layout* alt, bool format_gegeben,
+           std::string& warnung) {
+  Dateisystem& fs = system_dateisystem();
   {
     Formatbefund b(fs, datei);
     if (b.eintrag().art == Eintragsart::fehlt) fs.schliessen(fs.oeffnen(datei, Zugriff::lesen));
-    if (!b.ist_datei()) throw std::runtime_error("'" + datei + "' ist keine Datei");
+    if (!b.ist_datei()) throw Pfadfehler(datei, "ist keine Datei");
     const Altsatz_Layout* erkannt = b.altformat();
     const bool neu = b.ist_neu();
     const char* erkannt_text = neu ? "4.xx" : erkannt ? erkannt->version : nullptr;
-    if (f == a.optionen.end()) {
+    if (!format_gegeben) {
       if (erkannt_text == nullptr && b.groesse() > 0)
-        throw std::runtime_error("das Format von '" + datei +
-                                 "' ist nicht zu erkennen; geben Sie --format an");
+        throw Pfadfehler(datei, "hat kein erkennbares Format; geben Sie --format an");
       alt = erkannt;
     } else if (erkannt_text != nullptr && (neu ? alt != nullptr : alt != erkannt)) {
-      warnung = "'" + datei + "' hat nach der Erkennung das Format " + erkannt_text + ", nicht " +
+      warnung = "\"" + datei + "\" hat nach der Erkennung das Format " + erkannt_text + ", nicht " +
                 (alt ? alt->version : "4.xx");
       r.warnung(warnung);
     }
@@ -93,7 +112,8 @@ int zeige(const Aufruf& a, Bericht& r) {
   Satzdatei d(fs, alt ? alt->groesse : Satz_3_00.groesse);
   d.oeffnen(datei, Zugriff::lesen);
   if (nur_satz && *nur_satz > d.anzahl())
-    throw std::runtime_error("'" + datei + "' hat nur " + saetze(d.anzahl()));
+    throw Pfadfehler(datei, d.anzahl() == 0 ? std::string("enthält keine Sätze")
+                                            : "hat nur " + saetze(d.anzahl()));
   std::vector<unsigned char> satz(d.satzgroesse());
   const std::uint64_t von = nur_satz.value_or(1) - 1;
   const std::uint64_t bis = nur_satz ? *nur_satz : d.anzahl();
@@ -116,8 +136,10 @@ int zeige(const Aufruf& a, Bericht& r) {
       felder.emplace_back("Satznummer", std::to_string(int32_lesen(satz, Satz_3_00.Satznummer)));
     r.satz(s);
   }
-  r.zeige_ende({datei, format_text, d.anzahl(), bis - von, warnung});
+  r.zeige_ende({datei, format_text, d.anzahl(), bis - von, warnung, exit_ok});
   return exit_ok;
 }
+
+}  // namespace
 
 }  // namespace ltrkonv
