@@ -17,6 +17,9 @@
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
+#include "conversion/journal.hpp"
+#include "conversion/verzeichniskonvertierung.hpp"
+#include "conversion/zahlwort.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
 
@@ -185,7 +188,8 @@ std::vector<Json_Wert> json_pruefen(const Lauf& l, const std::string& befehl) {
     const Json_Wert* inhalt = &w;
     const std::pair<std::string, std::string> huellen[] = {{"fehler", "failure"},
                                                            {"zusammenfassung", befehl + " summary"},
-                                                           {"sicherung", befehl + " backup"}};
+                                                           {"sicherung", befehl + " backup"},
+                                                           {"wiederhergestellt", befehl + " restore"}};
     for (const auto& [huelle, name] : huellen) {
       if (w.glieder.size() == 1 && w.glieder[0].first == huelle) {
         art = name;
@@ -306,7 +310,7 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   EXPECT_EQ(l.status, 2) << "the backup would stop the conversion";
   EXPECT_EQ(abbild(tv.pfad()), vorher);
   EXPECT_NE(
-      l.aus.find("a.ltr: 1968 Bytes, 3 Sätze als 1.00, 3 Sätze als 1.01-1.70, erkannt: 1.01-1.70"),
+      l.aus.find("a.ltr: 1.968 Bytes, 3 Sätze als 1.00, 3 Sätze als 1.01-1.70, erkannt: 1.01-1.70"),
       std::string::npos)
       << l.aus;
   EXPECT_NE(
@@ -315,7 +319,7 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   EXPECT_NE(l.aus.find("Literatur.Bak: gehört zu keiner Datendatei eindeutig; die Konvertierung "
                        "würde anhalten"),
             std::string::npos);
-  EXPECT_TRUE(enthaelt(l.aus, "Die Konvertierung würde anhalten: \"Literatur.Bak\" (1072 Bytes"))
+  EXPECT_TRUE(enthaelt(l.aus, "Die Konvertierung würde anhalten: \"Literatur.Bak\" (1.072 Bytes"))
       << l.aus;
   const Lauf j = ltrkonv("pruefe --json " + tv.pfad());
   EXPECT_EQ(zeilen(j.aus), 3u) << j.aus;
@@ -326,7 +330,7 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   const Lauf k = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
   EXPECT_EQ(k.status, 2);
   EXPECT_TRUE(
-      k.fehler.starts_with("ltrkonv: \"Literatur.Bak\" (1072 Bytes, 2 Sätze als 1.00, 1 "
+      k.fehler.starts_with("ltrkonv: \"Literatur.Bak\" (1.072 Bytes, 2 Sätze als 1.00, 1 "
                            "Satz als 1.01-1.70) enthält Daten"))
       << k.fehler;
   EXPECT_TRUE(k.fehler.ends_with("Es wurde nichts verändert.\n")) << k.fehler;
@@ -383,26 +387,26 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
       {"pruefe --quelle AUTO {}", 0, ""},
       {"pruefe --quelle 1.00 {}", 1, ""},
       {"pruefe --quelle 1.0 {}", 1, ""},
-      {"konvertiere --quelle 1.71 {}", 64, "ltrkonv: unbekannte Quellversion '1.71'"},
-      {"konvertiere --quelle 1.001 {}", 64, "ltrkonv: unbekannte Quellversion '1.001'"},
+      {"konvertiere --quelle 1.71 {}", 64, "ltrkonv: unbekannte Quellversion \"1.71\""},
+      {"konvertiere --quelle 1.001 {}", 64, "ltrkonv: unbekannte Quellversion \"1.001\""},
       {"konvertiere --quelle 1.01 --sicherung /nirgends {}", 2,
-       "ltrkonv: '/nirgends' ist kein Verzeichnis"},
+       "ltrkonv: \"/nirgends\" existiert nicht"},
       {"zeige --satz -1 {}a.ltr", 64, "ltrkonv: --satz braucht eine Satznummer ab 1"},
       {"zeige --satz 0 {}a.ltr", 64, "ltrkonv: --satz braucht eine Satznummer ab 1"},
       {"zeige --satz 2x {}a.ltr", 64, "ltrkonv: --satz braucht eine Satznummer ab 1"},
-      {"zeige --satz 4 {}a.ltr", 2, "ltrkonv: '{}a.ltr' hat nur 3 Sätze"},
+      {"zeige --satz 4 {}a.ltr", 2, "ltrkonv: \"{}a.ltr\" hat nur 3 Sätze"},
       {"zeige --format 4.XX {}a.ltr", 0,
-       "ltrkonv: Warnung: '{}a.ltr' hat nach der Erkennung das Format 1.01-1.70, nicht 4.xx"},
-      {"zeige --format 2.0 {}a.ltr", 64, "ltrkonv: unbekanntes Format '2.0'"},
+       "ltrkonv: Warnung: \"{}a.ltr\" hat nach der Erkennung das Format 1.01-1.70, nicht 4.xx"},
+      {"zeige --format 2.0 {}a.ltr", 64, "ltrkonv: unbekanntes Format \"2.0\""},
       {"", 64, "ltrkonv: kein Befehl angegeben"},
-      {"konvertiere", 64, "ltrkonv: die Option '--quelle' fehlt"},
-      {"konvertiere --quelle 2.0", 64, "ltrkonv: unbekannte Quellversion '2.0'"},
-      {"konvertiere --quelle", 64, "ltrkonv: die Option '--quelle' braucht einen Wert"},
-      {"pruefe --satz 3", 64, "ltrkonv: die Option '--satz' gilt nicht für 'pruefe'"},
-      {"wandle", 64, "ltrkonv: unbekannter Befehl 'wandle'"},
+      {"konvertiere", 64, "ltrkonv: die Option \"--quelle\" fehlt"},
+      {"konvertiere --quelle 2.0", 64, "ltrkonv: unbekannte Quellversion \"2.0\""},
+      {"konvertiere --quelle", 64, "ltrkonv: die Option \"--quelle\" braucht einen Wert"},
+      {"pruefe --satz 3", 64, "ltrkonv: die Option \"--satz\" gilt nicht für \"pruefe\""},
+      {"wandle", 64, "ltrkonv: unbekannter Befehl \"wandle\""},
       {"zeige /nirgends/x.ltr --format 1.00", 2,
        "ltrkonv: \"/nirgends/x.ltr\": Datei nicht gefunden"},
-      {"pruefe /nirgends", 2, "ltrkonv: '/nirgends' ist kein Verzeichnis"},
+      {"pruefe /nirgends", 2, "ltrkonv: \"/nirgends\" existiert nicht"},
       {"--help", 0, ""},
       {"--version", 0, ""},
   };
@@ -501,7 +505,7 @@ TEST(Ltrkonv, PruefeSagtVorausWasKonvertiereTut) {
   } faelle[] = {
       {{{"a.ltr", mit_rest}},
        0,
-       "a.ltr: 1971 Bytes, 3 Sätze als 1.00, 3 Sätze als 1.01-1.70, "
+       "a.ltr: 1.971 Bytes, 3 Sätze als 1.00, 3 Sätze als 1.01-1.70, "
        "erkannt: 1.01-1.70; 3 Bytes nach dem letzten Satz"},
       {{{"a.ltr", beispiel::altdatei(konv::Satz_1_01, 2, 1)}},
        0,
@@ -696,4 +700,244 @@ TEST(Ltrkonv, EineAusgabeDieNichtAnkommtIstEinFehler) {
   EXPECT_EQ(lesen(g.datei("b.ltr")), gross);
   EXPECT_TRUE(ist_konvertierung(lesen(g.datei("a.ltr")), a, konv::Satz_1_01));
   EXPECT_FALSE(vorhanden(g.datei("Version.ver")));
+}
+
+TEST(Ltrkonv, AufrufeUndIhreTexte) {
+  // {} stands for a directory holding a.ltr (1.01 to 1.70, three records), leer.ltr (empty),
+  // i.LTR (1.01 to 1.70, four records of 656 bytes, four whole ones of 536), and the directory "mit Leer" holding another a.ltr.
+  Testverzeichnis tv;
+  const Bytes a = beispiel::altdatei(konv::Satz_1_01, 3, 1);
+  schreiben(tv.datei("a.ltr"), a);
+  schreiben(tv.datei("leer.ltr"), {});
+  schreiben(tv.datei("i.LTR"), beispiel::altdatei(konv::Satz_1_01, 4, 2));
+  ::mkdir(tv.datei("mit Leer").c_str(), 0755);
+  schreiben(tv.datei("mit Leer/a.ltr"), a);
+  const auto einsetzen = [&](std::string text) {
+    for (auto p = text.find("{}"); p != std::string::npos; p = text.find("{}"))
+      text.replace(p, 2, tv.pfad());
+    return text;
+  };
+  const struct {
+    const char* argumente;
+    int status;
+    const char* aus;     // a line of stdout, whole
+    const char* fehler;  // stderr, whole
+  } faelle[] = {
+      {"prüfe {}", 0, "Befehl: ltrkonv konvertiere --quelle 1.01 {}", ""},
+      {"pruefe {}", 0, "i.LTR: 2.624 Bytes, 4 Sätze als 1.00, 4 Sätze als 1.01-1.70, erkannt: "
+                       "1.01-1.70; wird zu i.ltr", ""},
+      {"pruefe {}", 0, "leer.ltr: 0 Bytes, 0 Sätze als 1.00, 0 Sätze als 1.01-1.70, erkannt: leer",
+       ""},
+      {"pruefe {}", 0, "  mit --quelle 1.01: bliebe unverändert (leer)", ""},
+      {"pruefe '{}mit Leer'", 0, "Befehl: ltrkonv konvertiere --quelle 1.01 '{}mit Leer'", ""},
+      {"pruefe {}a.ltr", 2, "", "ltrkonv: \"{}a.ltr\" ist kein Verzeichnis\n"},
+      {"pruefe {}fehlt", 2, "", "ltrkonv: \"{}fehlt\" existiert nicht\n"},
+      {"zeige --satz 1 {}leer.ltr", 2, "", "ltrkonv: \"{}leer.ltr\" enthält keine Sätze\n"},
+      {"zeige {}", 2, "", "ltrkonv: \"{}\" ist keine Datei\n"},
+      {"konvertiere --json=ja --quelle 1.01 {}", 64, "",
+       "ltrkonv: die Option \"--json\" erwartet keinen Wert\n"
+       "Weitere Hinweise mit \"ltrkonv --help\".\n"},
+      {"-x", 64, "",
+       "ltrkonv: unbekannte Option \"-x\"\nWeitere Hinweise mit \"ltrkonv --help\".\n"},
+      {"--json --help", 64,
+       "{\"zusammenfassung\":{\"exit\":64,\"sekunden\":", ""},
+      {"--version --json", 64,
+       "{\"fehler\":{\"art\":\"aufruf\",\"datei\":\"\",\"meldung\":\"die Option \\\"--version\\\" "
+       "gibt Text aus, nicht JSON; ohne \\\"--json\\\" aufrufen\",\"ursache\":\"die Option "
+       "\\\"--version\\\" gibt Text aus, nicht JSON; ohne \\\"--json\\\" aufrufen\",\"code\":null,"
+       "\"systemcode\":null}}",
+       ""},
+  };
+  const auto vorher = abbild(tv.pfad());
+  for (const auto& f : faelle) {
+    const Lauf l = ltrkonv(einsetzen(f.argumente));
+    EXPECT_EQ(l.status, f.status) << f.argumente << ": " << l.aus << l.fehler;
+    const std::string zeile = einsetzen(f.aus);
+    if (!zeile.empty()) {
+      std::istringstream zeilen_strom(l.aus);
+      bool gefunden = false;
+      for (std::string z; std::getline(zeilen_strom, z);)
+        gefunden = gefunden || z == zeile || (zeile.ends_with(":") && z.starts_with(zeile));
+      EXPECT_TRUE(gefunden) << f.argumente << ": no line\n" << zeile << "\nin\n" << l.aus;
+    }
+    EXPECT_EQ(l.fehler, einsetzen(f.fehler)) << f.argumente;
+  }
+  EXPECT_EQ(abbild(tv.pfad()), vorher) << "none of them changed a byte";
+
+  // A directory that begins with "-": the command pruefe suggests works when pasted.
+  ::mkdir(tv.datei("-d").c_str(), 0755);
+  schreiben(tv.datei("-d/a.ltr"), a);
+  const std::string befehl = "cd " + tv.pfad() + " && " + BK_LTRKONV + " pruefe -- -d >" +
+                             tv.datei("aus.txt") + " && grep '^Befehl: ' " + tv.datei("aus.txt") +
+                             " | cut -c9- | sed 's|^ltrkonv|" + BK_LTRKONV + "|' | sh >/dev/null";
+  EXPECT_EQ(std::system(befehl.c_str()), 0);
+  EXPECT_TRUE(enthaelt(datei_text(tv.datei("aus.txt")),
+                       "Befehl: ltrkonv konvertiere --quelle 1.01 -- -d\n"));
+  EXPECT_TRUE(ist_konvertierung(lesen(tv.datei("-d/a.ltr")), a, konv::Satz_1_01));
+}
+
+TEST(Ltrkonv, ZahlenUndGroessenWieEinDeutscherSieSchreibt) {
+  const std::pair<std::uint64_t, const char*> zahlen[] = {
+      {0, "0"}, {999, "999"}, {1000, "1.000"}, {300000, "300.000"}, {1234567, "1.234.567"}};
+  for (const auto& [n, text] : zahlen) EXPECT_EQ(konv::zahl_text(n), text);
+  const std::pair<std::uint64_t, const char*> groessen[] = {
+      {0, "0 B"},           {511, "511 B"},           {512, "0,5 KB"},
+      {28 * 1024, "28 KB"}, {512 * 1024, "0,5 MB"},   {1024 * 1024, "1 MB"},
+      {1288490189, "1,2 GB"}, {80ull << 30, "80 GB"}, {2000ull << 30, "2.000 GB"}};
+  for (const auto& [n, text] : groessen) EXPECT_EQ(konv::groesse_text(n), text) << n;
+  EXPECT_EQ(konv::saetze(300000), "300.000 Sätze");
+  // Rounded figures never read as enough when the check found too little.
+  EXPECT_EQ(konv::platz_meldung("x", 1258291, 1258290),
+            "Für x werden 1.258.291 Bytes benötigt; frei sind 1.258.290 Bytes.");
+  EXPECT_EQ(konv::platz_meldung("x", 28 * 1024, 80ull << 30),
+            "Für x werden 28 KB benötigt; frei sind 80 GB.");
+}
+
+namespace {
+
+// The lines of a --json run, read.
+std::vector<Json_Wert> json_zeilen(const std::string& aus) {
+  std::vector<Json_Wert> w;
+  std::istringstream ein(aus);
+  for (std::string zeile; std::getline(ein, zeile);) w.push_back(Json_Leser(zeile).ganz());
+  return w;
+}
+
+std::string text_von(const Json_Wert* w) { return w ? w->roh : "<fehlt>"; }
+
+}  // namespace
+
+TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
+  // pruefe, then konvertiere on the same directory: entry by entry the forecast comes true.
+  const Bytes a = beispiel::altdatei(konv::Satz_1_01, 4, 1);
+  const Bytes b = beispiel::altdatei(konv::Satz_1_01, 5, 2);
+  const Bytes c100 = beispiel::altdatei(konv::Satz_1_00, 6, 3);
+  const Bytes kurz = {'k', 'u', 'r', 'z'};
+  const struct {
+    const char* fall;
+    std::vector<std::pair<const char*, Bytes>> dateien;
+    const char* schreibgeschuetzt;  // or nullptr
+    const char* quelle;
+  } faelle[] = {
+      {"all new", {{"a.ltr", a}, {"B.LTR", b}}, nullptr, "1.01"},
+      {"one left old, one unclear, one empty",
+       {{"a.ltr", a}, {"c.ltr", c100}, {"k.ltr", kurz}, {"l.ltr", {}}},
+       nullptr,
+       "1.01"},
+      {"auto", {{"a.ltr", a}, {"c.ltr", c100}, {"k.ltr", kurz}}, nullptr, "auto"},
+      {"stops at a read-only file", {{"a.ltr", a}, {"b.ltr", b}, {"c.ltr", a}}, "b.ltr", "1.01"},
+  };
+  for (const auto& f : faelle) {
+    Testverzeichnis tv;
+    for (const auto& [name, inhalt] : f.dateien) schreiben(tv.datei(name), inhalt);
+    if (f.schreibgeschuetzt) ::chmod(tv.datei(f.schreibgeschuetzt).c_str(), 0444);
+    const std::string quelle = std::string(" --quelle ") + f.quelle + " ";
+    const Lauf p = ltrkonv("pruefe --json" + quelle + tv.pfad());
+    const Lauf k = ltrkonv("konvertiere --json" + quelle + tv.pfad());
+    json_pruefen(p, "pruefe");
+    json_pruefen(k, "konvertiere");
+    EXPECT_EQ(p.status, k.status) << f.fall << "\n" << p.aus << k.aus;
+
+    std::map<std::string, std::string> vorhersage, neuer_name, ausgang;
+    std::string halt_datei, fehler_datei;
+    std::uint64_t wuerden = 0, wurden = 0;
+    for (const auto& z : json_zeilen(p.aus)) {
+      if (const Json_Wert* s = z.glied("zusammenfassung")) {
+        wuerden = std::stoull(text_von(s->glied("wuerden_konvertiert")));
+        halt_datei = text_von(s->glied("halt_datei"));
+      } else if (!z.glied("sicherung")) {
+        vorhersage[z.glied("datei")->roh] = z.glied("ergebnis")->roh;
+        neuer_name[z.glied("datei")->roh] = text_von(z.glied("neuer_name"));
+      }
+    }
+    for (const auto& z : json_zeilen(k.aus)) {
+      if (const Json_Wert* s = z.glied("zusammenfassung"))
+        wurden = std::stoull(text_von(s->glied("konvertiert")));
+      else if (const Json_Wert* e = z.glied("fehler"))
+        fehler_datei = text_von(e->glied("datei"));
+      else
+        ausgang[z.glied("datei")->roh] = z.glied("ergebnis")->roh;
+    }
+    EXPECT_EQ(wuerden, wurden) << f.fall;
+    for (const auto& [name, erwartet] : vorhersage) {
+      if (erwartet == "haelt_an") {
+        EXPECT_EQ(halt_datei, name) << f.fall;
+        EXPECT_EQ(fehler_datei, tv.datei(name)) << f.fall;
+        EXPECT_FALSE(ausgang.contains(name)) << f.fall;
+        continue;
+      }
+      if (!halt_datei.empty() && !(name < halt_datei)) {
+        EXPECT_FALSE(ausgang.contains(name)) << f.fall << ": " << name << " is after the stop";
+        continue;
+      }
+      EXPECT_EQ(ausgang[name], erwartet) << f.fall << ": " << name;
+      if (neuer_name[name] != "null") {
+        EXPECT_TRUE(vorhanden(tv.datei(neuer_name[name]))) << f.fall << ": " << name;
+      }
+    }
+  }
+}
+
+TEST(Ltrkonv, JsonVollstaendig) {
+  static const auto doku = dokumentierte_schluessel();
+  const auto alle_schluessel = [&](const Json_Wert* w, const std::string& art) {
+    ASSERT_NE(w, nullptr) << art;
+    for (const auto& [name, typ] : doku.at(art)) {
+      if (!name.ends_with("_hex")) {
+        EXPECT_NE(w->glied(name), nullptr) << art << " lacks " << name;
+      }
+    }
+  };
+  Testverzeichnis tv;
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 1));
+  // Failures that concern a path: that path in "fehler.datei", and the full summary.
+  const struct {
+    std::string argumente, befehl, datei;
+  } faelle[] = {
+      {"pruefe --json /nirgends", "pruefe", "/nirgends"},
+      {"pruefe --json " + tv.datei("a.ltr"), "pruefe", tv.datei("a.ltr")},
+      {"zeige --json --satz 9 " + tv.datei("a.ltr"), "zeige", tv.datei("a.ltr")},
+      {"zeige --json " + tv.datei("fehlt.ltr"), "zeige", tv.datei("fehlt.ltr")},
+      {"konvertiere --json --quelle 1.01 /nirgends", "konvertiere", "/nirgends"},
+      {"konvertiere --json --quelle 1.01 --sicherung /nirgends " + tv.pfad(), "konvertiere",
+       "/nirgends"},
+  };
+  for (const auto& f : faelle) {
+    const Lauf l = ltrkonv(f.argumente);
+    EXPECT_EQ(l.status, 2) << f.argumente;
+    const auto zeilen_werte = json_pruefen(l, f.befehl);
+    ASSERT_EQ(zeilen_werte.size(), 2u) << f.argumente << ": " << l.aus;
+    EXPECT_EQ(text_von(zeilen_werte[0].glied("fehler")->glied("datei")), f.datei) << f.argumente;
+    alle_schluessel(zeilen_werte[1].glied("zusammenfassung"), f.befehl + " summary");
+  }
+
+  // The journal's restore: a line of its own before the entries, every key of the README.
+  const Bytes b = beispiel::altdatei(konv::Satz_1_01, 4, 2);
+  schreiben(tv.datei(bak), b);
+  schreiben(tv.datei("b.ltr"), Bytes{});
+  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr")));
+  const Lauf p = ltrkonv("pruefe --json " + tv.pfad());
+  const auto p_zeilen = json_pruefen(p, "pruefe");
+  ASSERT_GE(p_zeilen.size(), 2u);
+  const Json_Wert* s = p_zeilen[p_zeilen.size() - 2].glied("sicherung");
+  alle_schluessel(s, "pruefe backup");
+  EXPECT_EQ(text_von(s->glied("ziel")), "b.ltr");
+  EXPECT_EQ(text_von(s->glied("ziel_bytes")), "0");
+  EXPECT_EQ(text_von(s->glied("bytes")), std::to_string(b.size()));
+  const Lauf t = ltrkonv("pruefe " + tv.pfad());
+  EXPECT_TRUE(enthaelt(t.aus, "Literatur.Bak: würde in \"b.ltr\" wiederhergestellt (die Datei war "
+                              "nur teilweise konvertiert; jetzt 0 Bytes, danach 2.624 Bytes)\n"))
+      << t.aus;
+
+  const Lauf k = ltrkonv("konvertiere --json --quelle 1.01 " + tv.pfad());
+  EXPECT_EQ(k.status, 0) << k.aus << k.fehler;
+  const auto k_zeilen = json_pruefen(k, "konvertiere");
+  ASSERT_FALSE(k_zeilen.empty());
+  const Json_Wert* w = k_zeilen[0].glied("wiederhergestellt");
+  alle_schluessel(w, "konvertiere restore");
+  EXPECT_EQ(text_von(w->glied("datei")), "b.ltr");
+  EXPECT_EQ(text_von(w->glied("aus")), "Literatur.Bak");
+  EXPECT_EQ(text_von(w->glied("bytes")), std::to_string(b.size()));
+  EXPECT_EQ(k.fehler, "");
+  EXPECT_TRUE(ist_konvertierung(lesen(tv.datei("b.ltr")), b, konv::Satz_1_01));
 }
