@@ -3,8 +3,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "conversion/datennamen.hpp"
 #include "conversion/dateisystem.hpp"
+#include "conversion/datennamen.hpp"
 #include "conversion/quellversion.hpp"
 
 namespace ltrkonv {
@@ -47,7 +47,8 @@ Aufruf aufruf_lesen(const std::vector<std::string>& argv) {
       if (i + 1 >= argc) throw Aufruffehler{"die Option \"--" + name + "\" braucht einen Wert"};
       wert = argv[++i];
     }
-    if (!it->second && wert) throw Aufruffehler{"die Option \"--" + name + "\" erwartet keinen Wert"};
+    if (!it->second && wert)
+      throw Aufruffehler{"die Option \"--" + name + "\" erwartet keinen Wert"};
     a.optionen[name] = wert.value_or("");
   }
   return a;
@@ -66,7 +67,8 @@ void nur_optionen(const Aufruf& a, std::initializer_list<const char*> erlaubt,
   for (const auto& [name, wert] : a.optionen) {
     bool ok = false;
     for (const char* e : erlaubt) ok = ok || name == e;
-    if (!ok) throw Aufruffehler{"die Option \"--" + name + "\" gilt nicht für \"" + a.befehl + "\""};
+    if (!ok)
+      throw Aufruffehler{"die Option \"--" + name + "\" gilt nicht für \"" + a.befehl + "\""};
   }
   if (a.argumente.size() > max_argumente) throw Aufruffehler{"zu viele Argumente"};
 }

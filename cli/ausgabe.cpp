@@ -21,9 +21,7 @@ bool schreibbar() {
   return true;
 }
 
-void fehlgeschlagen() {
-  verloren = konv::EA_Fehler::system(letzter_schreibfehler(), {}).ursache();
-}
+void fehlgeschlagen() { verloren = konv::EA_Fehler::system(letzter_schreibfehler(), {}).ursache(); }
 
 }  // namespace
 

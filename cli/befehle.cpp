@@ -37,15 +37,14 @@ std::string hilfe_text() {
       "Befehle:\n";
   for (const Befehl& b : tafel)
     if (b.hilfe != nullptr) s += b.hilfe;
-  s +=
-      "\n"
-      "Optionen:\n"
-      "  --json        Ausgabe als JSON Lines\n"
-      "  -h, --help    diese Hilfe\n"
-      "  -V, --version Versionsangabe\n"
-      "\n"
-      "Rückgabewert: 0 alle Dateien im Format 4.xx, 1 Dateien im alten Format verblieben,\n"
-      "2 Fehler oder Halt vor jeder Änderung, 64 falscher Aufruf, 130 abgebrochen.\n";
+  s += "\n"
+       "Optionen:\n"
+       "  --json        Ausgabe als JSON Lines\n"
+       "  -h, --help    diese Hilfe\n"
+       "  -V, --version Versionsangabe\n"
+       "\n"
+       "Rückgabewert: 0 alle Dateien im Format 4.xx, 1 Dateien im alten Format verblieben,\n"
+       "2 Fehler oder Halt vor jeder Änderung, 64 falscher Aufruf, 130 abgebrochen.\n";
   return s;
 }
 

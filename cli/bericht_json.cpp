@@ -192,7 +192,9 @@ class Jsonbericht final : public Bericht {
 
   void zeige_ende(const Zeige_Ende& ende) override {
     Json z;
-    z.name("datei", ende.datei).text_oder_null("format", ende.format ? ende.format : "").zahl("saetze", ende.saetze);
+    z.name("datei", ende.datei)
+        .text_oder_null("format", ende.format ? ende.format : "")
+        .zahl("saetze", ende.saetze);
     z.zahl("gezeigt", ende.gezeigt).text_oder_null("warnung", ende.warnung);
     zusammenfassung(z, ende.status);
   }

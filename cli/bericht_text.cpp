@@ -82,17 +82,17 @@ class Textbericht final : public Bericht {
       ausgeben("Keine Datendateien (*.ltr) in " + ende.pfad + ". Dauer " + dauer_text(sekunden()) +
                ".\n");
     } else {
-      ausgeben(
-          "Ergebnis: " + anzahl(z.eintraege, "Eintrag", "Einträge") + ", " +
-          std::to_string(z.von(Befund::konvertieren)) + " konvertiert (" + saetze(z.saetze) +
-          "), " + std::to_string(z.von(Befund::bereits_neu)) + " bereits im Format 4.xx, " +
-          std::to_string(z.alt()) + " nicht konvertiert, " +
-          std::to_string(z.von(Befund::keine_datei)) + " übersprungen. " +
-          (ende.fertig                               ? "Version.ver geschrieben."
-           : ende.status > exit_unvollstaendig ? "Version.ver nicht geschrieben."
-                                               : "Version.ver nicht geschrieben, da Dateien im "
-                                                 "alten Format verblieben sind.") +
-          " Dauer " + dauer_text(sekunden()) + ".\n");
+      ausgeben("Ergebnis: " + anzahl(z.eintraege, "Eintrag", "Einträge") + ", " +
+               std::to_string(z.von(Befund::konvertieren)) + " konvertiert (" + saetze(z.saetze) +
+               "), " + std::to_string(z.von(Befund::bereits_neu)) + " bereits im Format 4.xx, " +
+               std::to_string(z.alt()) + " nicht konvertiert, " +
+               std::to_string(z.von(Befund::keine_datei)) + " übersprungen. " +
+               (ende.fertig ? "Version.ver geschrieben."
+                : ende.status > exit_unvollstaendig
+                    ? "Version.ver nicht geschrieben."
+                    : "Version.ver nicht geschrieben, da Dateien im "
+                      "alten Format verblieben sind.") +
+               " Dauer " + dauer_text(sekunden()) + ".\n");
     }
   }
 
@@ -108,8 +108,9 @@ class Textbericht final : public Bericht {
       if (erk.rest > 0) s += "; " + bytes_text(erk.rest) + " nach dem letzten Satz";
     }
     if (!p.neuer_name.empty()) s += "; wird zu " + maskiert(p.neuer_name);
-    s += "\n  mit --quelle 1.00: " + plan_satz(p.mit_1_00) + "\n  mit --quelle 1.01: " +
-         plan_satz(p.mit_1_01) + "\n  mit --quelle auto: " + plan_satz(p.mit_auto) + "\n";
+    s += "\n  mit --quelle 1.00: " + plan_satz(p.mit_1_00) +
+         "\n  mit --quelle 1.01: " + plan_satz(p.mit_1_01) +
+         "\n  mit --quelle auto: " + plan_satz(p.mit_auto) + "\n";
     ausgeben(s);
   }
 
@@ -133,7 +134,8 @@ class Textbericht final : public Bericht {
       s += "; bei \"" + maskiert(ende.halt_datei) + "\" hielte die Konvertierung an";
     s += ".\n";
     if (!ende.halt.empty()) s += "Die Konvertierung würde anhalten: " + ende.halt + "\n";
-    if (ende.daten > 0) s += (ende.halt.empty() ? "Befehl: " : "Sobald das behoben ist: ") + ende.befehl + "\n";
+    if (ende.daten > 0)
+      s += (ende.halt.empty() ? "Befehl: " : "Sobald das behoben ist: ") + ende.befehl + "\n";
     ausgeben(s);
   }
 
@@ -161,7 +163,8 @@ class Textbericht final : public Bericht {
   }
 
   void zeige_ende(const Zeige_Ende& ende) override {
-    if (ende.format != nullptr && ende.saetze == 0) ausgeben(maskiert(ende.datei) + ": " + saetze(0) + "\n");
+    if (ende.format != nullptr && ende.saetze == 0)
+      ausgeben(maskiert(ende.datei) + ": " + saetze(0) + "\n");
   }
 
  protected:

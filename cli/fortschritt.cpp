@@ -38,18 +38,17 @@ void Fortschritt::fortschritt(Phase phase, std::uint64_t satz, std::uint64_t ges
   if (!zeigen_) return;
   const auto jetzt = std::chrono::steady_clock::now();
   if (jetzt - beginn_ < std::chrono::seconds(1)) return;  // a short file shows nothing
-  if (phase == letzte_phase_ && jetzt - letzte_ < std::chrono::milliseconds(100) &&
-      satz != gesamt)
+  if (phase == letzte_phase_ && jetzt - letzte_ < std::chrono::milliseconds(100) && satz != gesamt)
     return;
   letzte_ = jetzt;
   letzte_phase_ = phase;
   // The share of the phase, so that it agrees with the records shown beside it.
   const std::uint64_t prozent = gesamt == 0 ? 100 : satz * 100 / gesamt;
   std::string rest = std::string(": ") + phasentext(phase) + " " + std::to_string(prozent) + " %";
-  if (phase != Phase::sichern) rest += " (Satz " + zahl_text(satz) + " von " + zahl_text(gesamt) + ")";
+  if (phase != Phase::sichern)
+    rest += " (Satz " + zahl_text(satz) + " von " + zahl_text(gesamt) + ")";
   const std::size_t breite = terminal_breite() - 1;  // the last column would wrap
-  const std::size_t fuer_name =
-      breite > zeichenzahl(rest) + 8 ? breite - zeichenzahl(rest) : 8;
+  const std::size_t fuer_name = breite > zeichenzahl(rest) + 8 ? breite - zeichenzahl(rest) : 8;
   const std::string zeile = gekuerzt(maskiert(gekuerzt(name_, fuer_name)) + rest, breite);
   loeschen();
   std::fputs(zeile.c_str(), stderr);

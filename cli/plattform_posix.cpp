@@ -10,9 +10,7 @@
 
 namespace ltrkonv {
 
-std::vector<std::string> programm_argumente(int argc, char** argv) {
-  return {argv, argv + argc};
-}
+std::vector<std::string> programm_argumente(int argc, char** argv) { return {argv, argv + argc}; }
 
 const char programmname[] = "ltrkonv";
 

@@ -36,8 +36,7 @@ const char programmname[] = "ltrkonv.exe";
 std::string befehlswort(const std::string& w) {
   // No name holds a double quote; inside them cmd.exe takes blanks and & | < > ^ ( ) as text.
   const bool schlicht = !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
-    return static_cast<unsigned char>(c) >= 0x80 ||
-           std::isalnum(static_cast<unsigned char>(c)) ||
+    return static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c)) ||
            std::strchr("_./\\-+:,@", c) != nullptr;
   });
   return schlicht ? w : "\"" + w + "\"";

@@ -97,12 +97,12 @@ int pruefen(const Aufruf& a, Bericht& r, const std::string& pfad) {
                                  [](const Eintrag_Ergebnis& e) { return !e.hindernis.empty(); });
   const bool stop_vorher = !halt.empty() && (stop == gewaehlt->eintraege.end() ||
                                              halt.find(stop->hindernis) == std::string::npos);
-  const auto konv = stop_vorher ? 0
-                                : static_cast<std::uint64_t>(std::count_if(
-                                      gewaehlt->eintraege.begin(), stop,
-                                      [](const Eintrag_Ergebnis& e) {
-                                        return e.befund == Befund::konvertieren;
-                                      }));
+  const auto konv = stop_vorher
+                        ? 0
+                        : static_cast<std::uint64_t>(std::count_if(
+                              gewaehlt->eintraege.begin(), stop, [](const Eintrag_Ergebnis& e) {
+                                return e.befund == Befund::konvertieren;
+                              }));
   const std::string halt_datei =
       !stop_vorher && stop != gewaehlt->eintraege.end() ? stop->name : std::string();
   const int status = !halt.empty()           ? exit_fehler

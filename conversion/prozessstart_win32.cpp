@@ -21,9 +21,9 @@ void standardkanaele_sichern() {
     const HANDLE h = GetStdHandle(kennung[i]);
     if (h != nullptr && h != INVALID_HANDLE_VALUE) continue;
     geschlossen[i] = true;
-    const HANDLE nul = CreateFileW(L"NUL", i == 0 ? GENERIC_READ : GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                   nullptr);
+    const HANDLE nul =
+        CreateFileW(L"NUL", i == 0 ? GENERIC_READ : GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (nul != INVALID_HANDLE_VALUE) SetStdHandle(kennung[i], nul);
     FILE* ersatz = nullptr;
     freopen_s(&ersatz, "NUL", i == 0 ? "r" : "w", strom[i]);

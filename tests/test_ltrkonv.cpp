@@ -186,10 +186,11 @@ std::vector<Json_Wert> json_pruefen(const Lauf& l, const std::string& befehl) {
     EXPECT_EQ(w.art, Json_Wert::objekt) << zeile;
     std::string art = eintrag;
     const Json_Wert* inhalt = &w;
-    const std::pair<std::string, std::string> huellen[] = {{"fehler", "failure"},
-                                                           {"zusammenfassung", befehl + " summary"},
-                                                           {"sicherung", befehl + " backup"},
-                                                           {"wiederhergestellt", befehl + " restore"}};
+    const std::pair<std::string, std::string> huellen[] = {
+        {"fehler", "failure"},
+        {"zusammenfassung", befehl + " summary"},
+        {"sicherung", befehl + " backup"},
+        {"wiederhergestellt", befehl + " restore"}};
     for (const auto& [huelle, name] : huellen) {
       if (w.glieder.size() == 1 && w.glieder[0].first == huelle) {
         art = name;
@@ -663,9 +664,12 @@ TEST(Ltrkonv, EineAusgabeDieNichtAnkommtIstEinFehler) {
     const char* ursache;
   } ziele[] = {{Ausgabeziel::geschlossen, "Standardausgabe geschlossen"},
                {Ausgabeziel::voll, "Datenträger voll"}};
-  const std::vector<std::vector<std::string>> aufrufe = {
-      {"--help"}, {"--version"}, {"pruefe", tv.pfad()}, {"pruefe", "--json", tv.pfad()},
-      {"zeige", tv.datei("a.ltr")}, {"zeige", "--json", tv.datei("a.ltr")}};
+  const std::vector<std::vector<std::string>> aufrufe = {{"--help"},
+                                                         {"--version"},
+                                                         {"pruefe", tv.pfad()},
+                                                         {"pruefe", "--json", tv.pfad()},
+                                                         {"zeige", tv.datei("a.ltr")},
+                                                         {"zeige", "--json", tv.datei("a.ltr")}};
   for (const auto& z : ziele) {
     const std::string meldung =
         std::string("ltrkonv: Die Ausgabe konnte nicht geschrieben werden: ") + z.ursache + "\n";
@@ -691,11 +695,12 @@ TEST(Ltrkonv, EineAusgabeDieNichtAnkommtIstEinFehler) {
   Testverzeichnis g;
   schreiben(g.datei("a.ltr"), a);
   schreiben(g.datei("b.ltr"), gross);
-  const Lauf l = ohne_ausgabe({"konvertiere", "--quelle", "1.01", g.pfad()}, Ausgabeziel::voll,
-                              100000);
+  const Lauf l =
+      ohne_ausgabe({"konvertiere", "--quelle", "1.01", g.pfad()}, Ausgabeziel::voll, 100000);
   EXPECT_EQ(l.status, 2) << l.fehler;
-  EXPECT_TRUE(enthaelt(l.fehler, "Die Datei \"b.ltr\" wurde nicht konvertiert und ist unverändert: "
-                                 "Datei zu groß für das Dateisystem oder die Grenze des Prozesses"))
+  EXPECT_TRUE(enthaelt(l.fehler,
+                       "Die Datei \"b.ltr\" wurde nicht konvertiert und ist unverändert: "
+                       "Datei zu groß für das Dateisystem oder die Grenze des Prozesses"))
       << l.fehler;
   EXPECT_EQ(lesen(g.datei("b.ltr")), gross);
   EXPECT_TRUE(ist_konvertierung(lesen(g.datei("a.ltr")), a, konv::Satz_1_01));
@@ -704,7 +709,8 @@ TEST(Ltrkonv, EineAusgabeDieNichtAnkommtIstEinFehler) {
 
 TEST(Ltrkonv, AufrufeUndIhreTexte) {
   // {} stands for a directory holding a.ltr (1.01 to 1.70, three records), leer.ltr (empty),
-  // i.LTR (1.01 to 1.70, four records of 656 bytes, four whole ones of 536), and the directory "mit Leer" holding another a.ltr.
+  // i.LTR (1.01 to 1.70, four records of 656 bytes, four whole ones of 536), and the directory
+  // "mit Leer" holding another a.ltr.
   Testverzeichnis tv;
   const Bytes a = beispiel::altdatei(konv::Satz_1_01, 3, 1);
   schreiben(tv.datei("a.ltr"), a);
@@ -724,8 +730,10 @@ TEST(Ltrkonv, AufrufeUndIhreTexte) {
     const char* fehler;  // stderr, whole
   } faelle[] = {
       {"prüfe {}", 0, "Befehl: ltrkonv konvertiere --quelle 1.01 {}", ""},
-      {"pruefe {}", 0, "i.LTR: 2.624 Bytes, 4 Sätze als 1.00, 4 Sätze als 1.01-1.70, erkannt: "
-                       "1.01-1.70; wird zu i.ltr", ""},
+      {"pruefe {}", 0,
+       "i.LTR: 2.624 Bytes, 4 Sätze als 1.00, 4 Sätze als 1.01-1.70, erkannt: "
+       "1.01-1.70; wird zu i.ltr",
+       ""},
       {"pruefe {}", 0, "leer.ltr: 0 Bytes, 0 Sätze als 1.00, 0 Sätze als 1.01-1.70, erkannt: leer",
        ""},
       {"pruefe {}", 0, "  mit --quelle 1.01: bliebe unverändert (leer)", ""},
@@ -739,8 +747,7 @@ TEST(Ltrkonv, AufrufeUndIhreTexte) {
        "Weitere Hinweise mit \"ltrkonv --help\".\n"},
       {"-x", 64, "",
        "ltrkonv: unbekannte Option \"-x\"\nWeitere Hinweise mit \"ltrkonv --help\".\n"},
-      {"--json --help", 64,
-       "{\"zusammenfassung\":{\"exit\":64,\"sekunden\":", ""},
+      {"--json --help", 64, "{\"zusammenfassung\":{\"exit\":64,\"sekunden\":", ""},
       {"--version --json", 64,
        "{\"fehler\":{\"art\":\"aufruf\",\"datei\":\"\",\"meldung\":\"die Option \\\"--version\\\" "
        "gibt Text aus, nicht JSON; ohne \\\"--json\\\" aufrufen\",\"ursache\":\"die Option "
@@ -764,6 +771,19 @@ TEST(Ltrkonv, AufrufeUndIhreTexte) {
   }
   EXPECT_EQ(abbild(tv.pfad()), vorher) << "none of them changed a byte";
 
+  // A file that cannot be read shows its cause, not a size; as root through a normal user.
+  Testverzeichnis u;
+  schreiben(u.datei("u.ltr"), a);
+  ::chmod(u.datei("u.ltr").c_str(), 0);
+  ::chmod(u.pfad().c_str(), 0777);
+  const std::string als =
+      ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string unlesbar = u.datei("aus.txt");
+  ASSERT_EQ(std::system((als + BK_LTRKONV + " pruefe " + u.pfad() + " >" + unlesbar).c_str()) >> 8,
+            1);
+  EXPECT_TRUE(enthaelt(datei_text(unlesbar), "u.ltr: nicht lesbar (Zugriff verweigert)\n"))
+      << datei_text(unlesbar);
+
   // A directory that begins with "-": the command pruefe suggests works when pasted.
   ::mkdir(tv.datei("-d").c_str(), 0755);
   schreiben(tv.datei("-d/a.ltr"), a);
@@ -780,10 +800,15 @@ TEST(Ltrkonv, ZahlenUndGroessenWieEinDeutscherSieSchreibt) {
   const std::pair<std::uint64_t, const char*> zahlen[] = {
       {0, "0"}, {999, "999"}, {1000, "1.000"}, {300000, "300.000"}, {1234567, "1.234.567"}};
   for (const auto& [n, text] : zahlen) EXPECT_EQ(konv::zahl_text(n), text);
-  const std::pair<std::uint64_t, const char*> groessen[] = {
-      {0, "0 B"},           {511, "511 B"},           {512, "0,5 KB"},
-      {28 * 1024, "28 KB"}, {512 * 1024, "0,5 MB"},   {1024 * 1024, "1 MB"},
-      {1288490189, "1,2 GB"}, {80ull << 30, "80 GB"}, {2000ull << 30, "2.000 GB"}};
+  const std::pair<std::uint64_t, const char*> groessen[] = {{0, "0 B"},
+                                                            {511, "511 B"},
+                                                            {512, "0,5 KB"},
+                                                            {28 * 1024, "28 KB"},
+                                                            {512 * 1024, "0,5 MB"},
+                                                            {1024 * 1024, "1 MB"},
+                                                            {1288490189, "1,2 GB"},
+                                                            {80ull << 30, "80 GB"},
+                                                            {2000ull << 30, "2.000 GB"}};
   for (const auto& [n, text] : groessen) EXPECT_EQ(konv::groesse_text(n), text) << n;
   EXPECT_EQ(konv::saetze(300000), "300.000 Sätze");
   // Rounded figures never read as enough when the check found too little.
@@ -925,8 +950,9 @@ TEST(Ltrkonv, JsonVollstaendig) {
   EXPECT_EQ(text_von(s->glied("ziel_bytes")), "0");
   EXPECT_EQ(text_von(s->glied("bytes")), std::to_string(b.size()));
   const Lauf t = ltrkonv("pruefe " + tv.pfad());
-  EXPECT_TRUE(enthaelt(t.aus, "Literatur.Bak: würde in \"b.ltr\" wiederhergestellt (die Datei war "
-                              "nur teilweise konvertiert; jetzt 0 Bytes, danach 2.624 Bytes)\n"))
+  EXPECT_TRUE(enthaelt(t.aus,
+                       "Literatur.Bak: würde in \"b.ltr\" wiederhergestellt (die Datei war "
+                       "nur teilweise konvertiert; jetzt 0 Bytes, danach 2.624 Bytes)\n"))
       << t.aus;
 
   const Lauf k = ltrkonv("konvertiere --json --quelle 1.01 " + tv.pfad());
