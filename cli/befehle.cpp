@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "bk_version.hpp"
 #include "cli/aufruf.hpp"
 #include "cli/ausgabe.hpp"
 #include "cli/bericht.hpp"

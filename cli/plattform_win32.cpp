@@ -51,10 +51,6 @@ std::size_t terminal_breite() {
   return 80;
 }
 
-int letzter_schreibfehler() {
-  unsigned long code = 0;
-  _get_doserrno(&code);
-  return static_cast<int>(code);
-}
+int letzter_schreibfehler() { return static_cast<int>(_doserrno); }
 
 }  // namespace ltrkonv
