@@ -36,7 +36,7 @@ BOOL WINAPI strg_c(DWORD art) {
 #else
 constexpr int signale[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction vorher[3];
-struct sigaction vorher_pipe;
+struct sigaction vorher_pipe, vorher_groesse;
 
 void signal_behandeln(int) { angefordert = true; }
 #endif
@@ -62,6 +62,8 @@ Abbruch_Waechter::Abbruch_Waechter() {
   ignorieren.sa_handler = SIG_IGN;
   sigemptyset(&ignorieren.sa_mask);
   sigaction(SIGPIPE, &ignorieren, &vorher_pipe);
+  // A file-size limit fails the write (EFBIG) instead of ending the process.
+  sigaction(SIGXFSZ, &ignorieren, &vorher_groesse);
 #endif
 }
 
@@ -73,6 +75,7 @@ Abbruch_Waechter::~Abbruch_Waechter() {
 #else
   for (int i = 0; i < 3; ++i) sigaction(signale[i], &vorher[i], nullptr);
   sigaction(SIGPIPE, &vorher_pipe, nullptr);
+  sigaction(SIGXFSZ, &vorher_groesse, nullptr);
 #endif
 }
 

@@ -9,8 +9,9 @@ void abbruch_anfordern() noexcept;
 [[nodiscard]] bool abbruch_angefordert() noexcept;
 void abbruch_zuruecksetzen() noexcept;
 
-// While it lives, those signals request a stop instead of ending the process, and SIGPIPE is
-// ignored, so that a closed output never stops a conversion half-way.
+// While it lives, those signals request a stop instead of ending the process, and SIGPIPE and
+// SIGXFSZ are ignored, so that neither a closed output nor a file-size limit stops a conversion
+// half-way: the write fails and the file is put back.
 class Abbruch_Waechter {
  public:
   Abbruch_Waechter();

@@ -46,6 +46,11 @@ class Konvert_Beobachter {
   }
   // A notice of the command for the user, such as a file put back from the backup.
   virtual void hinweis(const std::string& text) { (void)text; }
+  // The data file name was put back from the backup before the run; text tells it in words.
+  virtual void wiederhergestellt(const std::string& name, const std::string& text) {
+    (void)name;
+    hinweis(text);
+  }
 };
 
 // What lives for the program's run and serves every file conversion.

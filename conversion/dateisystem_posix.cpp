@@ -54,7 +54,7 @@ const char* betriebssystem_fehlertext(int code) {
     case EINVAL:
       return "keine gewöhnliche Datei";
     case EFBIG:
-      return "Datei zu groß";
+      return ursache_datei_zu_gross;
     default:
       return nullptr;
   }

@@ -29,6 +29,8 @@ const char* betriebssystem_fehlertext(int code) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return "Datenträger voll";
+    case ERROR_FILE_TOO_LARGE:
+      return ursache_datei_zu_gross;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
       return "Datei existiert bereits";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "conversion/datennamen.hpp"
+#include "conversion/zahlwort.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/versionsdatei.hpp"
 
@@ -201,24 +202,13 @@ std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad) 
 }
 
 std::string platz_meldung(const std::string& wofuer, std::uint64_t benoetigt, std::uint64_t frei) {
-  // In MB with as many decimals as it takes for the figures to say what the check found.
-  const bool reicht = benoetigt <= frei;
-  std::uint64_t teiler = 1000 * 1000;
-  for (int stellen = 0; stellen <= 3; ++stellen, teiler /= 10) {
-    const std::uint64_t b = (benoetigt + teiler / 2) / teiler, f = (frei + teiler / 2) / teiler;
-    if (reicht ? b <= f : b > f) {
-      auto mb = [&](std::uint64_t n) {
-        if (stellen == 0) return std::to_string(n);
-        const std::uint64_t einheit = (1000 * 1000) / teiler;
-        std::string rest = std::to_string(n % einheit);
-        rest = std::string(static_cast<std::size_t>(stellen) - rest.size(), '0') + rest;
-        return std::to_string(n / einheit) + "," + rest;
-      };
-      return "Für " + wofuer + " werden " + mb(b) + " MB benötigt; frei sind " + mb(f) + " MB.";
-    }
+  // Rounded figures that would read as enough where the check found too little: in bytes.
+  std::string b = groesse_text(benoetigt), f = groesse_text(frei);
+  if (benoetigt > frei && b == f) {
+    b = anzahl(benoetigt, "Byte", "Bytes");
+    f = anzahl(frei, "Byte", "Bytes");
   }
-  return "Für " + wofuer + " werden " + std::to_string(benoetigt) + " Bytes benötigt; frei sind " +
-         std::to_string(frei) + " Bytes.";
+  return "Für " + wofuer + " werden " + b + " benötigt; frei sind " + f + ".";
 }
 
 std::string platz_meldung(const Plan& p) {
@@ -232,7 +222,7 @@ Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfa
   switch (journal_.zustand) {
     case Journalzustand::teilweise:
       journal_zurueckrollen(k_.fs, pfad_, journal_);
-      k_.beobachter.hinweis(wiederhergestellt_meldung(journal_.datei));
+      k_.beobachter.wiederhergestellt(journal_.datei, wiederhergestellt_meldung(journal_.datei));
       journal_ = {};
       break;
     case Journalzustand::unklar:

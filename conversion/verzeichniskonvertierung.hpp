@@ -80,9 +80,10 @@ bool vor_im_namen(const std::string& a, const std::string& b);
 // in name order.
 std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad);
 
-// The space message: "Für die Konvertierung werden NNN MB benötigt; frei sind MMM MB."
+// The space message: "Für die Konvertierung werden 28 KB benötigt; frei sind 1,2 GB." (sizes
+// as groesse_text writes them; in bytes where rounding would hide that space lacks)
 std::string platz_meldung(const Plan& p);
-// The same for what: "Für <wofuer> werden NNN MB benötigt; frei sind MMM MB."
+// The same for what: "Für <wofuer> werden ... benötigt; frei sind ...."
 std::string platz_meldung(const std::string& wofuer, std::uint64_t benoetigt, std::uint64_t frei);
 // Bytes a file of that length takes on disk in whole allocation units.
 std::uint64_t platz_fuer(std::uint64_t bytes, std::uint64_t einheit);

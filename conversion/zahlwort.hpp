@@ -1,4 +1,4 @@
-// Counts in German words, singular or plural.
+// Numbers and counts in German words: digits grouped with a dot, singular or plural, sizes.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +6,33 @@
 
 namespace konv {
 
+// "300.000"
+inline std::string zahl_text(std::uint64_t n) {
+  std::string s = std::to_string(n);
+  for (auto i = static_cast<std::ptrdiff_t>(s.size()) - 3; i > 0; i -= 3)
+    s.insert(static_cast<std::size_t>(i), 1, '.');
+  return s;
+}
+
+// "512 B", "28 KB", "0,5 MB", "1,2 GB": the largest unit (of 1024) of which the size is at least
+// a half, one decimal below 10 where it is not 0.
+inline std::string groesse_text(std::uint64_t bytes) {
+  static constexpr const char* einheiten[] = {"B", "KB", "MB", "GB"};
+  std::size_t e = 0;
+  std::uint64_t einheit = 1;
+  while (e + 1 < std::size(einheiten) && bytes * 2 >= einheit * 1024) {
+    einheit *= 1024;
+    ++e;
+  }
+  if (e == 0) return zahl_text(bytes) + " B";
+  const std::uint64_t zehntel = (bytes * 10 + einheit / 2) / einheit;
+  if (zehntel >= 100 || zehntel % 10 == 0)
+    return zahl_text((bytes + einheit / 2) / einheit) + " " + einheiten[e];
+  return zahl_text(zehntel / 10) + "," + std::to_string(zehntel % 10) + " " + einheiten[e];
+}
+
 inline std::string anzahl(std::uint64_t n, const char* einzahl, const char* mehrzahl) {
-  return std::to_string(n) + ' ' + (n == 1 ? einzahl : mehrzahl);
+  return zahl_text(n) + ' ' + (n == 1 ? einzahl : mehrzahl);
 }
 
 inline std::string saetze(std::uint64_t n) { return anzahl(n, "Satz", "Sätze"); }

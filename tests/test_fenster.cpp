@@ -282,7 +282,7 @@ TEST_F(Fenster, FehlerInDerFehlerbox) {
   EXPECT_EQ(b.titel, QCoreApplication::applicationName());
   EXPECT_EQ(b.knoepfe, QStringList{ok});
   EXPECT_TRUE(
-      b.text.startsWith(QStringLiteral("\"Literatur.Bak\" (3280 Bytes, 6 Sätze als "
+      b.text.startsWith(QStringLiteral("\"Literatur.Bak\" (3.280 Bytes, 6 Sätze als "
                                        "1.00, 5 Sätze als 1.01-1.70) enthält Daten")))
       << b.text.toStdString();
   EXPECT_TRUE(b.text.endsWith(QStringLiteral("Es wurde nichts verändert.")))
@@ -446,7 +446,8 @@ TEST_F(Fenster, FortschrittWaehrendDesLaufs) {
   EXPECT_EQ(f->Panel1->geometry(), leiste_vorher) << "the layout stays as it is";
   ASSERT_EQ(a.boxen().size(), 2u);
   EXPECT_TRUE(a.boxen()[1].text.startsWith(
-      QStringLiteral("2 Dateien konvertiert und geprüft (%1 Sätze).").arg(saetze + 10)));
+      QStringLiteral("2 Dateien konvertiert und geprüft (%1 Sätze).")
+          .arg(QString::fromStdString(gruppiert(saetze + 10)))));
 }
 
 TEST_F(Fenster, SchliessenWartetAufDenLauf) {

@@ -290,7 +290,7 @@ TEST_F(Befehl, JaKonvertiertInNamensfolgeMitFortschritt) {
       << "the question is answered before the work begins, the summary after it ends";
   ASSERT_EQ(f.boxen.size(), 1u);
   EXPECT_TRUE(f.boxen[0].starts_with("2 Dateien konvertiert und geprüft (" +
-                                     std::to_string(gross + 3) + " Sätze)."))
+                                     gruppiert(gross + 3) + " Sätze)."))
       << f.boxen[0];
   EXPECT_NE(f.boxen[0].find("c.ltr (nicht im Format"), std::string::npos) << f.boxen[0];
   EXPECT_FALSE(vorhanden(tv.datei("Version.ver"))) << "c.ltr is still old";

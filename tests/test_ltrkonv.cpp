@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,9 @@
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
+#include "conversion/journal.hpp"
+#include "conversion/verzeichniskonvertierung.hpp"
+#include "conversion/zahlwort.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
 
@@ -182,9 +186,11 @@ std::vector<Json_Wert> json_pruefen(const Lauf& l, const std::string& befehl) {
     EXPECT_EQ(w.art, Json_Wert::objekt) << zeile;
     std::string art = eintrag;
     const Json_Wert* inhalt = &w;
-    const std::pair<std::string, std::string> huellen[] = {{"fehler", "failure"},
-                                                           {"zusammenfassung", befehl + " summary"},
-                                                           {"sicherung", befehl + " backup"}};
+    const std::pair<std::string, std::string> huellen[] = {
+        {"fehler", "failure"},
+        {"zusammenfassung", befehl + " summary"},
+        {"sicherung", befehl + " backup"},
+        {"wiederhergestellt", befehl + " restore"}};
     for (const auto& [huelle, name] : huellen) {
       if (w.glieder.size() == 1 && w.glieder[0].first == huelle) {
         art = name;
@@ -305,7 +311,7 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   EXPECT_EQ(l.status, 2) << "the backup would stop the conversion";
   EXPECT_EQ(abbild(tv.pfad()), vorher);
   EXPECT_NE(
-      l.aus.find("a.ltr: 1968 Bytes, 3 Sätze als 1.00, 3 Sätze als 1.01-1.70, erkannt: 1.01-1.70"),
+      l.aus.find("a.ltr: 1.968 Bytes, 3 Sätze als 1.00, 3 Sätze als 1.01-1.70, erkannt: 1.01-1.70"),
       std::string::npos)
       << l.aus;
   EXPECT_NE(
@@ -314,7 +320,7 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   EXPECT_NE(l.aus.find("Literatur.Bak: gehört zu keiner Datendatei eindeutig; die Konvertierung "
                        "würde anhalten"),
             std::string::npos);
-  EXPECT_TRUE(enthaelt(l.aus, "Die Konvertierung würde anhalten: \"Literatur.Bak\" (1072 Bytes"))
+  EXPECT_TRUE(enthaelt(l.aus, "Die Konvertierung würde anhalten: \"Literatur.Bak\" (1.072 Bytes"))
       << l.aus;
   const Lauf j = ltrkonv("pruefe --json " + tv.pfad());
   EXPECT_EQ(zeilen(j.aus), 3u) << j.aus;
@@ -325,7 +331,7 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   const Lauf k = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
   EXPECT_EQ(k.status, 2);
   EXPECT_TRUE(
-      k.fehler.starts_with("ltrkonv: \"Literatur.Bak\" (1072 Bytes, 2 Sätze als 1.00, 1 "
+      k.fehler.starts_with("ltrkonv: \"Literatur.Bak\" (1.072 Bytes, 2 Sätze als 1.00, 1 "
                            "Satz als 1.01-1.70) enthält Daten"))
       << k.fehler;
   EXPECT_TRUE(k.fehler.ends_with("Es wurde nichts verändert.\n")) << k.fehler;
@@ -382,26 +388,26 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
       {"pruefe --quelle AUTO {}", 0, ""},
       {"pruefe --quelle 1.00 {}", 1, ""},
       {"pruefe --quelle 1.0 {}", 1, ""},
-      {"konvertiere --quelle 1.71 {}", 64, "ltrkonv: unbekannte Quellversion '1.71'"},
-      {"konvertiere --quelle 1.001 {}", 64, "ltrkonv: unbekannte Quellversion '1.001'"},
+      {"konvertiere --quelle 1.71 {}", 64, "ltrkonv: unbekannte Quellversion \"1.71\""},
+      {"konvertiere --quelle 1.001 {}", 64, "ltrkonv: unbekannte Quellversion \"1.001\""},
       {"konvertiere --quelle 1.01 --sicherung /nirgends {}", 2,
-       "ltrkonv: '/nirgends' ist kein Verzeichnis"},
+       "ltrkonv: \"/nirgends\" existiert nicht"},
       {"zeige --satz -1 {}a.ltr", 64, "ltrkonv: --satz braucht eine Satznummer ab 1"},
       {"zeige --satz 0 {}a.ltr", 64, "ltrkonv: --satz braucht eine Satznummer ab 1"},
       {"zeige --satz 2x {}a.ltr", 64, "ltrkonv: --satz braucht eine Satznummer ab 1"},
-      {"zeige --satz 4 {}a.ltr", 2, "ltrkonv: '{}a.ltr' hat nur 3 Sätze"},
+      {"zeige --satz 4 {}a.ltr", 2, "ltrkonv: \"{}a.ltr\" hat nur 3 Sätze"},
       {"zeige --format 4.XX {}a.ltr", 0,
-       "ltrkonv: Warnung: '{}a.ltr' hat nach der Erkennung das Format 1.01-1.70, nicht 4.xx"},
-      {"zeige --format 2.0 {}a.ltr", 64, "ltrkonv: unbekanntes Format '2.0'"},
+       "ltrkonv: Warnung: \"{}a.ltr\" hat nach der Erkennung das Format 1.01-1.70, nicht 4.xx"},
+      {"zeige --format 2.0 {}a.ltr", 64, "ltrkonv: unbekanntes Format \"2.0\""},
       {"", 64, "ltrkonv: kein Befehl angegeben"},
-      {"konvertiere", 64, "ltrkonv: die Option '--quelle' fehlt"},
-      {"konvertiere --quelle 2.0", 64, "ltrkonv: unbekannte Quellversion '2.0'"},
-      {"konvertiere --quelle", 64, "ltrkonv: die Option '--quelle' braucht einen Wert"},
-      {"pruefe --satz 3", 64, "ltrkonv: die Option '--satz' gilt nicht für 'pruefe'"},
-      {"wandle", 64, "ltrkonv: unbekannter Befehl 'wandle'"},
+      {"konvertiere", 64, "ltrkonv: die Option \"--quelle\" fehlt"},
+      {"konvertiere --quelle 2.0", 64, "ltrkonv: unbekannte Quellversion \"2.0\""},
+      {"konvertiere --quelle", 64, "ltrkonv: die Option \"--quelle\" braucht einen Wert"},
+      {"pruefe --satz 3", 64, "ltrkonv: die Option \"--satz\" gilt nicht für \"pruefe\""},
+      {"wandle", 64, "ltrkonv: unbekannter Befehl \"wandle\""},
       {"zeige /nirgends/x.ltr --format 1.00", 2,
        "ltrkonv: \"/nirgends/x.ltr\": Datei nicht gefunden"},
-      {"pruefe /nirgends", 2, "ltrkonv: '/nirgends' ist kein Verzeichnis"},
+      {"pruefe /nirgends", 2, "ltrkonv: \"/nirgends\" existiert nicht"},
       {"--help", 0, ""},
       {"--version", 0, ""},
   };
@@ -500,7 +506,7 @@ TEST(Ltrkonv, PruefeSagtVorausWasKonvertiereTut) {
   } faelle[] = {
       {{{"a.ltr", mit_rest}},
        0,
-       "a.ltr: 1971 Bytes, 3 Sätze als 1.00, 3 Sätze als 1.01-1.70, "
+       "a.ltr: 1.971 Bytes, 3 Sätze als 1.00, 3 Sätze als 1.01-1.70, "
        "erkannt: 1.01-1.70; 3 Bytes nach dem letzten Satz"},
       {{{"a.ltr", beispiel::altdatei(konv::Satz_1_01, 2, 1)}},
        0,
@@ -614,4 +620,350 @@ TEST(Ltrkonv, JsonWieImReadme) {
   EXPECT_EQ(fehler->glied("datei")->roh, tv.datei("c.ltr"));
   EXPECT_EQ(fehler->glied("ursache")->roh, "Datei ist schreibgeschützt");
   EXPECT_EQ(fehler->glied("code")->roh, "103");
+}
+
+namespace {
+
+// How the child's standard output is set up.
+enum class Ausgabeziel { geschlossen, voll };
+
+// Runs ltrkonv without a shell, stdout closed or on /dev/full, stderr into a file, with an
+// optional limit on the size of files it writes; gives the status and stderr.
+Lauf ohne_ausgabe(const std::vector<std::string>& argumente, Ausgabeziel ziel,
+                  rlim_t dateigrenze = RLIM_INFINITY) {
+  Testverzeichnis ausgabe;
+  const std::string fehler = ausgabe.datei("fehler");
+  std::vector<std::string> argv = {BK_LTRKONV};
+  argv.insert(argv.end(), argumente.begin(), argumente.end());
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(::open(fehler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    ::close(1);
+    if (ziel == Ausgabeziel::voll) ::open("/dev/full", O_WRONLY);  // takes 1
+    const rlimit grenze{dateigrenze, dateigrenze};
+    ::setrlimit(RLIMIT_FSIZE, &grenze);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int rc = 0;
+  ::waitpid(pid, &rc, 0);
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, "", datei_text(fehler)};
+}
+
+}  // namespace
+
+TEST(Ltrkonv, EineAusgabeDieNichtAnkommtIstEinFehler) {
+  Testverzeichnis tv;
+  const Bytes a = beispiel::altdatei(konv::Satz_1_01, 5, 1);
+  schreiben(tv.datei("a.ltr"), a);
+  const struct {
+    Ausgabeziel ziel;
+    const char* ursache;
+  } ziele[] = {{Ausgabeziel::geschlossen, "Standardausgabe geschlossen"},
+               {Ausgabeziel::voll, "Datenträger voll"}};
+  const std::vector<std::vector<std::string>> aufrufe = {{"--help"},
+                                                         {"--version"},
+                                                         {"pruefe", tv.pfad()},
+                                                         {"pruefe", "--json", tv.pfad()},
+                                                         {"zeige", tv.datei("a.ltr")},
+                                                         {"zeige", "--json", tv.datei("a.ltr")}};
+  for (const auto& z : ziele) {
+    const std::string meldung =
+        std::string("ltrkonv: Die Ausgabe konnte nicht geschrieben werden: ") + z.ursache + "\n";
+    for (const auto& argumente : aufrufe) {
+      const Lauf l = ohne_ausgabe(argumente, z.ziel);
+      EXPECT_EQ(l.status, 2) << argumente[0] << " " << z.ursache;
+      EXPECT_EQ(l.fehler, meldung) << argumente[0];
+    }
+    // konvertiere converts to the end first; the lock's file holds none of its lines.
+    Testverzeichnis k;
+    schreiben(k.datei("a.ltr"), a);
+    const Lauf l = ohne_ausgabe({"konvertiere", "--quelle", "1.01", k.pfad()}, z.ziel);
+    EXPECT_EQ(l.status, 2) << z.ursache;
+    EXPECT_EQ(l.fehler, meldung);
+    EXPECT_TRUE(ist_konvertierung(lesen(k.datei("a.ltr")), a, konv::Satz_1_01)) << z.ursache;
+    EXPECT_TRUE(vorhanden(k.datei("Version.ver")));
+    EXPECT_FALSE(enthaelt(datei_text(k.datei(std::string(konv::sperr_name))), "konvertiert"));
+  }
+  EXPECT_EQ(lesen(tv.datei("a.ltr")), a);
+
+  // A file-size limit below the new file's size: an ordinary write failure, the file put back.
+  const Bytes gross = beispiel::altdatei(konv::Satz_1_01, 40, 2);
+  Testverzeichnis g;
+  schreiben(g.datei("a.ltr"), a);
+  schreiben(g.datei("b.ltr"), gross);
+  const Lauf l =
+      ohne_ausgabe({"konvertiere", "--quelle", "1.01", g.pfad()}, Ausgabeziel::voll, 100000);
+  EXPECT_EQ(l.status, 2) << l.fehler;
+  EXPECT_TRUE(enthaelt(l.fehler,
+                       "Die Datei \"b.ltr\" wurde nicht konvertiert und ist unverändert: "
+                       "Datei zu groß für das Dateisystem oder die Grenze des Prozesses"))
+      << l.fehler;
+  EXPECT_EQ(lesen(g.datei("b.ltr")), gross);
+  EXPECT_TRUE(ist_konvertierung(lesen(g.datei("a.ltr")), a, konv::Satz_1_01));
+  EXPECT_FALSE(vorhanden(g.datei("Version.ver")));
+}
+
+TEST(Ltrkonv, AufrufeUndIhreTexte) {
+  // {} stands for a directory holding a.ltr (1.01 to 1.70, three records), leer.ltr (empty),
+  // i.LTR (1.01 to 1.70, four records of 656 bytes, four whole ones of 536), and the directory
+  // "mit Leer" holding another a.ltr.
+  Testverzeichnis tv;
+  const Bytes a = beispiel::altdatei(konv::Satz_1_01, 3, 1);
+  schreiben(tv.datei("a.ltr"), a);
+  schreiben(tv.datei("leer.ltr"), {});
+  schreiben(tv.datei("i.LTR"), beispiel::altdatei(konv::Satz_1_01, 4, 2));
+  ::mkdir(tv.datei("mit Leer").c_str(), 0755);
+  schreiben(tv.datei("mit Leer/a.ltr"), a);
+  const auto einsetzen = [&](std::string text) {
+    for (auto p = text.find("{}"); p != std::string::npos; p = text.find("{}"))
+      text.replace(p, 2, tv.pfad());
+    return text;
+  };
+  const struct {
+    const char* argumente;
+    int status;
+    const char* aus;     // a line of stdout, whole
+    const char* fehler;  // stderr, whole
+  } faelle[] = {
+      {"prüfe {}", 0, "Befehl: ltrkonv konvertiere --quelle 1.01 {}", ""},
+      {"pruefe {}", 0,
+       "i.LTR: 2.624 Bytes, 4 Sätze als 1.00, 4 Sätze als 1.01-1.70, erkannt: "
+       "1.01-1.70; wird zu i.ltr",
+       ""},
+      {"pruefe {}", 0, "leer.ltr: 0 Bytes, 0 Sätze als 1.00, 0 Sätze als 1.01-1.70, erkannt: leer",
+       ""},
+      {"pruefe {}", 0, "  mit --quelle 1.01: bliebe unverändert (leer)", ""},
+      {"pruefe '{}mit Leer'", 0, "Befehl: ltrkonv konvertiere --quelle 1.01 '{}mit Leer'", ""},
+      {"pruefe {}a.ltr", 2, "", "ltrkonv: \"{}a.ltr\" ist kein Verzeichnis\n"},
+      {"pruefe {}fehlt", 2, "", "ltrkonv: \"{}fehlt\" existiert nicht\n"},
+      {"zeige --satz 1 {}leer.ltr", 2, "", "ltrkonv: \"{}leer.ltr\" enthält keine Sätze\n"},
+      {"zeige {}", 2, "", "ltrkonv: \"{}\" ist keine Datei\n"},
+      {"konvertiere --json=ja --quelle 1.01 {}", 64, "",
+       "ltrkonv: die Option \"--json\" erwartet keinen Wert\n"
+       "Weitere Hinweise mit \"ltrkonv --help\".\n"},
+      {"-x", 64, "",
+       "ltrkonv: unbekannte Option \"-x\"\nWeitere Hinweise mit \"ltrkonv --help\".\n"},
+      {"--json --help", 64, "{\"zusammenfassung\":{\"exit\":64,\"sekunden\":", ""},
+      {"--version --json", 64,
+       "{\"fehler\":{\"art\":\"aufruf\",\"datei\":\"\",\"meldung\":\"die Option \\\"--version\\\" "
+       "gibt Text aus, nicht JSON; ohne \\\"--json\\\" aufrufen\",\"ursache\":\"die Option "
+       "\\\"--version\\\" gibt Text aus, nicht JSON; ohne \\\"--json\\\" aufrufen\",\"code\":null,"
+       "\"systemcode\":null}}",
+       ""},
+  };
+  const auto vorher = abbild(tv.pfad());
+  for (const auto& f : faelle) {
+    const Lauf l = ltrkonv(einsetzen(f.argumente));
+    EXPECT_EQ(l.status, f.status) << f.argumente << ": " << l.aus << l.fehler;
+    const std::string zeile = einsetzen(f.aus);
+    if (!zeile.empty()) {
+      std::istringstream zeilen_strom(l.aus);
+      bool gefunden = false;
+      for (std::string z; std::getline(zeilen_strom, z);)
+        gefunden = gefunden || z == zeile || (zeile.ends_with(":") && z.starts_with(zeile));
+      EXPECT_TRUE(gefunden) << f.argumente << ": no line\n" << zeile << "\nin\n" << l.aus;
+    }
+    EXPECT_EQ(l.fehler, einsetzen(f.fehler)) << f.argumente;
+  }
+  EXPECT_EQ(abbild(tv.pfad()), vorher) << "none of them changed a byte";
+
+  // A file that cannot be read shows its cause, not a size; as root through a normal user.
+  Testverzeichnis u;
+  schreiben(u.datei("u.ltr"), a);
+  ::chmod(u.datei("u.ltr").c_str(), 0);
+  ::chmod(u.pfad().c_str(), 0777);
+  const std::string als =
+      ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string unlesbar = u.datei("aus.txt");
+  ASSERT_EQ(std::system((als + BK_LTRKONV + " pruefe " + u.pfad() + " >" + unlesbar).c_str()) >> 8,
+            1);
+  EXPECT_TRUE(enthaelt(datei_text(unlesbar), "u.ltr: nicht lesbar (Zugriff verweigert)\n"))
+      << datei_text(unlesbar);
+
+  // A directory that begins with "-": the command pruefe suggests works when pasted.
+  ::mkdir(tv.datei("-d").c_str(), 0755);
+  schreiben(tv.datei("-d/a.ltr"), a);
+  const std::string befehl = "cd " + tv.pfad() + " && " + BK_LTRKONV + " pruefe -- -d >" +
+                             tv.datei("aus.txt") + " && grep '^Befehl: ' " + tv.datei("aus.txt") +
+                             " | cut -c9- | sed 's|^ltrkonv|" + BK_LTRKONV + "|' | sh >/dev/null";
+  EXPECT_EQ(std::system(befehl.c_str()), 0);
+  EXPECT_TRUE(enthaelt(datei_text(tv.datei("aus.txt")),
+                       "Befehl: ltrkonv konvertiere --quelle 1.01 -- -d\n"));
+  EXPECT_TRUE(ist_konvertierung(lesen(tv.datei("-d/a.ltr")), a, konv::Satz_1_01));
+}
+
+TEST(Ltrkonv, ZahlenUndGroessenWieEinDeutscherSieSchreibt) {
+  const std::pair<std::uint64_t, const char*> zahlen[] = {
+      {0, "0"}, {999, "999"}, {1000, "1.000"}, {300000, "300.000"}, {1234567, "1.234.567"}};
+  for (const auto& [n, text] : zahlen) EXPECT_EQ(konv::zahl_text(n), text);
+  const std::pair<std::uint64_t, const char*> groessen[] = {{0, "0 B"},
+                                                            {511, "511 B"},
+                                                            {512, "0,5 KB"},
+                                                            {28 * 1024, "28 KB"},
+                                                            {512 * 1024, "0,5 MB"},
+                                                            {1024 * 1024, "1 MB"},
+                                                            {1288490189, "1,2 GB"},
+                                                            {80ull << 30, "80 GB"},
+                                                            {2000ull << 30, "2.000 GB"}};
+  for (const auto& [n, text] : groessen) EXPECT_EQ(konv::groesse_text(n), text) << n;
+  EXPECT_EQ(konv::saetze(300000), "300.000 Sätze");
+  // Rounded figures never read as enough when the check found too little.
+  EXPECT_EQ(konv::platz_meldung("x", 1258291, 1258290),
+            "Für x werden 1.258.291 Bytes benötigt; frei sind 1.258.290 Bytes.");
+  EXPECT_EQ(konv::platz_meldung("x", 28 * 1024, 80ull << 30),
+            "Für x werden 28 KB benötigt; frei sind 80 GB.");
+}
+
+namespace {
+
+// The lines of a --json run, read.
+std::vector<Json_Wert> json_zeilen(const std::string& aus) {
+  std::vector<Json_Wert> w;
+  std::istringstream ein(aus);
+  for (std::string zeile; std::getline(ein, zeile);) w.push_back(Json_Leser(zeile).ganz());
+  return w;
+}
+
+std::string text_von(const Json_Wert* w) { return w ? w->roh : "<fehlt>"; }
+
+}  // namespace
+
+TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
+  // pruefe, then konvertiere on the same directory: entry by entry the forecast comes true.
+  const Bytes a = beispiel::altdatei(konv::Satz_1_01, 4, 1);
+  const Bytes b = beispiel::altdatei(konv::Satz_1_01, 5, 2);
+  const Bytes c100 = beispiel::altdatei(konv::Satz_1_00, 6, 3);
+  const Bytes kurz = {'k', 'u', 'r', 'z'};
+  const struct {
+    const char* fall;
+    std::vector<std::pair<const char*, Bytes>> dateien;
+    const char* schreibgeschuetzt;  // or nullptr
+    const char* quelle;
+  } faelle[] = {
+      {"all new", {{"a.ltr", a}, {"B.LTR", b}}, nullptr, "1.01"},
+      {"one left old, one unclear, one empty",
+       {{"a.ltr", a}, {"c.ltr", c100}, {"k.ltr", kurz}, {"l.ltr", {}}},
+       nullptr,
+       "1.01"},
+      {"auto", {{"a.ltr", a}, {"c.ltr", c100}, {"k.ltr", kurz}}, nullptr, "auto"},
+      {"stops at a read-only file", {{"a.ltr", a}, {"b.ltr", b}, {"c.ltr", a}}, "b.ltr", "1.01"},
+  };
+  for (const auto& f : faelle) {
+    Testverzeichnis tv;
+    for (const auto& [name, inhalt] : f.dateien) schreiben(tv.datei(name), inhalt);
+    if (f.schreibgeschuetzt) ::chmod(tv.datei(f.schreibgeschuetzt).c_str(), 0444);
+    const std::string quelle = std::string(" --quelle ") + f.quelle + " ";
+    const Lauf p = ltrkonv("pruefe --json" + quelle + tv.pfad());
+    const Lauf k = ltrkonv("konvertiere --json" + quelle + tv.pfad());
+    json_pruefen(p, "pruefe");
+    json_pruefen(k, "konvertiere");
+    EXPECT_EQ(p.status, k.status) << f.fall << "\n" << p.aus << k.aus;
+
+    std::map<std::string, std::string> vorhersage, neuer_name, ausgang;
+    std::string halt_datei, fehler_datei;
+    std::uint64_t wuerden = 0, wurden = 0;
+    for (const auto& z : json_zeilen(p.aus)) {
+      if (const Json_Wert* s = z.glied("zusammenfassung")) {
+        wuerden = std::stoull(text_von(s->glied("wuerden_konvertiert")));
+        halt_datei = text_von(s->glied("halt_datei"));
+      } else if (!z.glied("sicherung")) {
+        vorhersage[z.glied("datei")->roh] = z.glied("ergebnis")->roh;
+        neuer_name[z.glied("datei")->roh] = text_von(z.glied("neuer_name"));
+      }
+    }
+    for (const auto& z : json_zeilen(k.aus)) {
+      if (const Json_Wert* s = z.glied("zusammenfassung"))
+        wurden = std::stoull(text_von(s->glied("konvertiert")));
+      else if (const Json_Wert* e = z.glied("fehler"))
+        fehler_datei = text_von(e->glied("datei"));
+      else
+        ausgang[z.glied("datei")->roh] = z.glied("ergebnis")->roh;
+    }
+    EXPECT_EQ(wuerden, wurden) << f.fall;
+    for (const auto& [name, erwartet] : vorhersage) {
+      if (erwartet == "haelt_an") {
+        EXPECT_EQ(halt_datei, name) << f.fall;
+        EXPECT_EQ(fehler_datei, tv.datei(name)) << f.fall;
+        EXPECT_FALSE(ausgang.contains(name)) << f.fall;
+        continue;
+      }
+      if (!halt_datei.empty() && !(name < halt_datei)) {
+        EXPECT_FALSE(ausgang.contains(name)) << f.fall << ": " << name << " is after the stop";
+        continue;
+      }
+      EXPECT_EQ(ausgang[name], erwartet) << f.fall << ": " << name;
+      if (neuer_name[name] != "null") {
+        EXPECT_TRUE(vorhanden(tv.datei(neuer_name[name]))) << f.fall << ": " << name;
+      }
+    }
+  }
+}
+
+TEST(Ltrkonv, JsonVollstaendig) {
+  static const auto doku = dokumentierte_schluessel();
+  const auto alle_schluessel = [&](const Json_Wert* w, const std::string& art) {
+    ASSERT_NE(w, nullptr) << art;
+    for (const auto& [name, typ] : doku.at(art)) {
+      if (!name.ends_with("_hex")) {
+        EXPECT_NE(w->glied(name), nullptr) << art << " lacks " << name;
+      }
+    }
+  };
+  Testverzeichnis tv;
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 1));
+  // Failures that concern a path: that path in "fehler.datei", and the full summary.
+  const struct {
+    std::string argumente, befehl, datei;
+  } faelle[] = {
+      {"pruefe --json /nirgends", "pruefe", "/nirgends"},
+      {"pruefe --json " + tv.datei("a.ltr"), "pruefe", tv.datei("a.ltr")},
+      {"zeige --json --satz 9 " + tv.datei("a.ltr"), "zeige", tv.datei("a.ltr")},
+      {"zeige --json " + tv.datei("fehlt.ltr"), "zeige", tv.datei("fehlt.ltr")},
+      {"konvertiere --json --quelle 1.01 /nirgends", "konvertiere", "/nirgends"},
+      {"konvertiere --json --quelle 1.01 --sicherung /nirgends " + tv.pfad(), "konvertiere",
+       "/nirgends"},
+  };
+  for (const auto& f : faelle) {
+    const Lauf l = ltrkonv(f.argumente);
+    EXPECT_EQ(l.status, 2) << f.argumente;
+    const auto zeilen_werte = json_pruefen(l, f.befehl);
+    ASSERT_EQ(zeilen_werte.size(), 2u) << f.argumente << ": " << l.aus;
+    EXPECT_EQ(text_von(zeilen_werte[0].glied("fehler")->glied("datei")), f.datei) << f.argumente;
+    alle_schluessel(zeilen_werte[1].glied("zusammenfassung"), f.befehl + " summary");
+  }
+
+  // The journal's restore: a line of its own before the entries, every key of the README.
+  const Bytes b = beispiel::altdatei(konv::Satz_1_01, 4, 2);
+  schreiben(tv.datei(bak), b);
+  schreiben(tv.datei("b.ltr"), Bytes{});
+  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr")));
+  const Lauf p = ltrkonv("pruefe --json " + tv.pfad());
+  const auto p_zeilen = json_pruefen(p, "pruefe");
+  ASSERT_GE(p_zeilen.size(), 2u);
+  const Json_Wert* s = p_zeilen[p_zeilen.size() - 2].glied("sicherung");
+  alle_schluessel(s, "pruefe backup");
+  EXPECT_EQ(text_von(s->glied("ziel")), "b.ltr");
+  EXPECT_EQ(text_von(s->glied("ziel_bytes")), "0");
+  EXPECT_EQ(text_von(s->glied("bytes")), std::to_string(b.size()));
+  const Lauf t = ltrkonv("pruefe " + tv.pfad());
+  EXPECT_TRUE(enthaelt(t.aus,
+                       "Literatur.Bak: würde in \"b.ltr\" wiederhergestellt (die Datei war "
+                       "nur teilweise konvertiert; jetzt 0 Bytes, danach 2.624 Bytes)\n"))
+      << t.aus;
+
+  const Lauf k = ltrkonv("konvertiere --json --quelle 1.01 " + tv.pfad());
+  EXPECT_EQ(k.status, 0) << k.aus << k.fehler;
+  const auto k_zeilen = json_pruefen(k, "konvertiere");
+  ASSERT_FALSE(k_zeilen.empty());
+  const Json_Wert* w = k_zeilen[0].glied("wiederhergestellt");
+  alle_schluessel(w, "konvertiere restore");
+  EXPECT_EQ(text_von(w->glied("datei")), "b.ltr");
+  EXPECT_EQ(text_von(w->glied("aus")), "Literatur.Bak");
+  EXPECT_EQ(text_von(w->glied("bytes")), std::to_string(b.size()));
+  EXPECT_EQ(k.fehler, "");
+  EXPECT_TRUE(ist_konvertierung(lesen(tv.datei("b.ltr")), b, konv::Satz_1_01));
 }

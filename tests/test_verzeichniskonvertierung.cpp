@@ -310,7 +310,7 @@ TEST(Journal, DerNaechsteBefehlKlaertDieSicherung) {
       case Ausgang::haelt_an:
         ASSERT_TRUE(meldung);
         EXPECT_NE(meldung->find("Es wurde nichts verändert."), std::string::npos) << *meldung;
-        EXPECT_NE(meldung->find(std::to_string(f.sicherung.size()) + " Bytes"), std::string::npos);
+        EXPECT_NE(meldung->find(gruppiert(f.sicherung.size()) + " Bytes"), std::string::npos);
         EXPECT_EQ(abbild(t.pfad()), vorher);
         break;
       case Ausgang::wiederhergestellt:
@@ -514,14 +514,15 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   vier_k.einheit_setzen(4096);
   const std::uint64_t n = planen(vier_k, t.pfad(), Satz_1_01).benoetigt;
   ASSERT_GE(n, 200u * 5720);
+  ASSERT_LT(n, 1'205'000u) << "1,1 MB below";
   const struct {
     std::uint64_t frei;
     std::string meldung;
   } faelle[] = {
-      {1'000'000, "Für die Konvertierung werden 1,2 MB benötigt; frei sind 1,0 MB."},
+      {1'000'000, "Für die Konvertierung werden 1,1 MB benötigt; frei sind 1 MB."},
       // Too close for MB: the bytes.
-      {n - 1, "Für die Konvertierung werden " + std::to_string(n) + " Bytes benötigt; frei sind " +
-                  std::to_string(n - 1) + " Bytes."},
+      {n - 1, "Für die Konvertierung werden " + gruppiert(n) + " Bytes benötigt; frei sind " +
+                  gruppiert(n - 1) + " Bytes."},
   };
   for (const auto& f : faelle) {
     Fehler_Dateisystem fs;
@@ -535,9 +536,9 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   }
   // Figures that suffice never read as too few.
   EXPECT_EQ(platz_meldung("x", 1'363'968, 1'925'120),
-            "Für x werden 1 MB benötigt; frei sind 2 MB.");
+            "Für x werden 1,3 MB benötigt; frei sind 1,8 MB.");
   EXPECT_EQ(platz_meldung("x", 1'460'000, 1'450'000),
-            "Für x werden 1,46 MB benötigt; frei sind 1,45 MB.");
+            "Für x werden 1.460.000 Bytes benötigt; frei sind 1.450.000 Bytes.");
 }
 
 // Each file in whole allocation units, the marker's new file, the lock's file and a unit for the

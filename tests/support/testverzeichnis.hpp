@@ -25,6 +25,17 @@ class Testverzeichnis {
   std::string pfad_;
 };
 
+// A number as German text shows it: digits in groups of three with a dot ("300.000").
+inline std::string gruppiert(std::uint64_t zahl) {
+  const std::string ziffern = std::to_string(zahl);
+  std::string s;
+  for (std::size_t i = 0; i < ziffern.size(); ++i) {
+    if (i > 0 && (ziffern.size() - i) % 3 == 0) s.push_back('.');
+    s.push_back(ziffern[i]);
+  }
+  return s;
+}
+
 Bytes lesen(const std::string& datei);
 inline Bytes zeile_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 void schreiben(const std::string& datei, const Bytes& inhalt);

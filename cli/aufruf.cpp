@@ -1,0 +1,97 @@
+#include "cli/aufruf.hpp"
+
+#include <optional>
+#include <stdexcept>
+
+#include "cli/plattform.hpp"
+#include "conversion/dateisystem.hpp"
+#include "conversion/datennamen.hpp"
+#include "conversion/quellversion.hpp"
+
+namespace ltrkonv {
+
+using namespace konv;
+
+Aufruf aufruf_lesen(const std::vector<std::string>& argv) {
+  static const std::map<std::string, bool> bekannt = {
+      // name, takes a value
+      {"quelle", true}, {"format", true}, {"satz", true},    {"sicherung", true},
+      {"json", false},  {"help", false},  {"version", false}};
+  const std::size_t argc = argv.size();
+  Aufruf a;
+  bool nur_argumente = false;
+  for (std::size_t i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (nur_argumente || arg.size() < 2 || arg[0] != '-') {
+      if (a.befehl.empty())
+        a.befehl = arg;
+      else
+        a.argumente.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      nur_argumente = true;
+      continue;
+    }
+    if (arg == "-h") arg = "--help";
+    if (arg == "-V") arg = "--version";
+    if (!arg.starts_with("--")) throw Aufruffehler{"unbekannte Option \"" + arg + "\""};
+    std::string name = arg.substr(2);
+    std::optional<std::string> wert;
+    if (const auto gleich = name.find('='); gleich != std::string::npos) {
+      wert = name.substr(gleich + 1);
+      name.resize(gleich);
+    }
+    const auto it = bekannt.find(name);
+    if (it == bekannt.end()) throw Aufruffehler{"unbekannte Option \"--" + name + "\""};
+    if (it->second && !wert) {
+      if (i + 1 >= argc) throw Aufruffehler{"die Option \"--" + name + "\" braucht einen Wert"};
+      wert = argv[++i];
+    }
+    if (!it->second && wert)
+      throw Aufruffehler{"die Option \"--" + name + "\" erwartet keinen Wert"};
+    a.optionen[name] = wert.value_or("");
+  }
+  return a;
+}
+
+bool json_verlangt(const std::vector<std::string>& argv) {
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    if (argv[i] == "--") return false;
+    if (argv[i] == "--json") return true;
+  }
+  return false;
+}
+
+void nur_optionen(const Aufruf& a, std::initializer_list<const char*> erlaubt,
+                  std::size_t max_argumente) {
+  for (const auto& [name, wert] : a.optionen) {
+    bool ok = false;
+    for (const char* e : erlaubt) ok = ok || name == e;
+    if (!ok)
+      throw Aufruffehler{"die Option \"--" + name + "\" gilt nicht für \"" + a.befehl + "\""};
+  }
+  if (a.argumente.size() > max_argumente) throw Aufruffehler{"zu viele Argumente"};
+}
+
+std::string verzeichnis(const std::string& pfad, const char* was) {
+  if (pfad.empty()) throw Aufruffehler{std::string(was) + " ist leer angegeben"};
+  std::string v = als_verzeichnis(pfad);
+  if (v.empty())
+    throw Pfadfehler(pfad, system_dateisystem().eintrag(pfad).art == Eintragsart::fehlt
+                               ? "existiert nicht"
+                               : "ist kein Verzeichnis");
+  return v;
+}
+
+std::string verzeichnis_pfad(const Aufruf& a) {
+  return verzeichnis(a.argumente.empty() ? "." : a.argumente.front(), "das Verzeichnis");
+}
+
+const Altsatz_Layout* quelle_lesen(const std::string& wert) {
+  if (klein(wert) == "auto") return nullptr;
+  if (const Altsatz_Layout* f = format_der_version(wert)) return f;
+  throw Aufruffehler{"unbekannte Quellversion \"" + wert + "\" (" + quellen_text + ")"};
+}
+
+}  // namespace ltrkonv

@@ -1,0 +1,55 @@
+#include "cli/bericht.hpp"
+
+namespace ltrkonv {
+
+using namespace konv;
+
+bool bleibt_alt(Befund b) {
+  return b != Befund::konvertieren && b != Befund::bereits_neu && b != Befund::keine_datei;
+}
+
+void Zaehlung::dazu(const Eintrag_Ergebnis& e) {
+  ++eintraege;
+  ++zahl[e.befund];
+  if (e.befund == Befund::konvertieren) saetze += e.saetze;
+}
+
+std::uint64_t Zaehlung::alt() const {
+  std::uint64_t n = 0;
+  for (const auto& [b, k] : zahl)
+    if (bleibt_alt(b)) n += k;
+  return n;
+}
+
+std::uint64_t Zaehlung::von(Befund b) const {
+  const auto it = zahl.find(b);
+  return it == zahl.end() ? 0 : it->second;
+}
+
+const char* journal_text(Journalzustand z) {
+  switch (z) {
+    case Journalzustand::fehlt:
+      return "nicht vorhanden";
+    case Journalzustand::leer:
+      return "leer; würde entfernt";
+    case Journalzustand::link:
+      return "ein Link; er würde entfernt, sein Ziel bliebe unberührt";
+    case Journalzustand::keine_datei:
+      return "keine Datei; die Konvertierung würde mit E/A-Fehler 103 anhalten";
+    case Journalzustand::konvertiert:
+      return "würde entfernt (ihre Daten liegen konvertiert vor)";
+    case Journalzustand::teilweise:
+      return "würde wiederhergestellt (eine Datei war nur teilweise konvertiert)";
+    case Journalzustand::unklar:
+      return "gehört zu keiner Datendatei eindeutig; die Konvertierung würde anhalten";
+  }
+  return "";
+}
+
+int Bericht::fehler(const std::exception_ptr& e, const std::string& datei) {
+  const Fehlerbild f = fehlerbild(e, datei);
+  fehler_melden(f);
+  return f.exit;
+}
+
+}  // namespace ltrkonv

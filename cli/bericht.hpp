@@ -1,0 +1,125 @@
+// The report of a command: a command says once what happened, the report tells it as text
+// (bericht_text.cpp) or as JSON Lines (bericht_json.cpp).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/fehlerbild.hpp"
+#include "conversion/verzeichniskonvertierung.hpp"
+
+namespace ltrkonv {
+
+// Left in an old format: keeps "Version.ver" from being written.
+bool bleibt_alt(konv::Befund b);
+
+// The state of "Literatur.Bak" as pruefe tells it.
+const char* journal_text(konv::Journalzustand z);
+
+// Counts of a command's entries by what became of them.
+struct Zaehlung {
+  std::map<konv::Befund, std::uint64_t> zahl;
+  std::uint64_t eintraege = 0, saetze = 0;
+
+  void dazu(const konv::Eintrag_Ergebnis& e);
+  [[nodiscard]] std::uint64_t alt() const;
+  [[nodiscard]] std::uint64_t von(konv::Befund b) const;
+};
+
+struct Konvertiere_Ende {
+  const Zaehlung& zaehlung;
+  std::string pfad;
+  bool fertig;  // "Version.ver" written
+  int status;
+};
+
+// What recognition finds in one entry, for pruefe.
+struct Erkennung {
+  std::string format = "keine Datei";  // "1.00", "1.01-1.70", "4.xx", "unklar", ...
+  std::uint64_t groesse = 0, rest = 0;
+  std::string ursache;  // nicht lesbar: why
+};
+
+struct Pruef_Eintrag {
+  const konv::Eintrag_Ergebnis& gewaehlt;  // with the source of the summary
+  const konv::Eintrag_Ergebnis &mit_1_00, &mit_1_01, &mit_auto;
+  Erkennung erkennung;
+  std::string neuer_name;  // the name the conversion gives it when that differs; else empty
+};
+
+struct Pruefe_Ende {
+  const konv::Plan& plan;  // of the source of the summary
+  std::string quelle;      // as given, or the one chosen; empty when nothing could be planned
+  std::string befehl;      // the command to run
+  std::string halt;        // why the conversion would stop
+  std::string halt_datei;  // the entry it would stop at, if it is one
+  // wird_wiederhergestellt: the data file that receives the backup, and its size now
+  std::string ziel;
+  std::uint64_t ziel_bytes = 0;
+  std::uint64_t wuerden_konvertiert, blieben_alt;
+  std::size_t daten;  // entries that are files
+  int status;
+};
+
+struct Zeige_Satz {
+  std::uint64_t nummer;  // from 1
+  const char* format;
+  std::vector<std::pair<std::string, std::string>> felder;  // name, text
+};
+
+struct Zeige_Ende {
+  std::string datei;
+  const char* format;  // nullptr when the file could not be read
+  std::uint64_t saetze, gezeigt;
+  std::string warnung;  // --format disagrees with recognition
+  int status;
+};
+
+class Bericht {
+ public:
+  virtual ~Bericht() = default;
+
+  virtual void hilfe(const std::string& text) = 0;
+  virtual void version(const std::string& text) = 0;
+  // Tells the failure, datei the file or directory the command was at; gives the exit status.
+  int fehler(const std::exception_ptr& e, const std::string& datei);
+  // The end of a call that failed before its command could report.
+  virtual void aufruf_ende(int status) = 0;
+  // A notice of the core, such as a file put back from the backup.
+  virtual void hinweis(const std::string& text) = 0;
+  virtual void warnung(const std::string& text) = 0;
+  // A data file put back from "Literatur.Bak" before the run, with its length; text in words.
+  virtual void wiederhergestellt(const std::string& datei, std::uint64_t bytes,
+                                 const std::string& text) = 0;
+
+  virtual void konvertiert(const konv::Eintrag_Ergebnis& e, const konv::Altsatz_Layout* quelle) = 0;
+  virtual void konvertiere_ende(const Konvertiere_Ende& ende) = 0;
+  virtual void geprueft(const Pruef_Eintrag& e) = 0;
+  virtual void pruefe_ende(const Pruefe_Ende& ende) = 0;
+  virtual void satz(const Zeige_Satz& s) = 0;
+  virtual void zeige_ende(const Zeige_Ende& ende) = 0;
+
+  [[nodiscard]] double sekunden() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn_).count();
+  }
+
+ protected:
+  virtual void fehler_melden(const Fehlerbild& f) = 0;
+
+ private:
+  std::chrono::steady_clock::time_point beginn_ = std::chrono::steady_clock::now();
+};
+
+std::unique_ptr<Bericht> textbericht();
+std::unique_ptr<Bericht> jsonbericht();
+inline std::unique_ptr<Bericht> bericht_fuer(bool json) {
+  return json ? jsonbericht() : textbericht();
+}
+
+}  // namespace ltrkonv

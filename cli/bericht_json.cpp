@@ -1,0 +1,223 @@
+// The report as JSON Lines for a script: every line on stdout one object, the summary last.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "cli/ausgabe.hpp"
+#include "cli/bericht.hpp"
+#include "cli/text.hpp"
+#include "conversion/datennamen.hpp"
+
+namespace ltrkonv {
+
+using namespace konv;
+
+namespace {
+
+// One JSON object, built key by key.
+class Json {
+ public:
+  Json& text(std::string_view k, std::string_view v) {
+    feld(k) += json(v);
+    return *this;
+  }
+  // A name: its text, and its bytes in hex under k + "_hex" when they are not UTF-8.
+  Json& name(std::string_view k, std::string_view v) {
+    text(k, v);
+    if (!gueltiges_utf8(v)) text(std::string(k) + "_hex", hex_bytes(v));
+    return *this;
+  }
+  Json& zahl(std::string_view k, std::uint64_t v) {
+    feld(k) += std::to_string(v);
+    return *this;
+  }
+  Json& zahl(std::string_view k, std::optional<int> v) {
+    feld(k) += v ? std::to_string(*v) : "null";
+    return *this;
+  }
+  Json& kommazahl(std::string_view k, double v) {
+    char puffer[32];
+    std::snprintf(puffer, sizeof puffer, "%.3f", v);
+    feld(k) += puffer;
+    return *this;
+  }
+  Json& wahr(std::string_view k, bool v) {
+    feld(k) += v ? "true" : "false";
+    return *this;
+  }
+  Json& text_oder_null(std::string_view k, const std::string& v) {
+    if (v.empty())
+      feld(k) += "null";
+    else
+      text(k, v);
+    return *this;
+  }
+  [[nodiscard]] std::string zeile(std::string_view huelle = {}) const {
+    std::string z = "{";
+    if (!huelle.empty()) z.append(json(huelle)).append(":{");
+    z.append(s_).append(huelle.empty() ? "}\n" : "}}\n");
+    return z;
+  }
+
+ private:
+  std::string& feld(std::string_view k) {
+    if (!s_.empty()) s_ += ',';
+    s_ += json(k);
+    s_ += ':';
+    return s_;
+  }
+  std::string s_;
+};
+
+const char* befund_text(Befund b) {
+  switch (b) {
+    case Befund::konvertieren:
+      return "konvertiert";
+    case Befund::bereits_neu:
+      return "bereits_neu";
+    case Befund::anderes_format:
+      return "anderes_format";
+    case Befund::unklar:
+      return "unklar";
+    case Befund::keine_datei:
+      return "keine_datei";
+    case Befund::nicht_lesbar:
+      return "nicht_lesbar";
+    case Befund::namenskonflikt:
+      return "namenskonflikt";
+  }
+  return "";
+}
+
+// A planned entry: the run would stop at it, or what would become of it.
+const char* plan_text(const Eintrag_Ergebnis& e) {
+  return e.hindernis.empty() ? befund_text(e.befund) : "haelt_an";
+}
+
+const char* journal_schluessel(Journalzustand z) {
+  switch (z) {
+    case Journalzustand::fehlt:
+      return "fehlt";
+    case Journalzustand::leer:
+    case Journalzustand::link:
+    case Journalzustand::konvertiert:
+      return "wird_entfernt";
+    case Journalzustand::teilweise:
+      return "wird_wiederhergestellt";
+    case Journalzustand::keine_datei:
+    case Journalzustand::unklar:
+      return "haelt_an";
+  }
+  return "";
+}
+
+class Jsonbericht final : public Bericht {
+ public:
+  void hilfe(const std::string& text) override { ausgeben(text); }
+  void version(const std::string& text) override { ausgeben(text + "\n"); }
+  void aufruf_ende(int status) override { zusammenfassung({}, status); }
+  void hinweis(const std::string& text) override { fehlermeldung(text); }
+  void warnung(const std::string&) override {}  // in the summary
+  void wiederhergestellt(const std::string& datei, std::uint64_t bytes,
+                         const std::string&) override {
+    Json j;
+    j.name("datei", datei).text("aus", std::string(sicherung_name)).zahl("bytes", bytes);
+    ausgeben(j.zeile("wiederhergestellt"));
+    ausgabe_leeren();
+  }
+
+  void konvertiert(const Eintrag_Ergebnis& e, const Altsatz_Layout*) override {
+    Json j;
+    j.name("datei", e.name).text("ergebnis", befund_text(e.befund));
+    if (e.befund == Befund::konvertieren) {
+      j.text("quelle", e.format ? e.format->version : "");
+      j.zahl("saetze", e.saetze).wahr("geprueft", true).zahl("rest_bytes", e.rest);
+    }
+    if (!e.ursache.empty()) j.text("ursache", e.ursache);
+    ausgeben(j.zeile());
+    ausgabe_leeren();
+  }
+
+  void konvertiere_ende(const Konvertiere_Ende& ende) override {
+    const Zaehlung& z = ende.zaehlung;
+    Json j;
+    j.zahl("eintraege", z.eintraege).zahl("konvertiert", z.von(Befund::konvertieren));
+    j.zahl("saetze", z.saetze);
+    for (const Befund b : {Befund::bereits_neu, Befund::anderes_format, Befund::unklar,
+                           Befund::keine_datei, Befund::nicht_lesbar, Befund::namenskonflikt})
+      j.zahl(befund_text(b), z.von(b));
+    j.wahr("version_ver", ende.fertig);
+    zusammenfassung(j, ende.status);
+  }
+
+  void geprueft(const Pruef_Eintrag& p) override {
+    const Erkennung& erk = p.erkennung;
+    Json j;
+    j.name("datei", p.gewaehlt.name).zahl("bytes", erk.groesse);
+    j.zahl("saetze_1_00", erk.groesse / Satz_1_00.groesse);
+    j.zahl("saetze_1_01", erk.groesse / Satz_1_01.groesse);
+    j.text("format", erk.format).zahl("rest_bytes", erk.rest);
+    j.text("mit_1_00", plan_text(p.mit_1_00)).text("mit_1_01", plan_text(p.mit_1_01));
+    j.text("mit_auto", plan_text(p.mit_auto)).text("ergebnis", plan_text(p.gewaehlt));
+    j.text_oder_null("hindernis", p.gewaehlt.hindernis);
+    j.text_oder_null("neuer_name", p.neuer_name).text_oder_null("ursache", erk.ursache);
+    ausgeben(j.zeile());
+  }
+
+  void pruefe_ende(const Pruefe_Ende& ende) override {
+    const Plan& p = ende.plan;
+    if (!ende.quelle.empty()) {
+      Json s;
+      s.text("datei", std::string(sicherung_name));
+      s.text("zustand", journal_schluessel(p.journal.zustand));
+      s.text("text", journal_text(p.journal.zustand)).zahl("bytes", p.journal.eintrag.groesse);
+      s.text_oder_null("ziel", ende.ziel).zahl("ziel_bytes", ende.ziel_bytes);
+      ausgeben(s.zeile("sicherung"));
+    }
+    Json z;
+    z.zahl("eintraege", p.eintraege.size()).zahl("wuerden_konvertiert", ende.wuerden_konvertiert);
+    z.zahl("blieben_alt", ende.blieben_alt).text("quelle", ende.quelle);
+    z.text("befehl", ende.befehl);
+    z.zahl("benoetigt_bytes", p.benoetigt).zahl("frei_bytes", p.frei);
+    z.text_oder_null("halt", ende.halt).text_oder_null("halt_datei", ende.halt_datei);
+    zusammenfassung(z, ende.status);
+  }
+
+  void satz(const Zeige_Satz& satz) override {
+    Json j;
+    j.zahl("satz", satz.nummer);
+    for (const auto& [n, w] : satz.felder) j.text(n, w);
+    ausgeben(j.zeile());
+  }
+
+  void zeige_ende(const Zeige_Ende& ende) override {
+    Json z;
+    z.name("datei", ende.datei)
+        .text_oder_null("format", ende.format ? ende.format : "")
+        .zahl("saetze", ende.saetze);
+    z.zahl("gezeigt", ende.gezeigt).text_oder_null("warnung", ende.warnung);
+    zusammenfassung(z, ende.status);
+  }
+
+ protected:
+  void fehler_melden(const Fehlerbild& f) override {
+    Json j;
+    j.text("art", f.art).name("datei", f.datei).text("meldung", f.meldung);
+    j.text("ursache", f.ursache).zahl("code", f.code).zahl("systemcode", f.systemcode);
+    ausgeben(j.zeile("fehler"));
+  }
+
+ private:
+  // The summary, with the exit status and the time taken: always the last line.
+  void zusammenfassung(Json j, int status) {
+    j.zahl("exit", static_cast<std::uint64_t>(status)).kommazahl("sekunden", sekunden());
+    ausgeben(j.zeile("zusammenfassung"));
+    ausgabe_leeren();
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Bericht> jsonbericht() { return std::make_unique<Jsonbericht>(); }
+
+}  // namespace ltrkonv

@@ -1,0 +1,184 @@
+// The report as text for a person: entries on stdout, failures and notices on stderr.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "cli/ausgabe.hpp"
+#include "cli/befehle.hpp"
+#include "cli/bericht.hpp"
+#include "cli/text.hpp"
+#include "conversion/datennamen.hpp"
+#include "conversion/zahlwort.hpp"
+
+namespace ltrkonv {
+
+using namespace konv;
+
+namespace {
+
+std::string bytes_text(std::uint64_t n) { return anzahl(n, "Byte", "Bytes"); }
+
+std::string rest_text(std::uint64_t rest) {
+  return bytes_text(rest) + " nach dem letzten Satz werden nicht übernommen";
+}
+
+// Seconds in German: "1,25 s".
+std::string dauer_text(double sekunden) {
+  char puffer[32];
+  std::snprintf(puffer, sizeof puffer, "%.2f s", sekunden);
+  std::string s = puffer;
+  std::replace(s.begin(), s.end(), '.', ',');
+  return s;
+}
+
+std::string plan_satz(const Eintrag_Ergebnis& e) {
+  switch (e.befund) {
+    case Befund::konvertieren:
+      if (!e.hindernis.empty()) return "würde die Konvertierung anhalten (" + e.hindernis + ")";
+      return std::string("würde konvertiert") +
+             (e.format ? std::string(" aus ") + e.format->version : "");
+    case Befund::keine_datei:
+      return "würde übersprungen (keine Datei)";
+    case Befund::bereits_neu:
+      if (e.eintrag.groesse == 0) return "bliebe unverändert (leer)";
+      [[fallthrough]];
+    default:
+      return "bliebe unverändert (" + unveraendert_grund(e, nullptr) + ")";
+  }
+}
+
+class Textbericht final : public Bericht {
+ public:
+  void hilfe(const std::string& text) override { ausgeben(text); }
+  void version(const std::string& text) override { ausgeben(text + "\n"); }
+  void aufruf_ende(int) override {}
+  void hinweis(const std::string& text) override { fehlermeldung(text); }
+  void warnung(const std::string& text) override { fehlermeldung("Warnung: " + text); }
+  void wiederhergestellt(const std::string&, std::uint64_t, const std::string& text) override {
+    fehlermeldung(text);
+  }
+
+  void konvertiert(const Eintrag_Ergebnis& e, const Altsatz_Layout* quelle) override {
+    std::string s = maskiert(e.name) + ": ";
+    if (e.befund == Befund::konvertieren) {
+      s += saetze(e.saetze);
+      if (!quelle && e.format) s += std::string(" aus ") + e.format->version;
+      s += " konvertiert und geprüft";
+      if (e.rest > 0) s += "; " + rest_text(e.rest);
+    } else if (e.befund == Befund::keine_datei) {
+      s += "keine Datei, übersprungen";
+    } else {
+      s += unveraendert_grund(e, quelle) + ", nicht verändert";
+    }
+    ausgeben(s + "\n");
+    ausgabe_leeren();
+  }
+
+  void konvertiere_ende(const Konvertiere_Ende& ende) override {
+    const Zaehlung& z = ende.zaehlung;
+    if (ende.status > exit_unvollstaendig && z.eintraege == 0) {
+      // Stopped before the first entry: the message says it all.
+    } else if (ende.status <= exit_unvollstaendig && z.eintraege == z.von(Befund::keine_datei)) {
+      ausgeben("Keine Datendateien (*.ltr) in " + ende.pfad + ". Dauer " + dauer_text(sekunden()) +
+               ".\n");
+    } else {
+      ausgeben("Ergebnis: " + anzahl(z.eintraege, "Eintrag", "Einträge") + ", " +
+               std::to_string(z.von(Befund::konvertieren)) + " konvertiert (" + saetze(z.saetze) +
+               "), " + std::to_string(z.von(Befund::bereits_neu)) + " bereits im Format 4.xx, " +
+               std::to_string(z.alt()) + " nicht konvertiert, " +
+               std::to_string(z.von(Befund::keine_datei)) + " übersprungen. " +
+               (ende.fertig ? "Version.ver geschrieben."
+                : ende.status > exit_unvollstaendig
+                    ? "Version.ver nicht geschrieben."
+                    : "Version.ver nicht geschrieben, da Dateien im "
+                      "alten Format verblieben sind.") +
+               " Dauer " + dauer_text(sekunden()) + ".\n");
+    }
+  }
+
+  void geprueft(const Pruef_Eintrag& p) override {
+    const Erkennung& erk = p.erkennung;
+    std::string s = maskiert(p.gewaehlt.name) + ": ";
+    if (!erk.ursache.empty()) {
+      s += "nicht lesbar (" + erk.ursache + ")";
+    } else {
+      s += bytes_text(erk.groesse) + ", " + saetze(erk.groesse / Satz_1_00.groesse) +
+           " als 1.00, " + saetze(erk.groesse / Satz_1_01.groesse) +
+           " als 1.01-1.70, erkannt: " + erk.format;
+      if (erk.rest > 0) s += "; " + bytes_text(erk.rest) + " nach dem letzten Satz";
+    }
+    if (!p.neuer_name.empty()) s += "; wird zu " + maskiert(p.neuer_name);
+    s += "\n  mit --quelle 1.00: " + plan_satz(p.mit_1_00) +
+         "\n  mit --quelle 1.01: " + plan_satz(p.mit_1_01) +
+         "\n  mit --quelle auto: " + plan_satz(p.mit_auto) + "\n";
+    ausgeben(s);
+  }
+
+  void pruefe_ende(const Pruefe_Ende& ende) override {
+    if (ende.quelle.empty()) return;  // the failure says it all
+    const Plan& p = ende.plan;
+    std::string s = std::string(sicherung_name) + ": ";
+    if (ende.ziel.empty())
+      s += journal_text(p.journal.zustand);
+    else
+      s += "würde in \"" + maskiert(ende.ziel) +
+           "\" wiederhergestellt (die Datei war nur teilweise konvertiert; jetzt " +
+           bytes_text(ende.ziel_bytes) + ", danach " + bytes_text(p.journal.eintrag.groesse) + ")";
+    s += "\n";
+    if (p.benoetigt > 0) s += platz_meldung(p) + "\n";
+    s += "Ergebnis: " + anzahl(p.eintraege.size(), "Eintrag", "Einträge") + "; mit --quelle " +
+         ende.quelle + " " +
+         anzahl(ende.wuerden_konvertiert, "würde konvertiert", "würden konvertiert") + ", " +
+         anzahl(ende.blieben_alt, "bliebe im alten Format", "blieben im alten Format");
+    if (!ende.halt_datei.empty())
+      s += "; bei \"" + maskiert(ende.halt_datei) + "\" hielte die Konvertierung an";
+    s += ".\n";
+    if (!ende.halt.empty()) s += "Die Konvertierung würde anhalten: " + ende.halt + "\n";
+    if (ende.daten > 0)
+      s += (ende.halt.empty() ? "Befehl: " : "Sobald das behoben ist: ") + ende.befehl + "\n";
+    ausgeben(s);
+  }
+
+  void satz(const Zeige_Satz& satz) override {
+    std::string s = "Satz " + std::to_string(satz.nummer) + " (" + satz.format + ")\n";
+    for (const auto& [n, w] : satz.felder) {
+      if (n != "Langtext") {
+        s += "  " + n + ": " + maskiert(w) + "\n";
+        continue;
+      }
+      // Line by line, whatever the breaks are.
+      s += "  Langtext:\n";
+      std::string zeile;
+      for (std::size_t i = 0; i <= w.size(); ++i) {
+        if (i == w.size() || w[i] == '\r' || w[i] == '\n') {
+          s += "    " + maskiert(zeile) + "\n";
+          zeile.clear();
+          if (i + 1 < w.size() && w[i] == '\r' && w[i + 1] == '\n') ++i;
+        } else {
+          zeile += w[i];
+        }
+      }
+    }
+    ausgeben(s);
+  }
+
+  void zeige_ende(const Zeige_Ende& ende) override {
+    if (ende.format != nullptr && ende.saetze == 0)
+      ausgeben(maskiert(ende.datei) + ": " + saetze(0) + "\n");
+  }
+
+ protected:
+  void fehler_melden(const Fehlerbild& f) override {
+    fehlermeldung(f.meldung);
+    if (f.exit == exit_aufruf) {
+      std::fputs("Weitere Hinweise mit \"ltrkonv --help\".\n", stderr);
+      std::fflush(stderr);
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Bericht> textbericht() { return std::make_unique<Textbericht>(); }
+
+}  // namespace ltrkonv

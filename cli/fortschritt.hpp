@@ -1,0 +1,43 @@
+// The progress line on the terminal: one line on stderr, cut to its width, redrawn in place
+// and cleared before anything else is written.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "conversion/dateikonvertierung.hpp"
+
+namespace ltrkonv {
+
+class Bericht;
+
+class Fortschritt final : public konv::Konvert_Beobachter {
+ public:
+  // zeigen: stderr is a terminal; pfad: the directory, ending in "/".
+  Fortschritt(bool zeigen, std::string pfad, Bericht& bericht)
+      : zeigen_(zeigen), pfad_(std::move(pfad)), bericht_(bericht) {}
+
+  void beginnt(const std::string& name) override;
+  void beendet() override { name_.clear(); }
+  void fortschritt(konv::Phase phase, std::uint64_t satz, std::uint64_t gesamt) override;
+  void hinweis(const std::string& text) override;
+  void wiederhergestellt(const std::string& name, const std::string& text) override;
+
+  // Clears the line, with blanks: not every console knows escape sequences.
+  void ende_anzeige();
+
+  // The file being converted, else the directory.
+  [[nodiscard]] std::string datei() const { return name_.empty() ? pfad_ : pfad_ + name_; }
+
+ private:
+  void loeschen();
+
+  bool zeigen_;
+  std::string pfad_, name_;
+  Bericht& bericht_;
+  std::chrono::steady_clock::time_point beginn_, letzte_;
+  konv::Phase letzte_phase_ = konv::Phase::schreiben;
+  std::size_t spalten_ = 0;  // on the line now
+};
+
+}  // namespace ltrkonv

@@ -1,0 +1,72 @@
+// ltrkonv konvertiere: the directory's conversion.
+#include "cli/aufruf.hpp"
+#include "cli/befehle.hpp"
+#include "cli/bericht.hpp"
+#include "cli/fortschritt.hpp"
+#include "cli/plattform.hpp"
+#include "conversion/memo.hpp"
+#include "conversion/satzabbildung.hpp"
+
+namespace ltrkonv {
+
+using namespace konv;
+
+const char konvertiere_hilfe[] =
+    "  konvertiere --quelle VERSION [--sicherung ZIEL] [VERZEICHNIS]\n"
+    "        konvertiert alle *.ltr-Dateien des Verzeichnisses (Vorgabe: das aktuelle)\n"
+    "        aus VERSION: 1.00, oder eine Version von 1.01 bis 1.70 (1.01, 1.5, 1.70,\n"
+    "        1.01-1.70), oder auto: jede Datei im Format, das sie eindeutig hat;\n"
+    "        jede Datei wird nach dem Schreiben gelesen und geprüft\n"
+    "        --sicherung ZIEL  kopiert vorher jede zu konvertierende Datei in das\n"
+    "                          Verzeichnis ZIEL und vergleicht die Kopien; überschreibt nie\n";
+
+int konvertiere(const Aufruf& a, Bericht& r) {
+  nur_optionen(a, {"quelle", "json", "sicherung"}, 1);
+  const auto q = a.optionen.find("quelle");
+  if (q == a.optionen.end())
+    throw Aufruffehler{std::string("die Option \"--quelle\" fehlt (") + quellen_text + ")"};
+  Befehl_Optionen optionen;
+  optionen.format = quelle_lesen(q->second);
+  const auto s = a.optionen.find("sicherung");
+  if (s != a.optionen.end() && s->second.empty())
+    throw Aufruffehler{"das Verzeichnis der Sicherung ist leer angegeben"};
+  std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
+  Zaehlung z;
+  try {
+    pfad = verzeichnis_pfad(a);
+    if (s != a.optionen.end()) optionen.sicherung = verzeichnis(s->second, "");
+  } catch (const Aufruffehler&) {
+    throw;
+  } catch (...) {
+    const int status = r.fehler(std::current_exception(), pfad);
+    r.konvertiere_ende({z, pfad, false, status});
+    return status;
+  }
+
+  Satz_3_00_Bild bild;  // one record image for the run
+  Speicher_Memo memo;
+  Fortschritt beobachter(fehler_auf_terminal(), pfad, r);
+  const Konvert_Kontext k{system_dateisystem(), bild, memo, beobachter};
+  const Abbruch_Waechter waechter;  // an interrupt ends with the summary too
+
+  const auto melden = [&](const Eintrag_Ergebnis& e) {
+    beobachter.ende_anzeige();
+    z.dazu(e);
+    r.konvertiert(e, optionen.format);
+  };
+
+  bool fertig = false;
+  int status = exit_ok;
+  try {
+    fertig = verzeichnis_konvertieren(k, pfad, optionen, melden).version_geschrieben;
+    status = fertig ? exit_ok : exit_unvollstaendig;
+  } catch (...) {
+    beobachter.ende_anzeige();
+    status = r.fehler(std::current_exception(), beobachter.datei());
+  }
+  beobachter.ende_anzeige();
+  r.konvertiere_ende({z, pfad, fertig, status});
+  return status;
+}
+
+}  // namespace ltrkonv

@@ -1,0 +1,45 @@
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "cli/plattform.hpp"
+#include "conversion/dateisystem.hpp"
+
+namespace ltrkonv {
+
+std::vector<std::string> programm_argumente(int argc, char** argv) { return {argv, argv + argc}; }
+
+const char programmname[] = "ltrkonv";
+
+std::string befehlswort(const std::string& w) {
+  const bool schlicht = !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_./-+:,@%", c) != nullptr;
+  });
+  if (schlicht) return w;
+  std::string aus = "'";
+  for (const char c : w) aus += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return aus + "'";
+}
+
+bool fehler_auf_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+std::size_t terminal_breite() {
+  winsize w{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 0) return w.ws_col;
+  return 80;
+}
+
+int letzter_schreibfehler() { return errno; }
+
+std::string als_verzeichnis(const std::string& pfad) {
+  if (konv::system_dateisystem().eintrag(pfad + (pfad.ends_with('/') ? "." : "/.")).art !=
+      konv::Eintragsart::verzeichnis)
+    return {};
+  return pfad.ends_with('/') ? pfad : pfad + '/';
+}
+
+}  // namespace ltrkonv

@@ -1,0 +1,146 @@
+// ltrkonv pruefe: what konvertiere would do, without any change.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "cli/aufruf.hpp"
+#include "cli/befehle.hpp"
+#include "cli/bericht.hpp"
+#include "cli/plattform.hpp"
+#include "conversion/datennamen.hpp"
+#include "conversion/ea_fehler.hpp"
+
+namespace ltrkonv {
+
+using namespace konv;
+
+const char pruefe_hilfe[] =
+    "  pruefe [--quelle VERSION] [VERZEICHNIS]\n"
+    "        zeigt, was konvertiere tun würde, und ändert nichts\n";
+
+namespace {
+
+Erkennung erkennen(Dateisystem& fs, const std::string& datei) {
+  Erkennung r;
+  try {
+    Formatbefund b(fs, datei);
+    r.groesse = b.groesse();
+    if (!b.ist_datei()) return r;
+    if (b.ist_neu()) {
+      r.format = "4.xx";
+      r.rest = b.rest(Satz_3_00.groesse);
+    } else if (const Altsatz_Layout* alt = b.altformat()) {
+      r.format = alt->version;
+      r.rest = b.rest(alt->groesse);
+    } else {
+      r.format = r.groesse == 0 ? "leer" : "unklar";
+    }
+  } catch (const EA_Fehler& e) {
+    r.format = "nicht lesbar";
+    r.groesse = 0;
+    r.ursache = e.ursache();
+  }
+  return r;
+}
+
+std::uint64_t alt_bleiben(const Plan& p) {
+  return static_cast<std::uint64_t>(
+      std::count_if(p.eintraege.begin(), p.eintraege.end(),
+                    [](const Eintrag_Ergebnis& e) { return bleibt_alt(e.befund); }));
+}
+
+}  // namespace
+
+namespace {
+
+int pruefen(const Aufruf& a, Bericht& r, const std::string& pfad) {
+  Dateisystem& fs = system_dateisystem();
+
+  // The plans of each way to convert; the one to recommend leaves the fewest files old.
+  const Plan p100 = planen(fs, pfad, Satz_1_00);
+  const Plan p101 = planen(fs, pfad, Satz_1_01);
+  const Plan pauto = planen(fs, pfad, nullptr);
+  std::string quelle;
+  const Plan* gewaehlt = nullptr;
+  if (const auto q = a.optionen.find("quelle"); q != a.optionen.end()) {
+    const Altsatz_Layout* f = quelle_lesen(q->second);
+    gewaehlt = f == nullptr ? &pauto : f == &Satz_1_00 ? &p100 : &p101;
+    quelle = q->second;
+  } else {
+    const std::pair<const Plan*, const char*> wahl[] = {
+        {&p101, "1.01"}, {&p100, "1.00"}, {&pauto, "auto"}};
+    for (const auto& [p, name] : wahl)
+      if (gewaehlt == nullptr || alt_bleiben(*p) < alt_bleiben(*gewaehlt)) {
+        gewaehlt = p;
+        quelle = name;
+      }
+  }
+
+  for (std::size_t i = 0; i < gewaehlt->eintraege.size(); ++i) {
+    const Eintrag_Ergebnis& e = gewaehlt->eintraege[i];
+    const bool zurueck =
+        gewaehlt->journal.zustand == Journalzustand::teilweise && gewaehlt->journal.datei == e.name;
+    const std::string neu = neuer_name(e.name);
+    r.geprueft({e, p100.eintraege[i], p101.eintraege[i], pauto.eintraege[i],
+                erkennen(fs, pfad + (zurueck ? std::string(sicherung_name) : e.name)),
+                e.befund == Befund::konvertieren && neu != e.name ? neu : std::string()});
+  }
+
+  const std::string halt = gewaehlt->halt();
+  const auto daten = static_cast<std::size_t>(
+      std::count_if(gewaehlt->eintraege.begin(), gewaehlt->eintraege.end(),
+                    [](const Eintrag_Ergebnis& e) { return e.befund != Befund::keine_datei; }));
+  const std::uint64_t alt = alt_bleiben(*gewaehlt);
+  // The run converts in name order up to the first file it stops at; a stop before the first
+  // file (lock, backup, space) converts none.
+  const auto stop = std::find_if(gewaehlt->eintraege.begin(), gewaehlt->eintraege.end(),
+                                 [](const Eintrag_Ergebnis& e) { return !e.hindernis.empty(); });
+  const bool stop_vorher = !halt.empty() && (stop == gewaehlt->eintraege.end() ||
+                                             halt.find(stop->hindernis) == std::string::npos);
+  const auto konv = stop_vorher
+                        ? 0
+                        : static_cast<std::uint64_t>(std::count_if(
+                              gewaehlt->eintraege.begin(), stop, [](const Eintrag_Ergebnis& e) {
+                                return e.befund == Befund::konvertieren;
+                              }));
+  const std::string halt_datei =
+      !stop_vorher && stop != gewaehlt->eintraege.end() ? stop->name : std::string();
+  const int status = !halt.empty()           ? exit_fehler
+                     : daten == 0 || alt > 0 ? exit_unvollstaendig
+                                             : exit_ok;
+  // As it works when pasted: a directory that looks like an option after "--".
+  std::string befehl = std::string(programmname) + " konvertiere --quelle " + quelle;
+  if (!a.argumente.empty()) {
+    const std::string& d = a.argumente.front();
+    befehl += d.starts_with('-') ? " -- " : " ";
+    befehl += befehlswort(d);
+  }
+  Pruefe_Ende ende{*gewaehlt, quelle, befehl, halt, halt_datei, {}, 0, konv, alt, daten, status};
+  if (gewaehlt->journal.zustand == Journalzustand::teilweise) {
+    ende.ziel = gewaehlt->journal.datei;
+    ende.ziel_bytes = fs.eintrag(pfad + ende.ziel).groesse;
+  }
+  r.pruefe_ende(ende);
+  return status;
+}
+
+}  // namespace
+
+int pruefe(const Aufruf& a, Bericht& r) {
+  nur_optionen(a, {"json", "quelle"}, 1);
+  if (const auto q = a.optionen.find("quelle"); q != a.optionen.end()) quelle_lesen(q->second);
+  const std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
+  try {
+    return pruefen(a, r, verzeichnis_pfad(a));
+  } catch (const Aufruffehler&) {
+    throw;
+  } catch (...) {
+    // The summary with nothing planned.
+    const int status = r.fehler(std::current_exception(), pfad);
+    static const Plan leer;
+    r.pruefe_ende({leer, {}, {}, {}, {}, {}, 0, 0, 0, 0, status});
+    return status;
+  }
+}
+
+}  // namespace ltrkonv
