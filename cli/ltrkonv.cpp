@@ -202,6 +202,8 @@ const char* befund_text(Befund b) {
       return "nicht_lesbar";
     case Befund::namenskonflikt:
       return "namenskonflikt";
+    case Befund::verknuepfung:
+      return "verknuepfung";
   }
   return "";
 }

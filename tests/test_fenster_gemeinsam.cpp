@@ -332,7 +332,7 @@ TEST_F(Befehl, JournalInEigenerBoxVorDerArbeit) {
   const Bytes b = beispiel::altdatei(konv::Satz_1_01, 4, 2);
   schreiben(tv.datei(std::string(konv::sicherung_name)), b);
   schreiben(tv.datei("b.ltr"), Bytes{});
-  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr")));
+  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr", 4 * konv::Satz_1_01.groesse)));
   Testform f;
   f.markieren(Element::RadioButton1);
   f.antworten = {true};

@@ -299,7 +299,7 @@ TEST(Journal, DerNaechsteBefehlKlaertDieSicherung) {
     if (f.zustand != Journalzustand::fehlt) schreiben(t.datei(bak_name), f.sicherung);
     for (const auto& [name, inhalt] : f.dateien) schreiben(t.datei(name), inhalt);
     if (!f.vermerk.empty())
-      schreiben(t.datei(std::string(sperr_name)), zeile_bytes(vermerk_zeile(f.vermerk)));
+      schreiben(t.datei(std::string(sperr_name)), zeile_bytes(vermerk_zeile(f.vermerk, f.sicherung.size())));
 
     const Plan p = planen(system_dateisystem(), t.pfad(), Satz_1_01);
     EXPECT_EQ(p.journal.zustand, f.zustand);
@@ -350,7 +350,7 @@ TEST(Journal, TeilweiseNeueDateiAndererSchreibweise) {
   Testverzeichnis t;
   schreiben(t.datei(bak_name), x);
   schreiben(t.datei("X.ltr"), Bytes(kx.begin(), kx.begin() + 5720));
-  schreiben(t.datei(std::string(sperr_name)), zeile_bytes(vermerk_zeile("X.LTR")));
+  schreiben(t.datei(std::string(sperr_name)), zeile_bytes(vermerk_zeile("X.LTR", x.size())));
   Befehl befehl;
   ASSERT_EQ(befehl.ausfuehren(t.pfad()), std::nullopt);
   EXPECT_EQ(lesen(t.datei("X.ltr")), kx);
