@@ -87,6 +87,8 @@ class Dateisystem {
   virtual void loeschen(const std::string& pfad) = 0;
   // Creates a new directory; fails if the name exists, whatever it is.
   virtual void verzeichnis_anlegen(const std::string& pfad) = 0;
+  // Removes an empty directory.
+  virtual void verzeichnis_entfernen(const std::string& pfad) = 0;
   // Makes the directory's entries durable.
   virtual void verzeichnis_sichern(const std::string& verzeichnis) = 0;
   // The bare names of a directory's entries that match muster, "*" or "*" and an extension

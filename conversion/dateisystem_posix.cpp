@@ -317,6 +317,10 @@ class Posix_Dateisystem final : public Dateisystem {
     if (::mkdir(pfad.c_str(), 0777) != 0) fehler(pfad);
   }
 
+  void verzeichnis_entfernen(const std::string& pfad) override {
+    if (::rmdir(pfad.c_str()) != 0) fehler(pfad);
+  }
+
   void verzeichnis_sichern(const std::string& verzeichnis) override {
     const int fd =
         ::open(verzeichnis.empty() ? "." : verzeichnis.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

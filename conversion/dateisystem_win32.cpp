@@ -356,6 +356,10 @@ class Win32_Dateisystem final : public Dateisystem {
     if (!CreateDirectoryW(breit(pfad).c_str(), nullptr)) fehler(pfad);
   }
 
+  void verzeichnis_entfernen(const std::string& pfad) override {
+    if (!RemoveDirectoryW(breit(pfad).c_str())) fehler(pfad);
+  }
+
   void verzeichnis_sichern(const std::string&) override {
     // The renames are written through; the new file is flushed by its handle.
   }

@@ -245,7 +245,27 @@ Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfa
   }
 }
 
-Konvertierungslauf::~Konvertierungslauf() = default;
+Konvertierungslauf::~Konvertierungslauf() {
+  if (!eigener_ordner_ || etwas_konvertiert_) return;
+  // A command that converted nothing leaves no folder: each copy goes while its original lies
+  // under its name as it was, and the folder once it is empty. Anything else stays.
+  try {
+    bool alle = true;
+    for (const auto& n : daten_namen(k_.fs, originale_)) {
+      if (k_.fs.eintrag(pfad_ + n).art == Eintragsart::datei &&
+          dateien_gleich(k_.fs, originale_ + n, pfad_ + n, false))
+        k_.fs.loeschen(originale_ + n);
+      else
+        alle = false;
+    }
+    if (alle) {
+      k_.fs.verzeichnis_entfernen(originale_);
+      k_.fs.verzeichnis_sichern(pfad_);
+    }
+  } catch (const EA_Fehler&) {
+    // What could not go stays.
+  }
+}
 
 const Plan& Konvertierungslauf::planen(const Altsatz_Layout* format) {
   plan_ = planen_mit(k_.fs, pfad_, format, daten_namen(k_.fs, pfad_), journal_, standardordner_);
@@ -288,8 +308,9 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
   // Rule 2: the copies before the first file is moved.
   if (standardordner_ && originale_.empty()) {
     const std::string ordner = originale_ordner_anlegen(k_.fs, pfad_, std::time(nullptr));
-    konv::originale_sichern(k_.fs, pfad_, *plan_, ordner);
     originale_ = ordner;
+    eigener_ordner_ = true;
+    konv::originale_sichern(k_.fs, pfad_, *plan_, ordner);
   }
   Dateikonvertierung d(k_, pfad_, e.name, format, e.eintrag);
   const Konvert_Ergebnis r = d.ausfuehren(
@@ -314,6 +335,7 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
       });
   e.saetze = r.saetze;
   if (!r.konvertiert) e.befund = Befund::keine_datei;
+  if (r.konvertiert) etwas_konvertiert_ = true;
   ergebnisse_.push_back(e);
   return e;
 }

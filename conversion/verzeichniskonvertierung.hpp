@@ -119,6 +119,8 @@ class Konvertierungslauf {
   std::optional<Plan> plan_;
   std::vector<Eintrag_Ergebnis> ergebnisse_;
   bool standardordner_ = true;
+  bool eigener_ordner_ = false;  // originale_ was made by this run
+  bool etwas_konvertiert_ = false;
   std::string originale_;
 };
 

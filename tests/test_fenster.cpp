@@ -283,7 +283,8 @@ TEST_F(Fenster, FehlerInDerFehlerbox) {
   EXPECT_EQ(b.knoepfe, QStringList{ok});
   EXPECT_TRUE(
       b.text.startsWith(QStringLiteral("\"Literatur.Bak\" (3280 Bytes, 6 Sätze als "
-                                       "1.00, 5 Sätze als 1.01-1.70) enthält Daten")))
+                                       "1.00, 5 Sätze als 1.01-1.70, 0 Sätze als 4.xx; sie "
+                                       "gleicht keiner Datendatei Byte für Byte) enthält Daten")))
       << b.text.toStdString();
   EXPECT_TRUE(b.text.endsWith(QStringLiteral("Es wurde nichts verändert.")))
       << b.text.toStdString();

@@ -489,12 +489,15 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   schreiben(t.datei("a.ltr"), a);
   const auto vorher = abbild(t.pfad());
   const std::uint64_t n = planen(system_dateisystem(), t.pfad(), Satz_1_01).benoetigt;
-  ASSERT_GE(n, 200u * 5720);
+  // Rule 2: the new file and the copy of the original beside it.
+  ASSERT_GE(n, 200u * 5720 + a.size());
+  EXPECT_LT(planen(system_dateisystem(), t.pfad(), &Satz_1_01, false).benoetigt,
+            200u * 5720 + a.size());
   const struct {
     std::uint64_t frei;
     std::string meldung;
   } faelle[] = {
-      {1'000'000, "Für die Konvertierung werden 1,1 MB benötigt; frei sind 1,0 MB."},
+      {1'000'000, "Für die Konvertierung werden 1,3 MB benötigt; frei sind 1,0 MB."},
       // Too close for MB: the bytes.
       {n - 1, "Für die Konvertierung werden " + std::to_string(n) + " Bytes benötigt; frei sind " +
                   std::to_string(n - 1) + " Bytes."},

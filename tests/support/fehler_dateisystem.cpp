@@ -178,6 +178,11 @@ void Fehler_Dateisystem::verzeichnis_anlegen(const std::string& pfad) {
   echt_.verzeichnis_anlegen(pfad);
 }
 
+void Fehler_Dateisystem::verzeichnis_entfernen(const std::string& pfad) {
+  if (const int c = faellt(Op::verzeichnis_anlegen, pfad)) wirf(c, pfad);
+  echt_.verzeichnis_entfernen(pfad);
+}
+
 std::vector<std::string> Fehler_Dateisystem::verzeichnis_lesen(const std::string& verzeichnis,
                                                                std::string_view muster) {
   if (const int c = faellt(Op::verzeichnis_lesen, verzeichnis)) wirf(c, verzeichnis);

@@ -81,6 +81,7 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   void loeschen(const std::string& pfad) override;
   void verzeichnis_sichern(const std::string& verzeichnis) override;
   void verzeichnis_anlegen(const std::string& pfad) override;
+  void verzeichnis_entfernen(const std::string& pfad) override;
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
                                              std::string_view muster) override;
   void rechte_uebernehmen(konv::Datei_Handle h, const konv::Eintrag& von) override;

@@ -263,6 +263,16 @@ void Speicher_Dateisystem::verzeichnis_anlegen(const std::string& pfad) {
   schritt();
 }
 
+void Speicher_Dateisystem::verzeichnis_entfernen(const std::string& pfad) {
+  const std::string n = name(pfad);
+  const auto it = z_.namen.find(n);
+  if (it == z_.namen.end() || it->second != 0) wirf(code::fehlt, pfad);
+  for (const auto& [m, k] : z_.namen)
+    if (ordner_von(m) == n) wirf(code::existiert, pfad);
+  namen_aendern({n, {}, 0});
+  schritt();
+}
+
 std::vector<std::string> Speicher_Dateisystem::verzeichnis_lesen(const std::string& verzeichnis,
                                                                  std::string_view muster) {
   const std::string ordner = verzeichnis == pfad_ ? std::string() : name(verzeichnis);
