@@ -99,6 +99,27 @@ std::optional<Bester> bester_vergleich(Dateisystem& fs, const std::string& datei
   return b;
 }
 
+bool bytegleich(Dateisystem& fs, const std::string& a, const std::string& b);
+
+// A folder of copies holds the backup byte for byte, so that its bytes after the last whole
+// record are kept there.
+bool kopie_vorhanden(Dateisystem& fs, const std::string& pfad, const Eintrag& sicherung) {
+  const std::string bak = pfad + std::string(sicherung_name);
+  for (const auto& o : originale_ordner(fs, pfad)) {
+    const std::string ordner = pfad + o + "/";
+    try {
+      for (const auto& n : daten_namen(fs, ordner)) {
+        const Eintrag e = fs.eintrag(ordner + n);
+        if (e.art == Eintragsart::datei && e.groesse == sicherung.groesse &&
+            bytegleich(fs, ordner + n, bak))
+          return true;
+      }
+    } catch (const EA_Fehler&) {
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
@@ -186,7 +207,8 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
       } catch (const EA_Fehler&) {
         break;  // a file that cannot be read holds nothing of the backup's we could tell
       }
-      if (v == Vergleich::vollstaendig && b.eintrag.groesse % format->groesse == 0 && !fertig) {
+      if (v == Vergleich::vollstaendig && !fertig &&
+          (b.eintrag.groesse % format->groesse == 0 || kopie_vorhanden(fs, pfad, b.eintrag))) {
         Journalbefund f = b;
         f.zustand = Journalzustand::konvertiert;
         f.datei = name;

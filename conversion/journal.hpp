@@ -16,7 +16,8 @@
 //     settled (after the check, with the backup's length and times).
 //  4. A backup may go only when it is settled and unchanged since its check (length, time of
 //     change, on POSIX inode change time), or, with no valid record, when a data file holds its
-//     complete conversion and the backup has no bytes after its last whole record.
+//     complete conversion and the backup has no bytes after its last whole record or a folder
+//     of copies holds it byte for byte.
 //  5. A backup goes back under a name only when the record is hot and names that file, and the
 //     file is missing, empty, unreadable or holds the beginning of the backup's conversion (any
 //     torn piece compared too); or, with no valid record, when exactly one non-empty file holds
