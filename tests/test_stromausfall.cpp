@@ -61,6 +61,16 @@ TEST(Stromausfall, NachJedemSchritt) {
                          ", data: " + rest_name(daten));
             ++zustaende;
             Speicher_Dateisystem fs = lauf.nach_stromausfall(i, namen, daten);
+            // Rule 2: once any original is touched, every copy is durable in its folder.
+            const bool beruehrt = std::any_of(orig.begin(), orig.end(), [&](const Original& o) {
+              return fs.datei(o.name) != o.inhalt;
+            });
+            if (beruehrt) {
+              const auto ordner = originale_ordner(fs, pfad);
+              ASSERT_EQ(ordner.size(), 1u);
+              for (const auto& o : orig)
+                EXPECT_EQ(fs.datei(ordner[0] + "/" + o.name), o.inhalt) << "copy of " << o.name;
+            }
             const auto meldung = konvertieren(fs, pfad, *format);
             vollendet += meldung ? 0 : 1;
             const auto sicherung = fs.datei(std::string(sicherung_name));
