@@ -281,9 +281,11 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
     if (std::regex_search(zeile, m, fsync_re)) {
       const std::string p = m[1];
       if (offen.erase(p)) ++sicherungen;
-      if (p.ends_with(std::string(konv::sperr_name)))
+      if (p.ends_with(std::string(konv::sperr_name))) {
         EXPECT_TRUE(offen.empty()) << "the record flushed while a change of "
-                                   << *offen.begin() << " is not: " << zeile;
+                                   << (offen.empty() ? "" : *offen.begin())
+                                   << " is not: " << zeile;
+      }
       continue;
     }
     const bool aendert = zeile.find("rename") != std::string::npos ||
@@ -301,7 +303,7 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
       ++aenderungen;
     }
   }
-  EXPECT_TRUE(offen.empty()) << "not flushed at the end: " << *offen.begin();
+  EXPECT_TRUE(offen.empty()) << "not flushed at the end: " << (offen.empty() ? "" : *offen.begin());
   EXPECT_GT(aenderungen, 10u);
   EXPECT_GT(sicherungen, 5u);
   std::printf("[ covered  ] %zu directory changes, %zu directory flushes\n", aenderungen,

@@ -66,10 +66,10 @@ TEST(Stromausfall, NachJedemSchritt) {
               return fs.datei(o.name) != o.inhalt;
             });
             if (beruehrt) {
-              const auto ordner = originale_ordner(fs, pfad);
-              ASSERT_EQ(ordner.size(), 1u);
+              const auto jetzt_ordner = originale_ordner(fs, pfad);
+              ASSERT_EQ(jetzt_ordner.size(), 1u);
               for (const auto& o : orig)
-                EXPECT_EQ(fs.datei(ordner[0] + "/" + o.name), o.inhalt) << "copy of " << o.name;
+                EXPECT_EQ(fs.datei(jetzt_ordner[0] + "/" + o.name), o.inhalt) << "copy of " << o.name;
             }
             const auto meldung = konvertieren(fs, pfad, *format);
             vollendet += meldung ? 0 : 1;
