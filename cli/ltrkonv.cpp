@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cli/text.hpp"
+#include "conversion/codepage.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/formaterkennung.hpp"
@@ -166,11 +167,19 @@ void nur_optionen(const Aufruf& a, std::initializer_list<const char*> erlaubt,
 // A directory as the core takes it, ending in "/".
 std::string verzeichnis(std::string pfad, const char* was) {
   if (pfad.empty()) throw Aufruffehler{std::string(was) + " ist leer angegeben"};
+#ifdef _WIN32
+  // As Windows means it ("D:" is that drive's current directory), nothing appended.
+  const std::string voll = system_dateisystem().vollpfad(pfad);
+  if (system_dateisystem().eintrag(voll).art != Eintragsart::verzeichnis)
+    throw std::runtime_error("'" + pfad + "' ist kein Verzeichnis");
+  return voll.ends_with('\\') || voll.ends_with('/') ? voll : voll + '\\';
+#else
   if (system_dateisystem().eintrag(pfad + (pfad.ends_with('/') ? "." : "/.")).art !=
       Eintragsart::verzeichnis)
     throw std::runtime_error("'" + pfad + "' ist kein Verzeichnis");
   if (!pfad.ends_with('/')) pfad += '/';
   return pfad;
+#endif
 }
 
 std::string verzeichnis_pfad(const Aufruf& a) {
@@ -877,6 +886,12 @@ int zeige(const Aufruf& a, Bericht& r) {
 
 }  // namespace
 
+// Once, after the command: the old texts were read in another code page than the system's.
+int mit_codepage_hinweis(int status) {
+  if (const std::string h = codepage_hinweis(); !h.empty()) std::cerr << "ltrkonv: " << h << '\n';
+  return status;
+}
+
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
 #ifdef _WIN32
@@ -910,9 +925,9 @@ int main(int argc, char** argv) {
       std::cout << "ltrkonv " << BK_VERSION << '\n';
       return exit_ok;
     }
-    if (a.befehl == "konvertiere") return konvertiere(a, r);
+    if (a.befehl == "konvertiere") return mit_codepage_hinweis(konvertiere(a, r));
     if (a.befehl == "pruefe") return pruefe(a, r);
-    if (a.befehl == "zeige") return zeige(a, r);
+    if (a.befehl == "zeige") return mit_codepage_hinweis(zeige(a, r));
     throw Aufruffehler{a.befehl.empty() ? "kein Befehl angegeben"
                                         : "unbekannter Befehl '" + a.befehl + "'"};
   } catch (...) {

@@ -7,4 +7,6 @@ std::size_t ansi_dekodieren(std::span<const unsigned char> ein, std::span<char16
   return cp1252_dekodieren(ein, aus);
 }
 
+std::string codepage_hinweis() { return {}; }
+
 }  // namespace konv

@@ -83,7 +83,11 @@ class Dateisystem {
 
   // Moves an entry (a link itself, not its target); without ersetzen it fails if nach exists.
   virtual void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) = 0;
-  // Deletes a file or a link itself.
+  // The path as the system means it, made whole without appending to it (Windows: the current
+  // directory of a drive as in "D:" or "D:Daten", "\\?\" and UNC paths); POSIX keeps it.
+  virtual std::string vollpfad(const std::string& pfad) { return pfad; }
+  // Deletes a file or a link itself; on Windows also one whose read-only, hidden or system
+  // attribute kept it (they are cleared first).
   virtual void loeschen(const std::string& pfad) = 0;
   // Creates a new directory; fails if the name exists, whatever it is.
   virtual void verzeichnis_anlegen(const std::string& pfad) = 0;
@@ -98,6 +102,12 @@ class Dateisystem {
                                                      std::string_view muster) = 0;
   // Bytes free for this process on the file system of the directory.
   virtual std::uint64_t freier_platz(const std::string& verzeichnis) = 0;
+  // The unit in which the file system of the directory allocates a file's bytes (a cluster);
+  // a file takes whole units.
+  virtual std::uint64_t zuordnungseinheit(const std::string& verzeichnis) {
+    (void)verzeichnis;
+    return 4096;
+  }
   // This process may create, rename and delete entries in the directory, as far as the system
   // tells without trying.
   virtual bool verzeichnis_schreibbar(const std::string& verzeichnis) {
@@ -107,9 +117,15 @@ class Dateisystem {
 
   // Opens the file, creating it if needed (never through a link), and holds an exclusive lock
   // on it until the handle is closed or the process ends. Another holder, in this or another
-  // process, makes it fail at once with Sperre_Belegt.
+  // process, on this or the other system, makes it fail at once with Sperre_Belegt. The file
+  // is found in its directory as the file system names it (links, "." and ".." resolved, the
+  // stored spelling of each name), so that every spelling of a directory takes one lock.
   virtual Datei_Handle sperren(const std::string& pfad) = 0;
 };
+
+// The byte the lock's byte-range lock covers, past any record the file holds, so that a system
+// whose byte-range locks keep others from the bytes still lets them read the record.
+inline constexpr std::uint64_t sperr_bereich = std::uint64_t{1} << 40;
 
 // The lock is held by another conversion.
 class Sperre_Belegt : public std::runtime_error {

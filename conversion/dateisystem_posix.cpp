@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -139,6 +140,42 @@ class Direkt {
   std::mutex m_;
   std::map<int, std::unique_ptr<Sektorspeicher>> puffer_;
 };
+
+// The directory with links, "." and ".." resolved and each name as its parent lists it: on a
+// file system that ignores case the spelling stored there, found without regard to case.
+std::string gespeicherter_pfad(const std::string& verzeichnis) {
+  std::unique_ptr<char, void (*)(void*)> echt(::realpath(verzeichnis.c_str(), nullptr), &::free);
+  if (!echt) fehler(verzeichnis);
+  const std::string voll = echt.get();
+  std::string ergebnis;
+  std::size_t pos = 1;
+  while (pos < voll.size()) {
+    const std::size_t ende = std::min(voll.find('/', pos), voll.size());
+    std::string teil = voll.substr(pos, ende - pos);
+    const std::string eltern = ergebnis.empty() ? "/" : ergebnis;
+    if (DIR* d = ::opendir(eltern.c_str())) {
+      bool genau = false;
+      std::string gefunden;
+      int treffer = 0;
+      while (const dirent* e = ::readdir(d)) {
+        const std::string_view n = e->d_name;
+        if (n == teil) {
+          genau = true;
+          break;
+        }
+        if (n.size() == teil.size() && klein(n) == klein(teil)) {
+          gefunden = n;
+          ++treffer;
+        }
+      }
+      ::closedir(d);
+      if (!genau && treffer == 1) teil = gefunden;
+    }
+    ergebnis += "/" + teil;
+    pos = ende + 1;
+  }
+  return ergebnis.empty() ? "/" : ergebnis;
+}
 
 class Posix_Dateisystem final : public Dateisystem {
  public:
@@ -277,9 +314,12 @@ class Posix_Dateisystem final : public Dateisystem {
   void rechte_uebernehmen(Datei_Handle h, const Eintrag& von) override {
     // Owner and group first: changing them may clear set-id bits that the mode then restores.
     // A process that may not give the file away keeps it as its own.
-    if (::fchown(zu_fd(h), von.besitzer, von.gruppe) != 0 && errno != EPERM)
+    // A file system that stores no owner or no permission bits (some FUSE drivers of FAT)
+    // keeps what it has.
+    auto fehlt = [] { return errno == ENOSYS || errno == EOPNOTSUPP; };
+    if (::fchown(zu_fd(h), von.besitzer, von.gruppe) != 0 && errno != EPERM && !fehlt())
       fehler(pfade_.von(zu_fd(h)));
-    if (::fchmod(zu_fd(h), static_cast<mode_t>(von.modus & 07777)) != 0)
+    if (::fchmod(zu_fd(h), static_cast<mode_t>(von.modus & 07777)) != 0 && !fehlt())
       fehler(pfade_.von(zu_fd(h)));
   }
 
@@ -287,6 +327,14 @@ class Posix_Dateisystem final : public Dateisystem {
     const std::string pfad = pfade_.von(zu_fd(h));
     pfade_.vergessen(zu_fd(h));
     direkt_.vergessen(zu_fd(h));
+    {
+      const std::lock_guard l(m_);
+      const auto it = sperr_verzeichnisse_.find(zu_fd(h));
+      if (it != sperr_verzeichnisse_.end()) {
+        ::close(it->second);
+        sperr_verzeichnisse_.erase(it);
+      }
+    }
     // On Linux the descriptor is released even when close reports EINTR.
     if (::close(zu_fd(h)) != 0 && errno != EINTR) fehler(pfad);
   }
@@ -358,26 +406,83 @@ class Posix_Dateisystem final : public Dateisystem {
     return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
   }
 
+  std::uint64_t zuordnungseinheit(const std::string& verzeichnis) override {
+    // The fragment size is the unit of the free count; a file's preferred block may be larger
+    // (a cluster on some drivers), and then files take that.
+    const char* v = verzeichnis.empty() ? "." : verzeichnis.c_str();
+    struct statvfs sv {};
+    if (::statvfs(v, &sv) != 0) fehler(verzeichnis);
+    struct stat st {};
+    if (::stat(v, &st) != 0) fehler(verzeichnis);
+    return std::max<std::uint64_t>({sv.f_frsize, static_cast<std::uint64_t>(st.st_blksize), 512});
+  }
+
   bool verzeichnis_schreibbar(const std::string& verzeichnis) override {
     return ::access(verzeichnis.empty() ? "." : verzeichnis.c_str(), W_OK | X_OK) == 0;
   }
 
   Datei_Handle sperren(const std::string& pfad) override {
-    const int fd =
-        ::open(pfad.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    if (fd < 0) fehler(pfad);
-    pruefen(fd, false, pfad);
-    // flock, not fcntl: its lock belongs to the open file, so that two holders in one process
-    // exclude each other too, and it ends with the process.
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
+    // The lock's file is opened in the directory as the file system names it, so that every
+    // spelling of one directory reaches the same file.
+    const auto schnitt = pfad.find_last_of('/');
+    const std::string verzeichnis = schnitt == std::string::npos ? "." : pfad.substr(0, schnitt + 1);
+    const std::string name = schnitt == std::string::npos ? pfad : pfad.substr(schnitt + 1);
+    const std::string aufgeloest = gespeicherter_pfad(verzeichnis);
+    const int dfd = ::open(aufgeloest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) fehler(verzeichnis);
+    const int fd = ::openat(dfd, name.c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) {
       const int code = errno;
+      ::close(dfd);
+      fehler(code, pfad);
+    }
+    try {
+      pruefen(fd, false, pfad);
+    } catch (...) {
+      ::close(dfd);
+      throw;
+    }
+    const int code = sperre_nehmen(fd, dfd);
+    if (code != 0) {
       ::close(fd);
+      ::close(dfd);
       if (code == EWOULDBLOCK) throw Sperre_Belegt();
       fehler(code, pfad);
     }
     pfade_.merken(fd, pfad);
+    const std::lock_guard l(m_);
+    sperr_verzeichnisse_[fd] = dfd;
     return fd;
+  }
+
+ private:
+  // Three guards, each ending with its descriptor: flock on the lock's file, whose lock belongs
+  // to the open file so that two holders in one process exclude each other too; a byte-range
+  // lock of the open file description, which Wine and Samba map Windows' byte-range locks onto;
+  // and flock on the directory itself, which some drivers give one inode whatever file the
+  // spelling opens. A guard the file system does not offer is left out.
+  static int sperre_nehmen(int fd, int dfd) {
+    auto wiederholt = [](auto&& aufruf) {
+      int rc;
+      do rc = aufruf();
+      while (rc != 0 && errno == EINTR);
+      return rc == 0 ? 0 : errno;
+    };
+    auto belegt = [](int c) { return c == EWOULDBLOCK || c == EAGAIN || c == EACCES; };
+    auto fehlt = [](int c) { return c == EINVAL || c == ENOLCK || c == EOPNOTSUPP || c == ENOSYS; };
+    int code = wiederholt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
+    if (code != 0) return belegt(code) ? EWOULDBLOCK : code;
+    struct flock bereich {};
+    bereich.l_type = F_WRLCK;
+    bereich.l_whence = SEEK_SET;
+    bereich.l_start = static_cast<off_t>(sperr_bereich);
+    bereich.l_len = 1;
+    code = wiederholt([&] { return ::fcntl(fd, F_OFD_SETLK, &bereich); });
+    if (code != 0 && !fehlt(code)) return belegt(code) ? EWOULDBLOCK : code;
+    code = wiederholt([&] { return ::flock(dfd, LOCK_EX | LOCK_NB); });
+    if (code != 0 && !fehlt(code)) return belegt(code) ? EWOULDBLOCK : code;
+    return 0;
   }
 
  private:
@@ -405,6 +510,8 @@ class Posix_Dateisystem final : public Dateisystem {
 
   Pfade pfade_;
   Direkt direkt_;
+  std::mutex m_;
+  std::map<int, int> sperr_verzeichnisse_;  // the directory locked beside each lock's file
 };
 
 }  // namespace

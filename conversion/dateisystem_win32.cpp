@@ -20,9 +20,10 @@ const char* betriebssystem_fehlertext(int code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
       return "Datei nicht gefunden";
-    case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+      return "wird von einem anderen Programm verwendet";
+    case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
       return "Zugriff verweigert";
     case ERROR_DISK_FULL:
@@ -83,13 +84,35 @@ class Pfade {
 };
 Pfade pfade;
 
-std::wstring breit(const std::string& utf8) {
+std::wstring utf16(const std::string& utf8) {
   if (utf8.empty()) return {};
   const int n =
       MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring w(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
   return w;
+}
+
+// A path as Windows means it (GetFullPathNameW: the current directory of a drive, "..", "/"),
+// with "\\?\" before it when it is too long for the plain form. A path that already has the
+// prefix is taken as it is.
+std::wstring voller_pfad(const std::wstring& w) {
+  if (w.empty() || w.starts_with(L"\\\\?\\")) return w;
+  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return w;
+  std::wstring voll(n, L'\0');
+  n = GetFullPathNameW(w.c_str(), n, voll.data(), nullptr);
+  if (n == 0 || n >= voll.size()) return w;
+  voll.resize(n);
+  return voll;
+}
+
+std::wstring breit(const std::string& utf8) {
+  const std::wstring w = utf16(utf8);
+  if (w.size() < MAX_PATH - 12 || w.starts_with(L"\\\\?\\")) return w;
+  std::wstring voll = voller_pfad(w);
+  if (voll.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + voll.substr(2);
+  return L"\\\\?\\" + voll;
 }
 
 std::string schmal(const wchar_t* w) {
@@ -344,12 +367,34 @@ class Win32_Dateisystem final : public Dateisystem {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (ersetzen ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!MoveFileExW(breit(von).c_str(), breit(nach).c_str(), flags)) {
       const DWORD code = GetLastError();
+      // A file another program holds cannot move: it is named, not where it was to go.
+      if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) fehler(code, von);
       fehler(code, GetFileAttributesW(breit(von).c_str()) == INVALID_FILE_ATTRIBUTES ? von : nach);
     }
   }
 
   void loeschen(const std::string& pfad) override {
-    if (!DeleteFileW(breit(pfad).c_str())) fehler(pfad);
+    const std::wstring w = breit(pfad);
+    if (DeleteFileW(w.c_str())) return;
+    const DWORD code = GetLastError();
+    // The read-only, hidden and system attributes a file took over from its original keep
+    // nothing from removing it once they are cleared; others (archive, ...) stay as they are.
+    constexpr DWORD hindernd = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD a = GetFileAttributesW(w.c_str());
+    if (code != ERROR_ACCESS_DENIED || a == INVALID_FILE_ATTRIBUTES || !(a & hindernd) ||
+        (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+      fehler(code, pfad);
+    if (!SetFileAttributesW(w.c_str(), (a & ~hindernd) ? (a & ~hindernd) : FILE_ATTRIBUTE_NORMAL))
+      fehler(pfad);
+    if (!DeleteFileW(w.c_str())) {
+      const DWORD c2 = GetLastError();
+      SetFileAttributesW(w.c_str(), a);
+      fehler(c2, pfad);
+    }
+  }
+
+  std::string vollpfad(const std::string& pfad) override {
+    return schmal(voller_pfad(utf16(pfad)).c_str());
   }
 
   void verzeichnis_anlegen(const std::string& pfad) override {
@@ -392,18 +437,79 @@ class Win32_Dateisystem final : public Dateisystem {
     return frei.QuadPart;
   }
 
+  std::uint64_t zuordnungseinheit(const std::string& verzeichnis) override {
+    // GetDiskFreeSpaceW takes the root of the volume; the volume's path comes from the
+    // directory's.
+    std::wstring wurzel(MAX_PATH + 1, L'\0');
+    const std::wstring v = breit(verzeichnis.empty() ? std::string(".\\") : verzeichnis);
+    if (!GetVolumePathNameW(v.c_str(), wurzel.data(), static_cast<DWORD>(wurzel.size())))
+      fehler(verzeichnis);
+    DWORD sektoren = 0, bytes = 0, frei = 0, alle = 0;
+    if (!GetDiskFreeSpaceW(wurzel.c_str(), &sektoren, &bytes, &frei, &alle)) fehler(verzeichnis);
+    return std::max<std::uint64_t>(std::uint64_t{sektoren} * bytes, 512);
+  }
+
   Datei_Handle sperren(const std::string& pfad) override {
     // Shared with nobody: a second holder fails to open it; the system closes it with the
-    // process.
+    // process. Opened in the directory as the file system names it, so that every spelling
+    // reaches one file, and byte-range locked, which a POSIX holder of the file sees too.
+    const std::wstring w = gespeicherte_sperre(pfad);
     const HANDLE h =
-        CreateFileW(breit(pfad).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+        CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) throw Sperre_Belegt();
       fehler(code, pfad);
     }
-    return pruefen(h, pfad);
+    const Datei_Handle d = pruefen(h, pfad);
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(sperr_bereich);
+    o.OffsetHigh = static_cast<DWORD>(sperr_bereich >> 32);
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o)) {
+      const DWORD code = GetLastError();
+      pfade.vergessen(d);
+      CloseHandle(h);
+      if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) throw Sperre_Belegt();
+      // A file system without byte-range locks keeps the handle shared with nobody.
+      if (code != ERROR_INVALID_FUNCTION && code != ERROR_NOT_SUPPORTED) fehler(code, pfad);
+      const HANDLE h2 =
+          CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (h2 == INVALID_HANDLE_VALUE) {
+        const DWORD c2 = GetLastError();
+        if (c2 == ERROR_SHARING_VIOLATION) throw Sperre_Belegt();
+        fehler(c2, pfad);
+      }
+      return pruefen(h2, pfad);
+    }
+    return d;
+  }
+
+ private:
+  // The lock's path in its directory's final name (links resolved, the stored spelling); the
+  // path as given when the directory cannot be opened, whose error then shows at the file.
+  static std::wstring gespeicherte_sperre(const std::string& pfad) {
+    const std::wstring w = breit(pfad);
+    const auto schnitt = w.find_last_of(L"\\/");
+    const std::wstring verzeichnis = schnitt == std::wstring::npos ? L"." : w.substr(0, schnitt + 1);
+    const std::wstring name = schnitt == std::wstring::npos ? w : w.substr(schnitt + 1);
+    const Eigenes_Handle d(CreateFileW(verzeichnis.c_str(), 0,
+                                       teilen | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (d.get() == INVALID_HANDLE_VALUE) return w;
+    std::wstring endgueltig(1024, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(d.get(), endgueltig.data(),
+                                        static_cast<DWORD>(endgueltig.size()), 0);
+    if (n >= endgueltig.size()) {
+      endgueltig.resize(n + 1);
+      n = GetFinalPathNameByHandleW(d.get(), endgueltig.data(),
+                                    static_cast<DWORD>(endgueltig.size()), 0);
+    }
+    if (n == 0 || n >= endgueltig.size()) return w;
+    endgueltig.resize(n);
+    if (!endgueltig.ends_with(L'\\')) endgueltig += L'\\';
+    return endgueltig + name;
   }
 };
 

@@ -90,13 +90,14 @@ void originale_sichern(Dateisystem& fs, const std::string& pfad, const Plan& pla
                        const std::string& ziel) {
   std::vector<std::string> namen;
   std::uint64_t benoetigt = 0;
+  const std::uint64_t einheit = fs.zuordnungseinheit(ziel);
   for (const auto& e : plan.eintraege) {
     if (e.befund != Befund::konvertieren) continue;
     if (fs.eintrag(ziel + e.name).art != Eintragsart::fehlt)
       throw Konvertierungsfehler("In \"" + ziel + "\" besteht bereits \"" + e.name +
                                  "\"; sie wird nicht überschrieben. Es wurde nichts verändert.");
     namen.push_back(e.name);
-    benoetigt += platz_fuer(e.eintrag.groesse);
+    benoetigt += platz_fuer(e.eintrag.groesse, einheit);
   }
   if (namen.empty()) return;
   const std::uint64_t frei = fs.freier_platz(ziel);

@@ -12,9 +12,6 @@ namespace konv {
 
 namespace {
 
-// Files take whole blocks; this is a bound for every common file system.
-constexpr std::uint64_t block = 4096;
-
 // What the run's first conversion meets in the backup before it moves its file aside.
 std::string sicherung_hindernis(Dateisystem& fs, const std::string& pfad, const Journalbefund& j) {
   const std::string bak = pfad + std::string(sicherung_name);
@@ -101,32 +98,63 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
                         .beschreibung();
   }
 
-  // At its peak, after file i: the new files 1 to i, less the originals 1 to i - 1 whose
-  // backups were removed; the original i stays in the backup.
-  std::int64_t stand = 0, spitze = 0;
-  std::uint64_t vorher_frei = 0;
-  for (const auto& e : p.eintraege) {
-    if (e.befund != Befund::konvertieren) continue;
-    stand += static_cast<std::int64_t>(platz_fuer(e.saetze * Satz_3_00.groesse)) -
-             static_cast<std::int64_t>(vorher_frei);
-    spitze = std::max(spitze, stand);
-    // A file with other names, or whose links the system cannot tell, frees nothing.
-    vorher_frei = e.eintrag.links == 1 ? platz_fuer(e.eintrag.groesse) : 0;
-  }
-  // Rule 2: the copies stay beside the data, the folder takes a block.
-  if (mit_originalen && spitze > 0) {
-    p.kopien = block;
+  p.bedarf = platzbedarf_schaetzen(fs, pfad, p.eintraege);
+  // Rule 2: the copies stay beside the data, the folder takes a unit.
+  if (mit_originalen && p.bedarf.dateien > 0) {
+    p.bedarf.originale = p.bedarf.einheit;
     for (const auto& e : p.eintraege)
-      if (e.befund == Befund::konvertieren) p.kopien += platz_fuer(e.eintrag.groesse);
+      if (e.befund == Befund::konvertieren)
+        p.bedarf.originale += platz_fuer(e.eintrag.groesse, p.bedarf.einheit);
   }
-  p.benoetigt = static_cast<std::uint64_t>(spitze) + p.kopien;
+  p.kopien = p.bedarf.originale;
+  p.benoetigt = p.bedarf.summe();
   p.frei = p.benoetigt == 0 ? 0 : fs.freier_platz(pfad);
   return p;
 }
 
 }  // namespace
 
-std::uint64_t platz_fuer(std::uint64_t bytes) { return (bytes + block - 1) / block * block; }
+std::uint64_t platz_fuer(std::uint64_t bytes, std::uint64_t einheit) {
+  if (einheit == 0) einheit = 1;
+  return (bytes + einheit - 1) / einheit * einheit;
+}
+
+std::uint64_t Platzbedarf::summe() const {
+  if (dateien == 0) return 0;
+  return std::max(dateien, ende + marke) + sperre + verzeichnis + originale;
+}
+
+Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
+                                  const std::vector<Eintrag_Ergebnis>& eintraege) {
+  Platzbedarf b;
+  b.einheit = std::max<std::uint64_t>(fs.zuordnungseinheit(pfad), 1);
+  // At its peak, after file i: the new files 1 to i, less the originals 1 to i - 1 whose
+  // backups were removed; the original i stays in the backup.
+  std::int64_t stand = 0, spitze = 0;
+  std::uint64_t vorher_frei = 0;
+  bool konvertiert = false;
+  for (const auto& e : eintraege) {
+    if (e.befund != Befund::konvertieren) continue;
+    konvertiert = true;
+    stand += static_cast<std::int64_t>(platz_fuer(e.saetze * Satz_3_00.groesse, b.einheit)) -
+             static_cast<std::int64_t>(vorher_frei);
+    spitze = std::max(spitze, stand);
+    // A file with other names, or whose links the system cannot tell, frees nothing.
+    vorher_frei = e.eintrag.links == 1 ? platz_fuer(e.eintrag.groesse, b.einheit) : 0;
+  }
+  if (!konvertiert) return b;
+  b.dateien = static_cast<std::uint64_t>(std::max<std::int64_t>(spitze, 1));
+  b.ende = static_cast<std::uint64_t>(std::max<std::int64_t>(stand, 0));
+  // "Version.neu" beside the old marker and the last backup, until it replaces the marker.
+  if (nichts_alt_geblieben(eintraege)) b.marke = platz_fuer(Versionssatz.groesse, b.einheit);
+  // The lock's record, once its file has a unit of its own.
+  const Eintrag s = fs.eintrag(pfad + std::string(sperr_name));
+  if (s.art != Eintragsart::datei || s.groesse == 0)
+    b.sperre = platz_fuer(vermerk_zeile({Vermerk::Art::abgeschlossen, std::string(255, 'x'), {~std::uint64_t{0}, INT64_MIN, INT64_MIN}}).size(), b.einheit);
+  // New entries ("Literatur.Bak", "Version.neu", the lock's) may grow the directory by a unit.
+  b.verzeichnis = b.einheit;
+  return b;
+}
 
 std::string Plan::halt() const {
   if (gesperrt) return Sperre_Belegt().what();

@@ -37,6 +37,20 @@ struct Eintrag_Ergebnis {
 
 using Eintrag_Meldung = std::function<void(const Eintrag_Ergebnis&)>;
 
+// The space a batch takes at its peak beyond what it frees, each file rounded up to the file
+// system's allocation unit.
+struct Platzbedarf {
+  std::uint64_t einheit = 0;      // the allocation unit
+  std::uint64_t dateien = 0;      // the new files at their peak, less the originals removed
+  std::uint64_t ende = 0;         // the same after the last file, whose backup stays
+  std::uint64_t marke = 0;        // "Version.neu" beside the marker at the end
+  std::uint64_t sperre = 0;       // the lock's file, when it holds no unit yet
+  std::uint64_t verzeichnis = 0;  // the directory's growth by the new entries
+  std::uint64_t originale = 0;    // copies of the originals kept on the same file system
+  // Nothing when no file is converted.
+  [[nodiscard]] std::uint64_t summe() const;
+};
+
 // What a conversion command would do, asked before any change; the run does just this.
 struct Plan {
   Journalbefund journal;
@@ -44,6 +58,7 @@ struct Plan {
   std::uint64_t benoetigt = 0;   // bytes the batch needs at its peak beyond what it frees
   std::uint64_t kopien = 0;      // of benoetigt: the default folder of the originals' copies
   std::uint64_t frei = 0;        // bytes free on the directory's file system
+  Platzbedarf bedarf;            // what benoetigt is made of
   bool gesperrt = false;         // another conversion holds the directory
   std::string sperre_hindernis;  // the lock's file cannot be the lock: path and cause
   std::string marke_hindernis;   // "Version.ver" cannot be replaced: path and cause
@@ -72,8 +87,12 @@ std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad);
 std::string platz_meldung(const Plan& p);
 // The same for what: "Für <wofuer> werden NNN MB benötigt; frei sind MMM MB."
 std::string platz_meldung(const std::string& wofuer, std::uint64_t benoetigt, std::uint64_t frei);
-// Bytes a file of that length takes on disk, at most.
-std::uint64_t platz_fuer(std::uint64_t bytes);
+// Bytes a file of that length takes on disk in whole allocation units.
+std::uint64_t platz_fuer(std::uint64_t bytes, std::uint64_t einheit);
+// The space the entries to be converted take in the directory at the peak of the batch. Copies
+// of the originals that go to the same file system are added to originale by their caller.
+Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
+                                  const std::vector<Eintrag_Ergebnis>& eintraege);
 
 // One conversion command on a directory. While it lives it holds the directory's lock, and
 // SIGINT, SIGTERM and SIGHUP stop it at the next record (the file is put back).

@@ -413,14 +413,15 @@ TEST(Journal, Regel2_KopieVomDatentraegerVerglichen) {
 
 // Rule 2: the space counts the new files at their peak, not at the last file, and the copies.
 TEST(Journal, Regel2_PlatzFuerDieSpitzeUndDieKopien) {
-  auto bloecke = [](std::uint64_t n) { return (n + 4095) / 4096 * 4096; };
   Testverzeichnis t;
   const Bytes a = beispiel::altdatei(Satz_1_01, 200, 1), b = beispiel::altdatei(Satz_1_01, 1, 2);
   schreiben(t.datei("a.ltr"), a);
   schreiben(t.datei("b.ltr"), b);
   // After a: its new file, its original in the backup; after b less, as a's original is gone.
-  const std::uint64_t spitze = bloecke(200 * 5720);
-  const std::uint64_t kopien = 4096 + bloecke(a.size()) + bloecke(b.size());
-  EXPECT_EQ(planen(system_dateisystem(), t.pfad(), &Satz_1_01).benoetigt, spitze + kopien);
-  EXPECT_EQ(planen(system_dateisystem(), t.pfad(), &Satz_1_01, false).benoetigt, spitze);
+  const Plan mit = planen(system_dateisystem(), t.pfad(), &Satz_1_01);
+  const Plan ohne = planen(system_dateisystem(), t.pfad(), &Satz_1_01, false);
+  const std::uint64_t e = mit.bedarf.einheit;
+  auto bloecke = [e](std::uint64_t n) { return (n + e - 1) / e * e; };
+  EXPECT_EQ(mit.bedarf.dateien, bloecke(200 * 5720));
+  EXPECT_EQ(mit.benoetigt - ohne.benoetigt, e + bloecke(a.size()) + bloecke(b.size()));
 }

@@ -483,16 +483,39 @@ TEST(Verzeichniskonvertierung, EinLaufZurZeit) {
   EXPECT_EQ(danach.ausfuehren(t.pfad()), std::nullopt) << "the lock ends with the run";
 }
 
+#ifndef _WIN32
+// Every spelling of one directory meets the same lock: ".", "..", a link to it, and a link
+// to one of its parents.
+TEST(Verzeichniskonvertierung, EineSperreJeVerzeichnis) {
+  Testverzeichnis oben;
+  const std::string d = oben.datei("Daten/");
+  ASSERT_EQ(::mkdir(d.c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("Daten", oben.datei("verweis").c_str()), 0);
+  ASSERT_EQ(::symlink(".", oben.datei("hier").c_str()), 0);
+  Dateisystem& fs = system_dateisystem();
+  const Verzeichnissperre erste(fs, d);
+  for (const std::string& andere :
+       {d + "./", d + "../Daten/", oben.datei("verweis/"), oben.datei("hier/Daten/"),
+        oben.datei("hier/verweis/./")}) {
+    EXPECT_THROW((Verzeichnissperre{fs, andere}), Sperre_Belegt) << andere;
+    EXPECT_TRUE(sperre_belegt(fs, andere)) << andere;
+  }
+  EXPECT_FALSE(vorhanden(oben.datei(std::string(sperr_name))))
+      << "no lock's file in the directory above";
+}
+#endif
+
 TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   Testverzeichnis t;
   const Bytes a = beispiel::altdatei(Satz_1_01, 200, 1);
   schreiben(t.datei("a.ltr"), a);
   const auto vorher = abbild(t.pfad());
-  const std::uint64_t n = planen(system_dateisystem(), t.pfad(), Satz_1_01).benoetigt;
+  Fehler_Dateisystem vier_k;
+  vier_k.einheit_setzen(4096);
+  const std::uint64_t n = planen(vier_k, t.pfad(), Satz_1_01).benoetigt;
   // Rule 2: the new file and the copy of the original beside it.
   ASSERT_GE(n, 200u * 5720 + a.size());
-  EXPECT_LT(planen(system_dateisystem(), t.pfad(), &Satz_1_01, false).benoetigt,
-            200u * 5720 + a.size());
+  EXPECT_LT(planen(vier_k, t.pfad(), &Satz_1_01, false).benoetigt, 200u * 5720 + a.size());
   const struct {
     std::uint64_t frei;
     std::string meldung;
@@ -505,6 +528,7 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   for (const auto& f : faelle) {
     Fehler_Dateisystem fs;
     fs.frei_setzen(f.frei);
+    fs.einheit_setzen(4096);
     Befehl b;
     const auto meldung = b.ausfuehren(t.pfad(), Satz_1_01, fs);
     ASSERT_TRUE(meldung);
@@ -516,6 +540,38 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
             "Für x werden 1 MB benötigt; frei sind 2 MB.");
   EXPECT_EQ(platz_meldung("x", 1'460'000, 1'450'000),
             "Für x werden 1,46 MB benötigt; frei sind 1,45 MB.");
+}
+
+// Each file in whole allocation units, the marker's new file, the lock's file and a unit for the
+// directory: figures worked out by hand from the record sizes (656 bytes old, 5720 new).
+TEST(Verzeichniskonvertierung, PlatzNachZuordnungseinheit) {
+  constexpr std::uint64_t k128 = 128 * 1024;
+  const struct {
+    std::uint64_t einheit;
+    std::vector<std::uint64_t> saetze;
+    std::uint64_t benoetigt;
+  } faelle[] = {
+      // 23 records: 131560 bytes new, two 128 KiB clusters; marker, lock, directory one each.
+      {k128, {23}, 5 * k128},
+      // Then 100 records (572000 bytes, 5 clusters) while the first original (15088 bytes,
+      // one cluster) has gone: 2 + 5 - 1 = 6 at the peak.
+      {k128, {23, 100}, 9 * k128},
+      // The same with 4 KiB blocks: 33 blocks new, 4 for the original; the second file's 140
+      // blocks at the peak: 33 + 140 - 4 = 169.
+      {4096, {23}, (33 + 3) * 4096},
+      {4096, {23, 100}, (169 + 3) * 4096},
+      {512, {23}, (257 + 3) * 512},
+  };
+  for (const auto& f : faelle) {
+    Testverzeichnis t;
+    for (std::size_t i = 0; i < f.saetze.size(); ++i)
+      schreiben(t.datei(std::string(1, static_cast<char>('a' + i)) + ".ltr"),
+                beispiel::altdatei(Satz_1_01, f.saetze[i], i + 1));
+    Fehler_Dateisystem fs;
+    fs.einheit_setzen(f.einheit);
+    EXPECT_EQ(planen(fs, t.pfad(), &Satz_1_01, false).benoetigt, f.benoetigt)
+        << f.einheit << " bytes a unit, " << f.saetze.size() << " files";
+  }
 }
 
 TEST(Verzeichniskonvertierung, AbbruchLegtDieDateiZurueck) {

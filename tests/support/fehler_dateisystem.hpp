@@ -90,6 +90,10 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
 
   // The free space the layer reports from now on.
   void frei_setzen(std::uint64_t bytes) { frei_ = bytes; }
+  std::uint64_t zuordnungseinheit(const std::string& verzeichnis) override {
+    return einheit_ ? *einheit_ : echt_.zuordnungseinheit(verzeichnis);
+  }
+  void einheit_setzen(std::uint64_t bytes) { einheit_ = bytes; }
 
   // A disk that corrupts what passes to and from the file of that path, at byte offset of the
   // file. Reads are touched only through handles opened after the layer created the file.
@@ -120,6 +124,7 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   bool ausgeloest_ = false;
   bool kurz_ = false;  // the failing call is a short write
   std::optional<std::uint64_t> frei_;
+  std::optional<std::uint64_t> einheit_;
   struct Verfaelschungsregel {
     Verfaelschung art;
     std::string pfad;
