@@ -94,7 +94,8 @@ struct Phasen {
   Messung m;
 };
 
-Phasen phasen_messen(const std::string& dir) {
+// kopien: with the default folder of the originals' copies.
+Phasen phasen_messen(const std::string& dir, bool kopien) {
   int rohr[2];
   if (::pipe(rohr) != 0) std::exit(2);
   std::fflush(stdout);
@@ -107,7 +108,10 @@ Phasen phasen_messen(const std::string& dir) {
     konv::Speicher_Memo memo;
     const konv::Konvert_Kontext k{konv::system_dateisystem(), bild, memo, uhr};
     uhr.t[anfang] = Uhr::now();
-    konv::verzeichnis_konvertieren(k, dir + "/", konv::Satz_1_01);
+    konv::Befehl_Optionen o;
+    o.format = &konv::Satz_1_01;
+    o.ohne_sicherung = !kopien;
+    konv::verzeichnis_konvertieren(k, dir + "/", o);
     uhr.t[ende] = Uhr::now();
     std::array<double, 5> s{};
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = sekunden(uhr.t[i], uhr.t[i + 1]);
@@ -176,8 +180,8 @@ int main(int argc, char** argv) {
       static_cast<double>(saetze * konv::Satz_1_01.groesse) / 1e6, mb);
   Messung best_konv{1e9}, best_schreiben{1e9}, best_lesen{1e9};
   double best_grenze = 1e9, rss_gross = 0;
-  Phasen best_phasen;
-  best_phasen.m.sekunden = 1e9;
+  Phasen best_phasen, best_ohne;
+  best_phasen.m.sekunden = best_ohne.m.sekunden = 1e9;
   for (int r = 0; r < runden; ++r) {
     // Alternating, so that neither side always runs after the other's clean-up.
     auto konvertieren = [&] {
@@ -186,8 +190,11 @@ int main(int argc, char** argv) {
       if (k.sekunden < best_konv.sekunden) best_konv = k;
       rss_gross = std::max(rss_gross, k.max_rss_mb);
       grosse_datei(dir, saetze);
-      const Phasen p = phasen_messen(dir.string());
+      const Phasen p = phasen_messen(dir.string(), true);
       if (p.m.sekunden < best_phasen.m.sekunden) best_phasen = p;
+      grosse_datei(dir, saetze);
+      const Phasen o = phasen_messen(dir.string(), false);
+      if (o.m.sekunden < best_ohne.m.sekunden) best_ohne = o;
     };
     auto grenze = [&] {
       neu_anlegen(dir);
@@ -228,11 +235,16 @@ int main(int argc, char** argv) {
   const auto& s = best_phasen.s;
   std::printf("the same through the core, by phase  %.3f s (%.1f MB from storage)\n",
               best_phasen.m.sekunden, best_phasen.m.gelesen_mb);
-  std::printf("  lock, journal, plan:               %.3f s\n", s[0]);
+  std::printf("  lock, journal, plan, copies:       %.3f s\n", s[0]);
   std::printf("  read, map, write:                  %.3f s\n", s[1]);
   std::printf("  fsync, directory sync:             %.3f s\n", s[2]);
   std::printf("  read back from storage and check:  %.3f s\n", s[3]);
   std::printf("  backup removed, Version.ver:       %.3f s\n", s[4]);
+  std::printf("the same without the copies         %.3f s (lock, journal, plan %.3f s)\n",
+              best_ohne.m.sekunden, best_ohne.s[0]);
+  std::printf("  cost of the default copy:          %.3f s (%.0f %% of the run without it)\n",
+              best_phasen.m.sekunden - best_ohne.m.sekunden,
+              100.0 * (best_phasen.m.sekunden - best_ohne.m.sekunden) / best_ohne.m.sekunden);
 
   const std::uint64_t wenige = std::max<std::uint64_t>(saetze / 10, 1);
   grosse_datei(dir, wenige);

@@ -85,6 +85,8 @@ const char* befund_text(Befund b) {
       return "nicht_lesbar";
     case Befund::namenskonflikt:
       return "namenskonflikt";
+    case Befund::verknuepfung:
+      return "verknuepfung";
   }
   return "";
 }
@@ -144,7 +146,8 @@ class Jsonbericht final : public Bericht {
     j.zahl("eintraege", z.eintraege).zahl("konvertiert", z.von(Befund::konvertieren));
     j.zahl("saetze", z.saetze);
     for (const Befund b : {Befund::bereits_neu, Befund::anderes_format, Befund::unklar,
-                           Befund::keine_datei, Befund::nicht_lesbar, Befund::namenskonflikt})
+                           Befund::keine_datei, Befund::nicht_lesbar, Befund::namenskonflikt,
+                           Befund::verknuepfung})
       j.zahl(befund_text(b), z.von(b));
     j.wahr("version_ver", ende.fertig);
     zusammenfassung(j, ende.status);

@@ -60,7 +60,9 @@ Dateikonvertierung::Dateikonvertierung(const Konvert_Kontext& k, std::string pfa
       format_(format),
       original_(original) {}
 
-Konvert_Ergebnis Dateikonvertierung::ausfuehren(const std::function<void()>& vor_verschieben) {
+Konvert_Ergebnis Dateikonvertierung::ausfuehren(
+    const std::function<void()>& vor_verschieben,
+    const std::function<void(const Stand&)>& abgeschlossen) {
   Dateisystem& fs = k_.fs;
   Konvert_Ergebnis ergebnis;
   if (!fs.existiert(daten_)) {
@@ -76,7 +78,8 @@ Konvert_Ergebnis Dateikonvertierung::ausfuehren(const std::function<void()>& vor
     throw EA_Fehler::nicht_offen_wegen(f);
   }
   try {
-    schreiben_und_pruefen(ergebnis);
+    verschoben_ = stand_von(fs.eintrag(bak_));
+    schreiben_und_pruefen(ergebnis, abgeschlossen);
   } catch (const Abgebrochen& f) {
     if (!zuruecklegen()) nicht_zurueck(f.what());
     throw;
@@ -100,10 +103,13 @@ Konvert_Ergebnis Dateikonvertierung::ausfuehren(const std::function<void()>& vor
   return ergebnis;
 }
 
-void Dateikonvertierung::schreiben_und_pruefen(Konvert_Ergebnis& ergebnis) {
+void Dateikonvertierung::schreiben_und_pruefen(
+    Konvert_Ergebnis& ergebnis, const std::function<void(const Stand&)>& abgeschlossen) {
   Dateisystem& fs = k_.fs;
   Satzdatei alt(fs, format_.groesse, Satzdatei::standard_puffer);
-  alt.oeffnen(bak_);  // for reading and writing: a read-only original stops here
+  // For reading and writing: a read-only original stops here; and no other writer while it is
+  // open (rule 7).
+  alt.oeffnen(bak_, Zugriff::lesen_schreiben_allein);
   war_offen_ = true;
   const std::uint64_t gesamt = alt.anzahl();
   {
@@ -135,6 +141,12 @@ void Dateikonvertierung::schreiben_und_pruefen(Konvert_Ergebnis& ergebnis) {
     if (abbruch_angefordert()) throw Abgebrochen(name_);
     k_.beobachter.fortschritt(Phase::pruefen, satz, n);
   });
+  // Rule 7: what was checked is what the backup holds.
+  const Stand geprueft = stand_von(fs.eintrag(bak_));
+  if (geprueft != verschoben_)
+    throw std::runtime_error("ein anderes Programm hat die Datei während der Konvertierung "
+                             "verändert");
+  if (abgeschlossen) abgeschlossen(geprueft);
   alt.schliessen();
 }
 

@@ -76,11 +76,15 @@ class Dateikonvertierung {
   Dateikonvertierung(const Konvert_Kontext& k, std::string pfad, std::string eintrag,
                      const Altsatz_Layout& format, const Eintrag& original);
 
-  // vor_verschieben runs right before the move (the run records the name there).
-  Konvert_Ergebnis ausfuehren(const std::function<void()>& vor_verschieben = {});
+  // vor_verschieben runs right before the move (the run records the name there); abgeschlossen
+  // after the check, with the backup's Stand, which was the same since the move (rule 7); a
+  // failure of either puts the original back.
+  Konvert_Ergebnis ausfuehren(const std::function<void()>& vor_verschieben = {},
+                              const std::function<void(const Stand&)>& abgeschlossen = {});
 
  private:
-  void schreiben_und_pruefen(Konvert_Ergebnis& ergebnis);
+  void schreiben_und_pruefen(Konvert_Ergebnis& ergebnis,
+                             const std::function<void(const Stand&)>& abgeschlossen);
   // Puts the original back under its name; false when it stays in the backup.
   bool zuruecklegen();
   [[noreturn]] void nicht_zurueck(const std::string& ursache);
@@ -91,6 +95,7 @@ class Dateikonvertierung {
   Eintrag original_;
   bool war_offen_ = false;     // the backup was opened
   bool neu_angelegt_ = false;  // the new file exists
+  Stand verschoben_;           // of the backup right after the move
 };
 
 // The names matching "*.ltr" in the order the directory reports them.

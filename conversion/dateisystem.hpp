@@ -25,9 +25,24 @@ struct Eintrag {
   std::uint32_t modus = 0;
   std::uint32_t besitzer = 0;
   std::uint32_t gruppe = 0;
+  // Last change of the data, and (POSIX) of the inode, in nanoseconds; 0 where not known. A
+  // backup is removed only while these and its length are as they were at its check.
+  std::int64_t geaendert = 0;
+  std::int64_t status_geaendert = 0;
 };
 
-enum class Zugriff { lesen, lesen_schreiben };
+// The length and times of an entry, which another writer changes.
+struct Stand {
+  std::uint64_t groesse = 0;
+  std::int64_t geaendert = 0;
+  std::int64_t status_geaendert = 0;
+  friend bool operator==(const Stand&, const Stand&) = default;
+};
+inline Stand stand_von(const Eintrag& e) { return {e.groesse, e.geaendert, e.status_geaendert}; }
+
+// lesen_schreiben_allein: as lesen_schreiben, and no other handle may write the file while it is
+// open (Windows sharing; POSIX has no such lock and checks the file's Stand instead).
+enum class Zugriff { lesen, lesen_schreiben, lesen_schreiben_allein };
 enum class Anlegen { ueberschreiben, exklusiv };
 
 using Datei_Handle = std::intptr_t;
@@ -74,6 +89,10 @@ class Dateisystem {
   // Deletes a file or a link itself; on Windows also one whose read-only, hidden or system
   // attribute kept it (they are cleared first).
   virtual void loeschen(const std::string& pfad) = 0;
+  // Creates a new directory; fails if the name exists, whatever it is.
+  virtual void verzeichnis_anlegen(const std::string& pfad) = 0;
+  // Removes an empty directory.
+  virtual void verzeichnis_entfernen(const std::string& pfad) = 0;
   // Makes the directory's entries durable.
   virtual void verzeichnis_sichern(const std::string& verzeichnis) = 0;
   // The bare names of a directory's entries that match muster, "*" or "*" and an extension

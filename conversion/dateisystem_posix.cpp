@@ -201,6 +201,8 @@ class Posix_Dateisystem final : public Dateisystem {
     e.modus = static_cast<std::uint32_t>(st.st_mode & 07777);
     e.besitzer = static_cast<std::uint32_t>(st.st_uid);
     e.gruppe = static_cast<std::uint32_t>(st.st_gid);
+    e.geaendert = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    e.status_geaendert = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
     return e;
   }
 
@@ -210,7 +212,7 @@ class Posix_Dateisystem final : public Dateisystem {
   }
 
   Datei_Handle oeffnen(const std::string& pfad, Zugriff zugriff) override {
-    const bool rw = zugriff == Zugriff::lesen_schreiben;
+    const bool rw = zugriff != Zugriff::lesen;
     // O_NONBLOCK: a FIFO put in place of a file must not hang the open.
     const int fd = ::open(pfad.c_str(), (rw ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -357,6 +359,14 @@ class Posix_Dateisystem final : public Dateisystem {
 
   void loeschen(const std::string& pfad) override {
     if (::unlink(pfad.c_str()) != 0) fehler(pfad);
+  }
+
+  void verzeichnis_anlegen(const std::string& pfad) override {
+    if (::mkdir(pfad.c_str(), 0777) != 0) fehler(pfad);
+  }
+
+  void verzeichnis_entfernen(const std::string& pfad) override {
+    if (::rmdir(pfad.c_str()) != 0) fehler(pfad);
   }
 
   void verzeichnis_sichern(const std::string& verzeichnis) override {

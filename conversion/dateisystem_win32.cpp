@@ -224,6 +224,9 @@ class Win32_Dateisystem final : public Dateisystem {
     e.versteckt = (a & FILE_ATTRIBUTE_HIDDEN) != 0;
     e.system = (a & FILE_ATTRIBUTE_SYSTEM) != 0;
     e.modus = a;
+    e.geaendert = static_cast<std::int64_t>(
+        (std::uint64_t{daten.ftLastWriteTime.dwHighDateTime} << 32) |
+        daten.ftLastWriteTime.dwLowDateTime);
     e.links = 0;  // unknown unless the file says
     if (e.art == Eintragsart::datei) {
       const Eigenes_Handle h(CreateFileW(w.c_str(), 0, teilen | FILE_SHARE_DELETE, nullptr,
@@ -250,13 +253,17 @@ class Win32_Dateisystem final : public Dateisystem {
 
   Datei_Handle oeffnen(const std::string& pfad, Zugriff zugriff) override {
     const std::wstring w = breit(pfad);
-    const bool rw = zugriff == Zugriff::lesen_schreiben;
+    const bool rw = zugriff != Zugriff::lesen;
     // Windows refuses a read-only file for writing; said here too, for every account.
     const DWORD a = GetFileAttributesW(w.c_str());
     if (rw && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY))
       schreibgeschuetzt(pfad);
     const DWORD recht = GENERIC_READ | (rw ? GENERIC_WRITE : 0);
-    const HANDLE h = CreateFileW(w.c_str(), recht, teilen, nullptr, OPEN_EXISTING,
+    // allein: others may read, rename or delete it, never write it while it is open.
+    const DWORD geteilt = zugriff == Zugriff::lesen_schreiben_allein
+                              ? DWORD{FILE_SHARE_READ | FILE_SHARE_DELETE}
+                              : teilen;
+    const HANDLE h = CreateFileW(w.c_str(), recht, geteilt, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) fehler(pfad);
     return pruefen(h, pfad);
@@ -390,6 +397,14 @@ class Win32_Dateisystem final : public Dateisystem {
 
   std::string vollpfad(const std::string& pfad) override {
     return schmal(voller_pfad(utf16(pfad)).c_str());
+  }
+
+  void verzeichnis_anlegen(const std::string& pfad) override {
+    if (!CreateDirectoryW(breit(pfad).c_str(), nullptr)) fehler(pfad);
+  }
+
+  void verzeichnis_entfernen(const std::string& pfad) override {
+    if (!RemoveDirectoryW(breit(pfad).c_str())) fehler(pfad);
   }
 
   void verzeichnis_sichern(const std::string&) override {

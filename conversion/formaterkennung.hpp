@@ -19,7 +19,8 @@ enum class Befund {
   unklar,          // fits no format clearly
   keine_datei,     // not a regular file: never opened
   nicht_lesbar,    // could not be examined; the cause is given
-  namenskonflikt   // its new name belongs to another data file
+  namenskonflikt,  // its new name belongs to another data file
+  verknuepfung     // a link (or junction): never converted, moved or removed
 };
 
 // The length bytes of Feld_1 .. Feld_7 and Kurzfeld_1 lie within their capacities.

@@ -1,15 +1,35 @@
 #include "conversion/journal.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
+#include "conversion/dateikonvertierung.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
+#include "conversion/formaterkennung.hpp"
+#include "conversion/originalsicherung.hpp"
+#include "conversion/satzabbildung.hpp"
 #include "conversion/satzdatei.hpp"
 #include "conversion/satzpruefung.hpp"
 #include "conversion/zahlwort.hpp"
 
 namespace konv {
+
+namespace {
+
+// A torn piece of a new record matches the conversion of alt where it has bytes; the rest is
+// taken from the expected record, so that only the piece's bytes with meaning count.
+bool stueck_passt(const Altsatz_Layout& format, std::span<const unsigned char> alt,
+                  std::int32_t satznummer, std::span<const unsigned char> stueck,
+                  Satz_3_00_Bild& soll, Memo& memo) {
+  satz_abbilden(format, alt, satznummer, soll, memo);
+  Satz_3_00_Bild neu = soll;
+  std::copy(stueck.begin(), stueck.end(), neu.bytes.begin());
+  return !satz_abweichung(format, alt, satznummer, neu.bytes, soll, memo);
+}
+
+}  // namespace
 
 Vergleich mit_sicherung_vergleichen(Dateisystem& fs, const std::string& daten,
                                     const std::string& sicherung, const Altsatz_Layout& format) {
@@ -18,12 +38,12 @@ Vergleich mit_sicherung_vergleichen(Dateisystem& fs, const std::string& daten,
   alt.oeffnen(sicherung, Zugriff::lesen);
   neu.oeffnen(daten, Zugriff::lesen);
   const std::uint64_t n = alt.anzahl();
+  if (neu.laenge() == 0) return Vergleich::leer;
   if (n == 0 || neu.laenge() > n * Satz_3_00.groesse) return Vergleich::fremd;
   std::vector<unsigned char> altsatz(format.groesse);
   Satz_3_00_Bild neusatz, soll;
   Speicher_Memo memo;
   const std::uint64_t m = neu.anzahl();
-  if (m == 0 && neu.laenge() > 0) return Vergleich::angefangen;
   for (std::uint64_t k = 0; k < m; ++k) {
     alt.lesen(altsatz);
     neu.lesen(neusatz.bytes);
@@ -31,30 +51,79 @@ Vergleich mit_sicherung_vergleichen(Dateisystem& fs, const std::string& daten,
                         memo))
       return Vergleich::fremd;
   }
+  const std::uint64_t rest = neu.laenge() - m * Satz_3_00.groesse;
+  if (rest > 0) {
+    alt.lesen(altsatz);
+    std::vector<unsigned char> stueck(rest);
+    const Datei_Handle h = fs.oeffnen(daten, Zugriff::lesen);
+    std::size_t gelesen = 0;
+    try {
+      gelesen = fs.lesen(h, m * Satz_3_00.groesse, stueck);
+    } catch (...) {
+      fs.schliessen(h);
+      throw;
+    }
+    fs.schliessen(h);
+    if (gelesen != rest ||
+        !stueck_passt(format, altsatz, static_cast<std::int32_t>(m + 1), stueck, soll, memo))
+      return Vergleich::fremd;
+    return m == 0 ? Vergleich::angefangen : Vergleich::teilweise;
+  }
   return neu.laenge() == n * Satz_3_00.groesse ? Vergleich::vollstaendig : Vergleich::teilweise;
 }
 
 namespace {
 
-struct Kandidat {
-  std::string name;
-  Altformat format;
-  bool angefangen;  // counts only when the recorded name is its own
-};
+bool name_gueltig(const std::string& name) {
+  return !name.empty() && endet_mit(name, daten_endung) &&
+         name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
+}
 
-// The partial new file of another name that a conversion of eintrag may have left.
-std::string teil_neu_von(const std::string& eintrag, const std::vector<Kandidat>& teilweise) {
-  const std::string neu = neuer_name(eintrag);
-  if (neu == eintrag) return {};
-  for (const auto& k : teilweise)
-    if (k.name == neu) return neu;
-  return {};
+// The best the file holds of the backup's conversion, in either old format; nullopt when it
+// cannot be read.
+struct Bester {
+  Vergleich v = Vergleich::fremd;
+  std::optional<Altformat> format;
+};
+std::optional<Bester> bester_vergleich(Dateisystem& fs, const std::string& datei,
+                                       const std::string& bak) {
+  Bester b;
+  try {
+    for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
+      const Vergleich v = mit_sicherung_vergleichen(fs, datei, bak, *format);
+      if (static_cast<int>(v) > static_cast<int>(b.v)) b = {v, format->art};
+    }
+  } catch (const EA_Fehler&) {
+    return std::nullopt;
+  }
+  return b;
+}
+
+bool bytegleich(Dateisystem& fs, const std::string& a, const std::string& b);
+
+// A folder of copies holds the backup byte for byte, so that its bytes after the last whole
+// record are kept there.
+bool kopie_vorhanden(Dateisystem& fs, const std::string& pfad, const Eintrag& sicherung) {
+  const std::string bak = pfad + std::string(sicherung_name);
+  for (const auto& o : originale_ordner(fs, pfad)) {
+    const std::string ordner = pfad + o + "/";
+    try {
+      for (const auto& n : daten_namen(fs, ordner)) {
+        const Eintrag e = fs.eintrag(ordner + n);
+        if (e.art == Eintragsart::datei && e.groesse == sicherung.groesse &&
+            bytegleich(fs, ordner + n, bak))
+          return true;
+      }
+    } catch (const EA_Fehler&) {
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
-                              const std::vector<std::string>& namen, const std::string& vermerk) {
+                              const std::vector<std::string>& namen, const Vermerk& vermerk) {
   const std::string bak = pfad + std::string(sicherung_name);
   Journalbefund b;
   b.eintrag = fs.eintrag(bak);
@@ -75,71 +144,86 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
     b.zustand = Journalzustand::leer;
     return b;
   }
-
-  std::vector<Kandidat> fertig, teilweise;
-  for (const auto& name : namen) {
-    const std::string datei = pfad + name;
-    if (fs.eintrag(datei).art != Eintragsart::datei) continue;
-    for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
-      switch (mit_sicherung_vergleichen(fs, datei, bak, *format)) {
-        case Vergleich::vollstaendig:
-          fertig.push_back({name, format->art, false});
-          break;
-        case Vergleich::teilweise:
-          teilweise.push_back({name, format->art, false});
-          break;
-        case Vergleich::angefangen:
-          teilweise.push_back({name, format->art, true});
-          break;
-        case Vergleich::fremd:
-          break;
-      }
-    }
-  }
-
-  auto konvertiert = [&](const Kandidat& k) {
-    b.zustand = Journalzustand::konvertiert;
-    b.datei = k.name;
-    b.format = k.format;
+  auto halt = [&](std::string meldung) {
+    b.zustand = Journalzustand::unklar;
+    b.meldung = meldung.empty() ? unklar_meldung(fs, pfad, namen, b.eintrag) : std::move(meldung);
     return b;
   };
   auto zurueck = [&](const std::string& name, std::optional<Altformat> format) {
     b.zustand = Journalzustand::teilweise;
     b.datei = name;
     b.format = format;
-    b.teil_neu = teil_neu_von(name, teilweise);
     return b;
   };
-  // The name recorded before the move is the surest sign: when its file is gone, empty, or holds
-  // whole records of the backup's conversion, the backup is its own, whatever other files (a
-  // copy, say) hold. A piece shorter than a record may as well be the untouched original, so it
-  // counts only when no file holds the complete conversion.
-  const bool vermerkt = !vermerk.empty() && endet_mit(vermerk, daten_endung) &&
-                        vermerk.find_first_of("/\\") == std::string::npos;
-  if (vermerkt) {
-    const std::string neu = neuer_name(vermerk);
-    for (const auto& k : fertig)
-      if (k.name == neu) return konvertiert(k);
-    if (fs.eintrag(pfad + vermerk).art == Eintragsart::fehlt) return zurueck(vermerk, {});
-    for (const auto& k : teilweise)
-      if (k.name == vermerk && !k.angefangen) return zurueck(k.name, k.format);
+
+  // Rule 4: a settled backup goes whatever the data files hold by now, if it is unchanged.
+  if (vermerk.art == Vermerk::Art::abgeschlossen) {
+    if (stand_von(b.eintrag) != vermerk.stand) return halt(veraendert_meldung());
+    b.zustand = Journalzustand::konvertiert;
+    b.datei = vermerk.name;
+    return b;
   }
-  if (!fertig.empty()) return konvertiert(fertig.front());
-  if (vermerkt)
-    for (const auto& k : teilweise)
-      if (k.name == vermerk) return zurueck(k.name, k.format);
-  std::erase_if(teilweise, [](const Kandidat& k) { return k.angefangen; });
-  std::vector<std::string> kandidaten;
-  for (const auto& k : teilweise)
-    if (std::find(kandidaten.begin(), kandidaten.end(), k.name) == kandidaten.end())
-      kandidaten.push_back(k.name);
-  if (kandidaten.size() == 1) {
-    const auto it = std::find_if(teilweise.begin(), teilweise.end(),
-                                 [&](const Kandidat& k) { return k.name == kandidaten.front(); });
-    return zurueck(it->name, it->format);
+
+  // Rule 5, hot: the backup is the original of the recorded file, moved in one rename.
+  if (vermerk.art == Vermerk::Art::heiss && name_gueltig(vermerk.name)) {
+    if (b.eintrag.groesse != vermerk.stand.groesse) return halt({});
+    const std::string& name = vermerk.name;
+    const std::string neu = neuer_name(name);
+    auto gelistet = [&](const std::string& n) {
+      return std::find(namen.begin(), namen.end(), n) != namen.end();
+    };
+    const Eintrag e = fs.eintrag(pfad + name);
+    // A system that ignores case finds the new file under the old name too: then it is one file.
+    const bool ein_name = neu == name || (e.art != Eintragsart::fehlt && !gelistet(name));
+    if (!ein_name && gelistet(neu)) {
+      if (gelistet(name)) return halt({});  // the old name is taken again: not ours to replace
+      // The partial new file goes with the rollback, if it is ours; another file stays.
+      const auto v = bester_vergleich(fs, pfad + neu, bak);
+      if (v && v->v != Vergleich::fremd) b.teil_neu = neu;
+      return zurueck(name, v && v->v != Vergleich::fremd ? v->format : std::nullopt);
+    }
+    if (e.art == Eintragsart::fehlt) return zurueck(name, {});
+    if (e.art != Eintragsart::datei) return halt({});
+    const auto v = bester_vergleich(fs, pfad + name, bak);
+    if (!v) {
+      b.unlesbar = true;  // our own partial file, which the backup replaces
+      return zurueck(name, {});
+    }
+    if (v->v == Vergleich::fremd) return halt({});
+    return zurueck(name, v->format);
   }
-  b.zustand = Journalzustand::unklar;
-  return b;
+
+  // No valid record: the content alone (rules 4 and 5).
+  std::optional<Journalbefund> fertig;
+  std::vector<std::pair<std::string, Altformat>> teilweise;
+  for (const auto& name : namen) {
+    const std::string datei = pfad + name;
+    const Eintrag e = fs.eintrag(datei);
+    if (e.art != Eintragsart::datei || e.groesse == 0) continue;
+    for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
+      Vergleich v = Vergleich::fremd;
+      try {
+        v = mit_sicherung_vergleichen(fs, datei, bak, *format);
+      } catch (const EA_Fehler&) {
+        break;  // a file that cannot be read holds nothing of the backup's we could tell
+      }
+      if (v == Vergleich::vollstaendig && !fertig &&
+          (b.eintrag.groesse % format->groesse == 0 || kopie_vorhanden(fs, pfad, b.eintrag))) {
+        Journalbefund f = b;
+        f.zustand = Journalzustand::konvertiert;
+        f.datei = name;
+        f.format = format->art;
+        fertig = f;
+      } else if (v == Vergleich::teilweise) {
+        if (std::none_of(teilweise.begin(), teilweise.end(),
+                         [&](const auto& t) { return t.first == name; }))
+          teilweise.emplace_back(name, format->art);
+      }
+    }
+  }
+  if (fertig) return *fertig;
+  if (teilweise.size() == 1) return zurueck(teilweise.front().first, teilweise.front().second);
+  return halt({});
 }
 
 void journal_zurueckrollen(Dateisystem& fs, const std::string& pfad, const Journalbefund& b) {
@@ -148,56 +232,144 @@ void journal_zurueckrollen(Dateisystem& fs, const std::string& pfad, const Journ
   // One rename that replaces the partial file; then the other name's partial file goes.
   fs.umbenennen(pfad + std::string(sicherung_name), ziel, vorhanden);
   fs.verzeichnis_sichern(pfad);
-  if (!b.teil_neu.empty()) {
+  if (!b.teil_neu.empty() && fs.eintrag(pfad + b.teil_neu).art == Eintragsart::datei) {
     fs.loeschen(pfad + b.teil_neu);
     fs.verzeichnis_sichern(pfad);
   }
 }
 
-std::string wiederhergestellt_meldung(const std::string& name) {
+std::string wiederhergestellt_meldung(const std::string& name, bool unlesbar) {
+  if (unlesbar)
+    return "Die Datei \"" + name +
+           "\" war nur teilweise konvertiert und nicht lesbar; sie wurde aus \"Literatur.Bak\" "
+           "wiederhergestellt.";
   return "Die Datei \"" + name +
          "\" war nur teilweise konvertiert und wurde aus \"Literatur.Bak\" wiederhergestellt.";
 }
 
-std::string unklar_meldung(const Eintrag& sicherung) {
+namespace {
+
+bool bytegleich(Dateisystem& fs, const std::string& a, const std::string& b) {
+  try {
+    return dateien_gleich(fs, a, b, false);
+  } catch (const EA_Fehler&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string unklar_meldung(Dateisystem& fs, const std::string& pfad,
+                           const std::vector<std::string>& namen, const Eintrag& sicherung) {
   const std::uint64_t g = sicherung.groesse;
+  const std::string bak = pfad + std::string(sicherung_name);
+  std::string gleich;
+  for (const auto& n : namen) {
+    const Eintrag e = fs.eintrag(pfad + n);
+    if (e.art == Eintragsart::datei && e.groesse == g && bytegleich(fs, bak, pfad + n)) {
+      gleich = "; sie gleicht der Datei \"" + n + "\" Byte für Byte";
+      break;
+    }
+  }
+  if (gleich.empty()) gleich = "; sie gleicht keiner Datendatei Byte für Byte";
+  std::string kopien;
+  for (const auto& o : originale_ordner(fs, pfad)) kopien += (kopien.empty() ? "\"" : ", \"") + o + "\"";
+  kopien = kopien.empty() ? " In diesem Verzeichnis liegen keine Kopien der Originale."
+                          : " Kopien der Originale liegen in " + kopien + ".";
   return "\"Literatur.Bak\" (" + anzahl(g, "Byte", "Bytes") + ", " + saetze(g / Satz_1_00.groesse) +
-         " als 1.00, " + saetze(g / Satz_1_01.groesse) +
-         " als 1.01-1.70) enthält Daten, die keiner Datendatei dieses Verzeichnisses "
-         "eindeutig zugehören. Geben Sie der Datei wieder den Namen der Datendatei (*.ltr), zu "
-         "der sie gehört, und starten Sie die Konvertierung erneut. Es wurde nichts verändert.";
+         " als 1.00, " + saetze(g / Satz_1_01.groesse) + " als 1.01-1.70, " +
+         saetze(g / Satz_3_00.groesse) + " als 4.xx" + gleich +
+         ") enthält Daten, die sich keiner Datendatei dieses Verzeichnisses eindeutig zuordnen "
+         "lassen. "
+         "Prüfen Sie die Datei und verschieben Sie sie dann aus dem Verzeichnis, oder stellen Sie "
+         "die Originale aus ihrem Ordner wieder her." +
+         kopien + " Es wurde nichts verändert.";
+}
+
+std::string veraendert_meldung() {
+  return "\"Literatur.Bak\" wurde nach ihrer Prüfung von einem anderen Programm verändert und "
+         "bleibt erhalten. Prüfen Sie die Datei und verschieben Sie sie dann aus dem Verzeichnis. "
+         "Es wurde nichts verändert.";
+}
+
+void sicherung_abschliessend_entfernen(Dateisystem& fs, const std::string& pfad,
+                                       const Vermerk& vermerk) {
+  const Eintrag e = fs.eintrag(pfad + std::string(sicherung_name));
+  if (e.art == Eintragsart::fehlt) return;
+  if (e.art == Eintragsart::datei &&
+      (vermerk.art != Vermerk::Art::abgeschlossen || stand_von(e) != vermerk.stand))
+    throw Konvertierungsfehler(veraendert_meldung());
+  sicherung_entfernen(fs, pfad, Satz_1_01);
+  fs.verzeichnis_sichern(pfad);  // rule 1: gone before the next hot record
 }
 
 namespace {
 
 constexpr std::size_t vermerk_max = 4096;
+constexpr std::string_view kennung = "LTRK1 ";
 
-// The record is "name<TAB>check<LF>": a write torn by a power cut, mixing the old record and the
-// new, fails the check and counts as no record.
-std::string pruefsumme(const std::string& name) {
-  std::uint32_t h = 2166136261u;  // FNV-1a
-  for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+// FNV-1a over the record's bytes before the check: a write torn by a power cut, mixing the old
+// record and the new, fails it and counts as no record.
+std::string pruefsumme(std::string_view bytes) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   static constexpr char ziffern[] = "0123456789abcdef";
   std::string hex(8, '0');
   for (int i = 7; i >= 0; --i, h >>= 4) hex[static_cast<std::size_t>(i)] = ziffern[h & 0xF];
   return hex;
 }
 
-std::string vermerk_aus(Dateisystem& fs, Datei_Handle h) {
+// Reads a decimal number and the blank after it from s at pos.
+template <class T>
+bool zahl(std::string_view s, std::size_t& pos, T& wert) {
+  const auto [p, ec] = std::from_chars(s.data() + pos, s.data() + s.size(), wert);
+  if (ec != std::errc{} || p == s.data() + s.size() || *p != ' ') return false;
+  pos = static_cast<std::size_t>(p - s.data()) + 1;
+  return true;
+}
+
+Vermerk vermerk_aus(Dateisystem& fs, Datei_Handle h) {
   std::string puffer(vermerk_max, '\0');
   const std::size_t n =
       fs.lesen(h, 0, std::span(reinterpret_cast<unsigned char*>(puffer.data()), puffer.size()));
   puffer.resize(n);
-  const auto ende = puffer.find('\n');
-  if (ende == std::string::npos) return {};
-  const std::string zeile = puffer.substr(0, ende);
-  const auto tab = zeile.rfind('\t');
-  if (tab == std::string::npos) return {};
-  std::string name = zeile.substr(0, tab);
-  return zeile.substr(tab + 1) == pruefsumme(name) ? name : std::string();
+  return vermerk_aus_bytes(puffer);
 }
 
 }  // namespace
+
+// "LTRK1 <H|S> <length of name> <name> <length> <mtime> <ctime> <check>\n"; the name's bytes
+// may be any, its length says where it ends.
+std::string vermerk_zeile(const Vermerk& v) {
+  std::string z(kennung);
+  z += v.art == Vermerk::Art::abgeschlossen ? 'S' : 'H';
+  z += ' ' + std::to_string(v.name.size()) + ' ' + v.name + ' ' + std::to_string(v.stand.groesse) +
+       ' ' + std::to_string(v.stand.geaendert) + ' ' + std::to_string(v.stand.status_geaendert) +
+       ' ';
+  z += pruefsumme(z) + '\n';
+  return z;
+}
+
+Vermerk vermerk_aus_bytes(std::string_view s) {
+  if (!s.starts_with(kennung) || s.size() < kennung.size() + 2) return {};
+  Vermerk v;
+  const char art = s[kennung.size()];
+  if (art != 'H' && art != 'S') return {};
+  std::size_t pos = kennung.size() + 1;
+  if (s[pos++] != ' ') return {};
+  std::size_t laenge = 0;
+  if (!zahl(s, pos, laenge) || laenge > s.size() - pos) return {};
+  v.name = std::string(s.substr(pos, laenge));
+  pos += laenge;
+  if (pos >= s.size() || s[pos++] != ' ') return {};
+  if (!zahl(s, pos, v.stand.groesse) || !zahl(s, pos, v.stand.geaendert) ||
+      !zahl(s, pos, v.stand.status_geaendert))
+    return {};
+  if (s.size() < pos + 9 || s[pos + 8] != '\n' || s.substr(pos, 8) != pruefsumme(s.substr(0, pos)))
+    return {};
+  v.art = art == 'S' ? Vermerk::Art::abgeschlossen : Vermerk::Art::heiss;
+  return v;
+}
 
 Verzeichnissperre::Verzeichnissperre(Dateisystem& fs, const std::string& pfad)
     : fs_(fs), h_(fs.sperren(pfad + std::string(sperr_name))) {
@@ -217,16 +389,14 @@ Verzeichnissperre::~Verzeichnissperre() {
   }
 }
 
-void Verzeichnissperre::vermerken(const std::string& name) {
-  const std::string zeile = vermerk_zeile(name);
+void Verzeichnissperre::vermerken(const Vermerk& v) {
+  const std::string zeile = vermerk_zeile(v);
   const auto bytes = std::span(reinterpret_cast<const unsigned char*>(zeile.data()), zeile.size());
   if (fs_.schreiben(h_, 0, bytes) != bytes.size())
     throw EA_Fehler(EA_Fehler::schreibfehler, std::string(sperr_name));
-  fs_.sichern(h_);
-  vermerk_ = name;
+  fs_.sichern(h_);  // rule 1: the record is durable before the step it records
+  vermerk_ = v;
 }
-
-std::string vermerk_zeile(const std::string& name) { return name + '\t' + pruefsumme(name) + '\n'; }
 
 bool sperre_belegt(Dateisystem& fs, const std::string& pfad) {
   const std::string datei = pfad + std::string(sperr_name);
@@ -241,12 +411,12 @@ bool sperre_belegt(Dateisystem& fs, const std::string& pfad) {
   }
 }
 
-std::string vermerk_lesen(Dateisystem& fs, const std::string& pfad) {
+Vermerk vermerk_lesen(Dateisystem& fs, const std::string& pfad) {
   const std::string datei = pfad + std::string(sperr_name);
   try {
     if (fs.eintrag(datei).art != Eintragsart::datei) return {};
     const Datei_Handle h = fs.oeffnen(datei, Zugriff::lesen);
-    std::string v;
+    Vermerk v;
     try {
       v = vermerk_aus(fs, h);
     } catch (const EA_Fehler&) {

@@ -1,5 +1,35 @@
-// "Literatur.Bak" as the journal of a conversion: what it holds tells whether a command that
-// stopped half-way left a file to put back, and every conversion command settles it first.
+// "Literatur.Bak" as the journal of a conversion, with its record in the lock's file: the record
+// says whether the backup is hot (its file is being converted) or settled (its file's check has
+// passed), and every conversion command settles the backup first.
+//
+// The safety rules. Code comments and test names refer to them as "rule N".
+//  1. Durable before: a file's new content and its directory entry are flushed (file, then
+//     directory) before any later step relies on them: the copies of the originals before the
+//     first move, the hot record before the move, the new file before its check, the settled
+//     record after the check, the removal of a backup before the next hot record, the marker
+//     last.
+//  2. The originals are copied into a new folder (never an existing one, never overwritten),
+//     made durable and compared byte for byte as the medium returns them, before the first file
+//     of a command is moved; unless the caller chose another folder or none.
+//  3. The journal trusts only records it wrote: a record counts only with its check, names any
+//     bytes (length-prefixed), and is hot (before the move, with the original's length) or
+//     settled (after the check, with the backup's length and times).
+//  4. A backup may go only when it is settled and unchanged since its check (length, time of
+//     change, on POSIX inode change time), or, with no valid record, when a data file holds its
+//     complete conversion and the backup has no bytes after its last whole record or a folder
+//     of copies holds it byte for byte.
+//  5. A backup goes back under a name only when the record is hot and names that file, and the
+//     file is missing, empty, unreadable or holds the beginning of the backup's conversion (any
+//     torn piece compared too); or, with no valid record, when exactly one non-empty file holds
+//     whole records and any torn piece of its conversion. Anything else stops before any change.
+//  6. Links and other entries that are not regular files are never converted, moved, written
+//     through or removed; a command that leaves one neither ends as complete nor writes the
+//     marker.
+//  7. While a file is converted no other handle may write its backup (Windows sharing); a
+//     backup whose length or times changed between the move and the end of its check is put
+//     back, not settled.
+//  8. The lock (one holder per directory) guards every change the journal, the conversion and
+//     the restoring of originals make, from the reading of the record to the marker.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +58,8 @@ struct Journalbefund {
   std::string datei;                // konvertiert, teilweise: the data file's name
   std::string teil_neu;             // teilweise: a partial new file of another name, to be removed
   std::optional<Altformat> format;  // konvertiert, teilweise: the format it was read in
+  bool unlesbar = false;            // teilweise: the file under the name cannot be read
+  std::string meldung;              // unklar: why the command stops
 
   // The backup must not be removed.
   [[nodiscard]] bool haelt_daten() const {
@@ -37,25 +69,44 @@ struct Journalbefund {
 
 // How a data file stands to the backup read in one old format. angefangen: no whole record
 // yet, but some bytes, which only the recorded name can tie to the backup.
-enum class Vergleich { fremd, angefangen, teilweise, vollstaendig };
+// leer: the data file holds no byte.
+enum class Vergleich { fremd, leer, angefangen, teilweise, vollstaendig };
 
 // Compares every whole record of the data file with the conversion of the backup's records,
-// from the first on; vollstaendig when it holds all of them and nothing else.
+// from the first on, and a torn piece after them with the beginning of the next one (the bytes
+// with meaning); vollstaendig when it holds all of them and nothing else.
 Vergleich mit_sicherung_vergleichen(Dateisystem& fs, const std::string& daten,
                                     const std::string& sicherung, const Altsatz_Layout& format);
 
-// Examines the backup of pfad against the data files namen (as the directory lists them).
-// vermerk is the name the interrupted command recorded before it moved its file aside.
+// What the lock's file records (rule 3).
+struct Vermerk {
+  enum class Art { keiner, heiss, abgeschlossen };
+  Art art = Art::keiner;
+  std::string name;  // heiss: the file being converted; abgeschlossen: the file checked
+  // heiss: the original's length (times 0); abgeschlossen: the backup's at the end of its check
+  Stand stand;
+};
+
+// Examines the backup of pfad against the data files namen (as the directory lists them) and
+// the record the last holder of the lock left (rules 3 to 5).
 Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
-                              const std::vector<std::string>& namen, const std::string& vermerk);
+                              const std::vector<std::string>& namen, const Vermerk& vermerk);
 
 // Puts a backup that holds a partial conversion back under its data file's name, durably.
 void journal_zurueckrollen(Dateisystem& fs, const std::string& pfad, const Journalbefund& b);
 
-// The message of a restored file.
-std::string wiederhergestellt_meldung(const std::string& name);
-// The message when the backup belongs to no data file clearly.
-std::string unklar_meldung(const Eintrag& sicherung);
+// The message of a restored file; unlesbar: the partial file could not be read.
+std::string wiederhergestellt_meldung(const std::string& name, bool unlesbar = false);
+// The message when the backup belongs to no data file clearly: what it holds, whether a data
+// file equals it, where the copies of the originals lie.
+std::string unklar_meldung(Dateisystem& fs, const std::string& pfad,
+                           const std::vector<std::string>& namen, const Eintrag& sicherung);
+// The message when another program changed the backup after its check (rule 4).
+std::string veraendert_meldung();
+// Removes a settled backup if it is still as its record says (rule 4); else Konvertierungsfehler
+// with veraendert_meldung. The directory is flushed after.
+void sicherung_abschliessend_entfernen(Dateisystem& fs, const std::string& pfad,
+                                       const Vermerk& vermerk);
 
 // The lock of a directory's conversion, in a file of its own that the data pattern does not
 // match; it also records the name of the file being converted.
@@ -67,25 +118,31 @@ class Verzeichnissperre {
   Verzeichnissperre(const Verzeichnissperre&) = delete;
   Verzeichnissperre& operator=(const Verzeichnissperre&) = delete;
 
-  // The name recorded by the last holder, if any.
-  [[nodiscard]] const std::string& vermerk() const { return vermerk_; }
-  // Records the name durably, before its file is moved aside.
-  void vermerken(const std::string& name);
+  // The record of the last holder; Art::keiner when there is none or its check fails.
+  [[nodiscard]] const Vermerk& vermerk() const { return vermerk_; }
+  // Records durably, before its file is moved aside or after its check (rules 1, 3).
+  void vermerken(const Vermerk& v);
 
  private:
   Dateisystem& fs_;
   Datei_Handle h_;
-  std::string vermerk_;
+  Vermerk vermerk_;
 };
 
 // Another conversion holds the lock of pfad. Asks only when the lock's file exists, and
 // creates nothing.
 bool sperre_belegt(Dateisystem& fs, const std::string& pfad);
 
-// The lock file's record of a name, as vermerken writes it.
-std::string vermerk_zeile(const std::string& name);
+// The lock file's record, as vermerken writes it.
+std::string vermerk_zeile(const Vermerk& v);
+// A hot record of name, for a backup of that length.
+inline std::string vermerk_zeile(const std::string& name, std::uint64_t laenge) {
+  return vermerk_zeile({Vermerk::Art::heiss, name, {laenge, 0, 0}});
+}
+// The record read back from its bytes; Art::keiner when its check fails.
+Vermerk vermerk_aus_bytes(std::string_view bytes);
 
-// Reads the recorded name without taking the lock; empty when there is none.
-std::string vermerk_lesen(Dateisystem& fs, const std::string& pfad);
+// Reads the record without taking the lock.
+Vermerk vermerk_lesen(Dateisystem& fs, const std::string& pfad);
 
 }  // namespace konv

@@ -1,11 +1,18 @@
-// Copies of the originals in a directory of the user's choice, made before the first file of a
-// command is converted.
-#include <cstddef>
+// Copies of the originals, in a folder of the data directory or of the user's choice, made
+// before the first file of a command is converted (rule 2); and putting them back.
+#include "conversion/originalsicherung.hpp"
+
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "conversion/abbruch.hpp"
+#include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
+#include "conversion/formaterkennung.hpp"
+#include "conversion/journal.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 
 namespace konv {
@@ -59,9 +66,12 @@ void kopieren(Dateisystem& fs, const std::string& von, const std::string& nach,
   quelle.schliessen();
 }
 
-bool gleich(Dateisystem& fs, const std::string& a, const std::string& b) {
+}  // namespace
+
+bool dateien_gleich(Dateisystem& fs, const std::string& a, const std::string& b,
+                    bool vom_datentraeger) {
   Offen x(fs, fs.oeffnen(a, Zugriff::lesen));
-  Offen y(fs, fs.oeffnen(b, Zugriff::lesen));
+  Offen y(fs, vom_datentraeger ? fs.vom_datentraeger_oeffnen(b) : fs.oeffnen(b, Zugriff::lesen));
   bool gleich = fs.laenge(x.h()) == fs.laenge(y.h());
   std::vector<unsigned char> px(kopierblock), py(kopierblock);
   for (std::uint64_t pos = 0; gleich;) {
@@ -75,8 +85,6 @@ bool gleich(Dateisystem& fs, const std::string& a, const std::string& b) {
   x.schliessen();
   return gleich;
 }
-
-}  // namespace
 
 void originale_sichern(Dateisystem& fs, const std::string& pfad, const Plan& plan,
                        const std::string& ziel) {
@@ -101,8 +109,9 @@ void originale_sichern(Dateisystem& fs, const std::string& pfad, const Plan& pla
   try {
     for (const auto& name : namen) kopieren(fs, pfad + name, ziel + name, angelegt);
     fs.verzeichnis_sichern(ziel);
+    // Rule 2: each copy as the medium returns it, past the cache.
     for (const auto& name : namen)
-      if (!gleich(fs, pfad + name, ziel + name))
+      if (!dateien_gleich(fs, pfad + name, ziel + name, true))
         throw Konvertierungsfehler("Die Sicherungskopie \"" + ziel + name +
                                    "\" gleicht ihrem Original nicht. Es wurde nichts konvertiert.");
   } catch (...) {
@@ -115,6 +124,167 @@ void originale_sichern(Dateisystem& fs, const std::string& pfad, const Plan& pla
     }
     throw;
   }
+}
+
+std::string originale_ordner_name(std::time_t zeit) {
+  std::tm t{};
+#ifdef _WIN32
+  localtime_s(&t, &zeit);
+#else
+  localtime_r(&zeit, &t);
+#endif
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d.%02d", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min);
+  return std::string(originale_praefix) + text;
+}
+
+std::string originale_ordner_anlegen(Dateisystem& fs, const std::string& pfad, std::time_t zeit) {
+  const std::string basis = originale_ordner_name(zeit);
+  const std::string trenner = pfad.ends_with('\\') ? "\\" : "/";
+  for (int n = 1;; ++n) {
+    const std::string name = n == 1 ? basis : basis + " (" + std::to_string(n) + ")";
+    if (fs.eintrag(pfad + name).art != Eintragsart::fehlt) continue;
+    try {
+      fs.verzeichnis_anlegen(pfad + name);
+    } catch (const EA_Fehler&) {
+      if (fs.eintrag(pfad + name).art != Eintragsart::fehlt) continue;  // taken meanwhile
+      throw;
+    }
+    fs.verzeichnis_sichern(pfad);  // rule 1
+    return pfad + name + trenner;
+  }
+}
+
+std::vector<std::string> originale_ordner(Dateisystem& fs, const std::string& pfad) {
+  std::vector<std::string> namen;
+  try {
+    namen = fs.verzeichnis_lesen(pfad, "*");
+  } catch (const EA_Fehler&) {
+    return {};
+  }
+  std::erase_if(namen, [&](const std::string& n) {
+    try {
+      return !n.starts_with(originale_praefix) ||
+             fs.eintrag(pfad + n).art != Eintragsart::verzeichnis;
+    } catch (const EA_Fehler&) {
+      return true;
+    }
+  });
+  std::sort(namen.begin(), namen.end());
+  return namen;
+}
+
+namespace {
+
+// The data file holds exactly the conversion of the original, in either old format.
+bool ist_konvertierung(Dateisystem& fs, const std::string& daten, const std::string& original) {
+  for (const auto* format : {&Satz_1_00, &Satz_1_01})
+    if (mit_sicherung_vergleichen(fs, daten, original, *format) == Vergleich::vollstaendig)
+      return true;
+  return false;
+}
+
+// Writes the original to a new file beside the data file, durably, compares it as the medium
+// returns it, and renames it over the data file (rule 1).
+void zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::string& original,
+                      const std::string& ziel, const std::string& daten) {
+  const std::string neu = ziel + ".neu";
+  if (fs.eintrag(neu).art != Eintragsart::fehlt)
+    throw Konvertierungsfehler("\"" + neu + "\" besteht bereits; es wurde nichts verändert.");
+  const Eintrag rechte = fs.eintrag(daten);
+  std::vector<std::string> angelegt;
+  try {
+    kopieren(fs, original, neu, angelegt);
+    {
+      Offen h(fs, fs.oeffnen(neu, Zugriff::lesen_schreiben));
+      fs.rechte_uebernehmen(h.h(), rechte);
+      fs.sichern(h.h());
+      h.schliessen();
+    }
+    fs.verzeichnis_sichern(pfad);
+    if (!dateien_gleich(fs, original, neu, true))
+      throw Konvertierungsfehler("Die Kopie \"" + neu + "\" gleicht ihrem Original nicht.");
+    fs.umbenennen(neu, ziel, fs.eintrag(ziel).art != Eintragsart::fehlt);
+    fs.verzeichnis_sichern(pfad);
+  } catch (...) {
+    for (const auto& n : angelegt) try {
+        if (fs.eintrag(n).art == Eintragsart::datei) fs.loeschen(n);
+      } catch (const EA_Fehler&) {
+      }
+    throw;
+  }
+  if (daten != ziel && fs.eintrag(daten).art == Eintragsart::datei) {
+    // The converted file had a name of other letter case; a system that ignores case has one.
+    const auto gelistet = fs.verzeichnis_lesen(pfad, daten_muster);
+    if (std::find(gelistet.begin(), gelistet.end(), daten.substr(pfad.size())) != gelistet.end() &&
+        std::find(gelistet.begin(), gelistet.end(), ziel.substr(pfad.size())) != gelistet.end()) {
+      fs.loeschen(daten);
+      fs.verzeichnis_sichern(pfad);
+    }
+  }
+}
+
+}  // namespace
+
+Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std::string& ordner,
+                                             const std::string& pfad, bool nur_planen) {
+  Dateisystem& fs = k.fs;
+  std::unique_ptr<Verzeichnissperre> sperre;
+  if (!nur_planen) sperre = std::make_unique<Verzeichnissperre>(fs, pfad);  // rule 8
+  Wiederherstellung w;
+  std::vector<std::string> namen = daten_namen(fs, ordner);
+  std::sort(namen.begin(), namen.end(), vor_im_namen);
+  for (const auto& name : namen) {
+    Wiederherstellung_Datei d;
+    d.name = name;
+    const std::string original = ordner + name;
+    const std::string ziel = pfad + name;
+    // The conversion wrote the name with ".ltr"; the original may have had other letters.
+    std::string daten = pfad + neuer_name(name);
+    if (fs.eintrag(daten).art != Eintragsart::datei) daten = ziel;
+    if (fs.eintrag(original).art != Eintragsart::datei) continue;
+    if (fs.eintrag(daten).art != Eintragsart::datei) {
+      d.art = Wiederherstellung_Datei::Art::fehlt;
+    } else if (dateien_gleich(fs, original, daten, false)) {
+      d.art = Wiederherstellung_Datei::Art::original;
+    } else if (ist_konvertierung(fs, daten, original)) {
+      d.art = Wiederherstellung_Datei::Art::ersetzt;
+      if (!nur_planen) {
+        if (abbruch_angefordert()) throw Abgebrochen({});
+        k.beobachter.beginnt(name);
+        zurueckschreiben(fs, pfad, original, ziel, daten);
+      }
+    } else {
+      d.art = Wiederherstellung_Datei::Art::abweichend;
+    }
+    w.dateien.push_back(d);
+  }
+  // "Version.ver" only while some file is in the new format (planned: after the replacements).
+  bool neu_da = false;
+  for (const auto& n : daten_namen(fs, pfad)) {
+    const bool wird_ersetzt =
+        nur_planen && std::any_of(w.dateien.begin(), w.dateien.end(), [&](const auto& d) {
+          return d.art == Wiederherstellung_Datei::Art::ersetzt &&
+                 klein(neuer_name(d.name)) == klein(n);
+        });
+    if (wird_ersetzt) continue;
+    try {
+      Formatbefund b(fs, pfad + n);
+      if (b.ist_datei() && b.groesse() > 0 && b.ist_neu()) neu_da = true;
+    } catch (const EA_Fehler&) {
+      neu_da = true;  // cannot tell: the marker stays
+    }
+  }
+  const std::string marke = pfad + std::string(version_name);
+  if (!neu_da && fs.eintrag(marke).art == Eintragsart::datei) {
+    w.version_entfernt = true;
+    if (!nur_planen) {
+      fs.loeschen(marke);
+      fs.verzeichnis_sichern(pfad);
+    }
+  }
+  return w;
 }
 
 }  // namespace konv

@@ -1,10 +1,12 @@
 #include "conversion/verzeichniskonvertierung.hpp"
 
 #include <algorithm>
+#include <ctime>
 
 #include "conversion/datennamen.hpp"
 #include "conversion/zahlwort.hpp"
 #include "conversion/ea_fehler.hpp"
+#include "conversion/originalsicherung.hpp"
 #include "conversion/versionsdatei.hpp"
 
 namespace konv {
@@ -24,7 +26,7 @@ std::string sicherung_hindernis(Dateisystem& fs, const std::string& pfad, const 
 }
 
 Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
-                std::vector<std::string> namen, Journalbefund journal) {
+                std::vector<std::string> namen, Journalbefund journal, bool mit_originalen) {
   Plan p;
   p.journal = std::move(journal);
   const bool zurueck = p.journal.zustand == Journalzustand::teilweise;
@@ -45,6 +47,15 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
       continue;
     }
     try {
+      // Rule 6: a link is never followed, whatever it leads to.
+      if (!(zurueck && name == p.journal.datei) &&
+          fs.eintrag(pfad + name).art == Eintragsart::link) {
+        e.befund = Befund::verknuepfung;
+        e.ursache = ursache_verknuepfung;
+        e.eintrag = fs.eintrag(pfad + name);
+        p.eintraege.push_back(std::move(e));
+        continue;
+      }
       // A file to be put back is judged by what goes back.
       Formatbefund b(fs, zurueck && name == p.journal.datei ? bak : pfad + name);
       e.eintrag = b.eintrag();
@@ -89,6 +100,14 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
   }
 
   p.bedarf = platzbedarf_schaetzen(fs, pfad, p.eintraege);
+  // Rule 2: the copies stay beside the data, the folder takes a unit.
+  if (mit_originalen && p.bedarf.dateien > 0) {
+    p.bedarf.originale = p.bedarf.einheit;
+    for (const auto& e : p.eintraege)
+      if (e.befund == Befund::konvertieren)
+        p.bedarf.originale += platz_fuer(e.eintrag.groesse, p.bedarf.einheit);
+  }
+  p.kopien = p.bedarf.originale;
   p.benoetigt = p.bedarf.summe();
   p.frei = p.benoetigt == 0 ? 0 : fs.freier_platz(pfad);
   return p;
@@ -132,7 +151,7 @@ Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
   // The lock's record, once its file has a unit of its own.
   const Eintrag s = fs.eintrag(pfad + std::string(sperr_name));
   if (s.art != Eintragsart::datei || s.groesse == 0)
-    b.sperre = platz_fuer(vermerk_zeile(std::string(255, 'x')).size(), b.einheit);
+    b.sperre = platz_fuer(vermerk_zeile({Vermerk::Art::abgeschlossen, std::string(255, 'x'), {~std::uint64_t{0}, INT64_MIN, INT64_MIN}}).size(), b.einheit);
   // New entries ("Literatur.Bak", "Version.neu", the lock's) may grow the directory by a unit.
   b.verzeichnis = b.einheit;
   return b;
@@ -141,7 +160,7 @@ Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
 std::string Plan::halt() const {
   if (gesperrt) return Sperre_Belegt().what();
   if (!sperre_hindernis.empty()) return sperre_hindernis;
-  if (journal.zustand == Journalzustand::unklar) return unklar_meldung(journal.eintrag);
+  if (journal.zustand == Journalzustand::unklar) return journal.meldung;
   if (!platz_reicht()) return platz_meldung(*this);
   for (const auto& e : eintraege)
     if (!e.hindernis.empty()) return e.hindernis;
@@ -153,10 +172,11 @@ bool vor_im_namen(const std::string& a, const std::string& b) {
   return ka != kb ? ka < kb : a < b;
 }
 
-Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format) {
+Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
+            bool mit_originalen) {
   const std::vector<std::string> namen = daten_namen(fs, pfad);
   Journalbefund j = journal_pruefen(fs, pfad, namen, vermerk_lesen(fs, pfad));
-  Plan p = planen_mit(fs, pfad, format, namen, std::move(j));
+  Plan p = planen_mit(fs, pfad, format, namen, std::move(j), mit_originalen);
   p.gesperrt = sperre_belegt(fs, pfad);
   const std::string sperre = pfad + std::string(sperr_name);
   const Eintrag s = fs.eintrag(sperre);
@@ -222,26 +242,59 @@ Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfa
   switch (journal_.zustand) {
     case Journalzustand::teilweise:
       journal_zurueckrollen(k_.fs, pfad_, journal_);
-      k_.beobachter.wiederhergestellt(journal_.datei, wiederhergestellt_meldung(journal_.datei));
+      k_.beobachter.wiederhergestellt(journal_.datei,
+                                      wiederhergestellt_meldung(journal_.datei, journal_.unlesbar));
       journal_ = {};
       break;
     case Journalzustand::unklar:
-      throw Konvertierungsfehler(unklar_meldung(journal_.eintrag));
+      throw Konvertierungsfehler(journal_.meldung);
+    case Journalzustand::konvertiert:
+      // Rule 4: whether or not this command converts anything, so that what the plan says of
+      // the backup comes true.
+      if (sperre_->vermerk().art == Vermerk::Art::abgeschlossen) {
+        sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());
+      } else {
+        sicherung_entfernen(k_.fs, pfad_, Satz_1_01);
+        k_.fs.verzeichnis_sichern(pfad_);
+      }
+      journal_ = {};
+      break;
     default:
       break;
   }
 }
 
-Konvertierungslauf::~Konvertierungslauf() = default;
+Konvertierungslauf::~Konvertierungslauf() {
+  if (!eigener_ordner_ || etwas_konvertiert_) return;
+  // A command that converted nothing leaves no folder: each copy goes while its original lies
+  // under its name as it was, and the folder once it is empty. Anything else stays.
+  try {
+    bool alle = true;
+    for (const auto& n : daten_namen(k_.fs, originale_)) {
+      if (k_.fs.eintrag(pfad_ + n).art == Eintragsart::datei &&
+          dateien_gleich(k_.fs, originale_ + n, pfad_ + n, false))
+        k_.fs.loeschen(originale_ + n);
+      else
+        alle = false;
+    }
+    if (alle) {
+      k_.fs.verzeichnis_entfernen(originale_);
+      k_.fs.verzeichnis_sichern(pfad_);
+    }
+  } catch (const EA_Fehler&) {
+    // What could not go stays.
+  }
+}
 
 const Plan& Konvertierungslauf::planen(const Altsatz_Layout* format) {
-  plan_ = planen_mit(k_.fs, pfad_, format, daten_namen(k_.fs, pfad_), journal_);
+  plan_ = planen_mit(k_.fs, pfad_, format, daten_namen(k_.fs, pfad_), journal_, standardordner_);
   if (!plan_->platz_reicht()) throw Platz_Fehlt(platz_meldung(*plan_));
   return *plan_;
 }
 
 void Konvertierungslauf::originale_sichern(const std::string& ziel) {
   konv::originale_sichern(k_.fs, pfad_, *plan_, ziel);
+  originale_ = ziel;
   // The copies may share the file system with the data: its space once more. Copies that
   // nothing was converted after would only keep their names from the next command.
   const std::uint64_t frei = k_.fs.freier_platz(pfad_);
@@ -271,22 +324,37 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
     ergebnisse_.push_back(e);
     return e;
   }
+  // Rule 2: the copies before the first file is moved.
+  if (standardordner_ && originale_.empty()) {
+    const std::string ordner = originale_ordner_anlegen(k_.fs, pfad_, std::time(nullptr));
+    originale_ = ordner;
+    eigener_ordner_ = true;
+    konv::originale_sichern(k_.fs, pfad_, *plan_, ordner);
+  }
   Dateikonvertierung d(k_, pfad_, e.name, format, e.eintrag);
-  const Konvert_Ergebnis r = d.ausfuehren([&] {
-    // The backup of the file before goes on the strength of that file's check.
-    if (k_.fs.eintrag(pfad_ + std::string(sicherung_name)).art != Eintragsart::fehlt) {
-      if (!sicherung_frei_)
-        throw Konvertierungsfehler(
-            "\"Literatur.Bak\" enthält Daten, die nicht vollständig konvertiert vorliegen; es "
-            "wurde nichts verändert.");
-      sicherung_entfernen(k_.fs, pfad_, format);
-    }
-    sicherung_frei_ = false;
-    sperre_->vermerken(e.name);
-  });
-  sicherung_frei_ = true;  // checked: the backup holds nothing that is not converted
+  const Konvert_Ergebnis r = d.ausfuehren(
+      [&] {
+        const std::string daten = pfad_ + e.name;
+        // Rule 6, once more right before the move.
+        if (k_.fs.eintrag(daten).art != Eintragsart::datei)
+          throw Konvertierungsfehler("\"" + e.name + "\" " + ursache_verknuepfung + ".");
+        // Rule 4: the backup of the file before goes if it is as its check left it; rule 1:
+        // gone before the hot record.
+        const Eintrag bak = k_.fs.eintrag(pfad_ + std::string(sicherung_name));
+        if (bak.art == Eintragsart::datei && bak.groesse > 0)
+          sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());
+        else if (bak.art != Eintragsart::fehlt) {
+          sicherung_entfernen(k_.fs, pfad_, format);
+          k_.fs.verzeichnis_sichern(pfad_);
+        }
+        sperre_->vermerken({Vermerk::Art::heiss, e.name, {k_.fs.eintrag(daten).groesse, 0, 0}});
+      },
+      [&](const Stand& geprueft) {
+        sperre_->vermerken({Vermerk::Art::abgeschlossen, e.name, geprueft});
+      });
   e.saetze = r.saetze;
   if (!r.konvertiert) e.befund = Befund::keine_datei;
+  if (r.konvertiert) etwas_konvertiert_ = true;
   ergebnisse_.push_back(e);
   return e;
 }
@@ -321,12 +389,16 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
                                          const Eintrag_Meldung& gemeldet) {
   Befehl_Ergebnis b;
   Konvertierungslauf lauf(k, pfad);
+  if (optionen.ohne_sicherung || !optionen.sicherung.empty()) lauf.ohne_standardordner();
   const Plan& plan = lauf.planen(optionen.format);
-  if (!optionen.sicherung.empty()) lauf.originale_sichern(optionen.sicherung);
+  if (!optionen.ohne_sicherung && !optionen.sicherung.empty())
+    lauf.originale_sichern(optionen.sicherung);
   for (const auto& geplant : plan.eintraege) {
     b.eintraege.push_back(lauf.datei(geplant));
+    b.originale = lauf.originale();
     if (gemeldet) gemeldet(b.eintraege.back());
   }
+  b.originale = lauf.originale();
   if (lauf.alles_neu()) {
     version_anlegen(k.fs, pfad);
     b.version_geschrieben = true;
@@ -348,6 +420,7 @@ std::string unveraendert_grund(const Eintrag_Ergebnis& e, const Altsatz_Layout* 
     case Befund::nicht_lesbar:
       return "nicht lesbar: " + e.ursache;
     case Befund::namenskonflikt:
+    case Befund::verknuepfung:
       return e.ursache;
     case Befund::konvertieren:
       break;

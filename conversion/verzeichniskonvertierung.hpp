@@ -56,6 +56,7 @@ struct Plan {
   Journalbefund journal;
   std::vector<Eintrag_Ergebnis> eintraege;  // in name order
   std::uint64_t benoetigt = 0;   // bytes the batch needs at its peak beyond what it frees
+  std::uint64_t kopien = 0;      // of benoetigt: the default folder of the originals' copies
   std::uint64_t frei = 0;        // bytes free on the directory's file system
   Platzbedarf bedarf;            // what benoetigt is made of
   bool gesperrt = false;         // another conversion holds the directory
@@ -70,7 +71,9 @@ struct Plan {
 // The plan for pfad and the chosen format, without the lock and without any change. A backup
 // holding a partial conversion is taken for the file it belongs to, as the run puts it back.
 // format nullptr: each file in the old format recognition finds clearly; the others are left.
-Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format);
+// mit_originalen: the space counts the default folder of copies (rule 2).
+Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
+            bool mit_originalen = true);
 Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format);
 
 // The order of names everywhere: by name without regard to case, then by bytes.
@@ -97,8 +100,10 @@ Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
 class Konvertierungslauf {
  public:
   // Takes the lock (Sperre_Belegt when another run holds it) and settles "Literatur.Bak": a
-  // partial conversion is rolled back (told through the observer's hinweis), a backup that
-  // belongs to no data file clearly stops the command before any change.
+  // partial conversion is rolled back (told through the observer's hinweis), a backup that may
+  // go is removed (rule 4), one that belongs to no data file clearly stops the command before
+  // any change. Unless told otherwise, the originals are copied into a new folder of the
+  // directory right before the first file is converted (rule 2).
   Konvertierungslauf(const Konvert_Kontext& k, std::string pfad);
   ~Konvertierungslauf();
   Konvertierungslauf(const Konvertierungslauf&) = delete;
@@ -112,6 +117,11 @@ class Konvertierungslauf {
   // copies byte for byte (see originale_sichern); then checks the space again, and takes the
   // copies back when it lacks. Before the first file is converted.
   void originale_sichern(const std::string& ziel);
+  // No default folder: the caller copies elsewhere (originale_sichern) or keeps no copies. Before
+  // planen.
+  void ohne_standardordner() { standardordner_ = false; }
+  // The folder that received the copies; empty while none did.
+  [[nodiscard]] const std::string& originale() const { return originale_; }
   // Converts one entry of the plan if it is to be converted (in its planned format, else in
   // format), after removing the backup of the file converted before it; a failure leaves as
   // the file conversion's error.
@@ -128,17 +138,22 @@ class Konvertierungslauf {
   Journalbefund journal_;
   std::optional<Plan> plan_;
   std::vector<Eintrag_Ergebnis> ergebnisse_;
-  bool sicherung_frei_ = true;  // the present backup holds nothing that is not converted
+  bool standardordner_ = true;
+  bool eigener_ordner_ = false;  // originale_ was made by this run
+  bool etwas_konvertiert_ = false;
+  std::string originale_;
 };
 
 struct Befehl_Optionen {
   const Altsatz_Layout* format = nullptr;  // nullptr: each file in the format it clearly has
   std::string sicherung;  // a directory that receives a copy of every original, or empty
+  bool ohne_sicherung = false;  // no copies of the originals at all
 };
 
 struct Befehl_Ergebnis {
   std::vector<Eintrag_Ergebnis> eintraege;
   bool version_geschrieben = false;
+  std::string originale;  // full path of the folder that received the copies of the originals; empty if none
 };
 
 // The whole command: the run above over every entry, then "Version.ver" when nothing old is
@@ -160,6 +175,9 @@ void originale_sichern(Dateisystem& fs, const std::string& pfad, const Plan& pla
 
 // No data file is left in an old format, and there is at least one.
 bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse);
+
+// The cause given for a link named "*.ltr".
+inline constexpr const char* ursache_verknuepfung = "ist eine Verknüpfung; nicht konvertiert";
 
 // Why an entry is left alone, in words; format is the chosen one (none: each file's own).
 std::string unveraendert_grund(const Eintrag_Ergebnis& e, const Altsatz_Layout* format);

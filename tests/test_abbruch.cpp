@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -246,4 +247,65 @@ TEST(Abbruch, GetoetetVorJedemAenderndenAufruf) {
       punkte, mitten_in_datei, nur_gesichert);
   EXPECT_GT(mitten_in_datei, 0) << "no kill landed inside a file";
   EXPECT_GT(nur_gesichert, 0) << "no kill left an original in the backup alone";
+}
+
+// Rule 1 in the real file layer: in a trace of ltrkonv, every rename, create, unlink and mkdir
+// in the data directory or the folder of copies is followed by an fsync of that directory
+// before the next flush of the lock's record, before a backup may go, and before the end.
+TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
+  const std::string strace = strace_pfad();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  if (ausfuehren({strace, "-f", "-qq", "-o", "/dev/null", "/bin/true"}).status != 0)
+    GTEST_SKIP() << "strace cannot trace processes here";
+  Testverzeichnis t, aus;
+  for (const char* n : {"a.ltr", "B.LTR", "c.ltr"})
+    schreiben(t.datei(n), beispiel::altdatei(konv::Satz_1_01, 3, n[0]));
+  const std::string protokoll = aus.datei("spur");
+  const Ergebnis e = ausfuehren({strace, "-f", "-qq", "-y", "-E", ohne_lsan, "-o", protokoll, "-e",
+                                 "trace=openat,rename,renameat,renameat2,unlink,unlinkat,mkdir,"
+                                 "mkdirat,linkat,fsync,fdatasync",
+                                 BK_LTRKONV, "konvertiere", "--quelle", "1.01", t.pfad()});
+  ASSERT_EQ(e.status, 0) << e.fehler;
+  std::string dir = t.pfad();
+  dir.pop_back();
+  auto verzeichnis_von = [](const std::string& pfad) { return pfad.substr(0, pfad.rfind('/')); };
+  std::set<std::string> offen;  // directories with changes not yet flushed
+  std::ifstream ein(protokoll);
+  std::string zeile;
+  const std::regex pfad_re(R"re("(/[^"]*)")re");
+  const std::regex fsync_re(R"re(fsync\(\d+<([^>]*)>\) = 0)re");
+  std::size_t aenderungen = 0, sicherungen = 0;
+  std::smatch m;
+  while (std::getline(ein, zeile)) {
+    if (zeile.find(" = -1 ") != std::string::npos) continue;
+    if (std::regex_search(zeile, m, fsync_re)) {
+      const std::string p = m[1];
+      if (offen.erase(p)) ++sicherungen;
+      if (p.ends_with(std::string(konv::sperr_name))) {
+        EXPECT_TRUE(offen.empty()) << "the record flushed while a change of "
+                                   << (offen.empty() ? "" : *offen.begin())
+                                   << " is not: " << zeile;
+      }
+      continue;
+    }
+    const bool aendert = zeile.find("rename") != std::string::npos ||
+                         zeile.find("unlink") != std::string::npos ||
+                         zeile.find("mkdir") != std::string::npos ||
+                         zeile.find("linkat") != std::string::npos ||
+                         (zeile.find("openat") != std::string::npos &&
+                          zeile.find("O_CREAT") != std::string::npos);
+    if (!aendert) continue;
+    for (auto it = std::sregex_iterator(zeile.begin(), zeile.end(), pfad_re);
+         it != std::sregex_iterator(); ++it) {
+      const std::string p = (*it)[1];
+      if (!p.starts_with(dir + "/") || p.ends_with(std::string(konv::sperr_name))) continue;
+      offen.insert(verzeichnis_von(p));
+      ++aenderungen;
+    }
+  }
+  EXPECT_TRUE(offen.empty()) << "not flushed at the end: " << (offen.empty() ? "" : *offen.begin());
+  EXPECT_GT(aenderungen, 10u);
+  EXPECT_GT(sicherungen, 5u);
+  std::printf("[ covered  ] %zu directory changes, %zu directory flushes\n", aenderungen,
+              sicherungen);
 }

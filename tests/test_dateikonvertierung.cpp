@@ -161,7 +161,12 @@ TEST_F(Einzeldatei, SicherungAlsVerzeichnisOderSchreibgeschuetzt) {
   ASSERT_EQ(konvertieren("a"), std::nullopt);
   schreibschutz(tv.datei(bak_name));
   vorher = abbild(tv.pfad());
+#ifdef _WIN32
   EXPECT_EQ(konvertieren("b"), "E/A-Fehler 103");
+#else
+  // The mode's change is a change of the inode: rule 4 keeps the backup and says so.
+  EXPECT_EQ(konvertieren("b"), veraendert_meldung());
+#endif
   EXPECT_EQ(abbild(tv.pfad()), vorher);
 }
 
@@ -285,7 +290,8 @@ TEST_F(Einzeldatei, ZuruecklegenScheitertAuch) {
   const Bytes alt = beispiel::altdatei(Satz_1_01, 3);
   schreiben(tv.datei("x.ltr"), alt);
   Fehler_Dateisystem fs;
-  fs.fehler_bei(Op::schreiben, 2, code::eio);   // the first block; the first write is the lock's
+  // The first block; the writes before are the copy of the original and the lock's record.
+  fs.fehler_bei(Op::schreiben, 3, code::eio);
   fs.fehler_bei(Op::umbenennen, 2, code::eio);  // the move back
   const auto meldung = konvertieren("x", Satz_1_01, fs);
   ASSERT_TRUE(meldung);
@@ -359,11 +365,11 @@ TEST_F(Einzeldatei, LinksWerdenNieDurchschrieben) {
     EXPECT_EQ(lesen(draussen.datei("fremd")), fremd);
   }
 
-  // A data file that is a link: read through it, and replaced by a file of its own.
+  // Rule 6: a data file that is a link is left as it is, and so is what it leads to.
   Testverzeichnis t;
   if (symlink_anlegen(draussen.datei("fremd"), t.datei("l.ltr"))) {
     EXPECT_EQ(konvertieren_in(t, "l"), std::nullopt);
-    ist_konvertierung(lesen(t.datei("l.ltr")), fremd, Satz_1_01);
+    EXPECT_EQ(system_dateisystem().eintrag(t.datei("l.ltr")).art, Eintragsart::link);
     EXPECT_EQ(lesen(draussen.datei("fremd")), fremd);
   } else {
     nicht_hier += std::string(nicht_hier.empty() ? "" : "; ") + "Datendatei als Link";

@@ -6,6 +6,7 @@
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
+#include "conversion/dateisystem.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/prozess.hpp"
 #include "tests/support/testverzeichnis.hpp"
@@ -60,11 +61,12 @@ TEST(FeindlicheVerzeichnisse, NichtsAusserhalbAendertSich) {
          return dateien(i, {"-x.ltr", "--quelle.ltr"});
        }},
       {"Zeilenumbruch", [](auto& i, auto&) { return dateien(i, {"zeile\numbruch.ltr"}); }},
+      // Rule 6: the link stays a link and is named, and no run ends as complete.
       {"Datendatei als Link nach draußen",
        [](auto& i, auto& a) {
          schreiben(a + "fremd.ltr", alt(1));
          symlink_anlegen(a + "fremd.ltr", i + "link.ltr");
-         return std::vector<Datei>{{"link.ltr", alt(1)}};
+         return std::vector<Datei>{};
        }},
       {"FIFO",
        [](auto& i, auto&) {
@@ -108,13 +110,20 @@ TEST(FeindlicheVerzeichnisse, NichtsAusserhalbAendertSich) {
     const auto draussen = abbild(aussen.pfad());
     const auto drinnen = abbild(innen);
 
+    const bool link = std::string(f.fall) == "Datendatei als Link nach draußen";
+    const int fertig = link ? 1 : 0;
     const Ergebnis p = ltrkonv({"pruefe", "--json", innen});
-    EXPECT_EQ(p.status, 0) << p.fehler;
+    EXPECT_EQ(p.status, fertig) << p.fehler;
     EXPECT_EQ(abbild(innen), drinnen) << "pruefe changes nothing";
 
     const Ergebnis k = ltrkonv({"konvertiere", "--quelle", "1.01", innen});
     EXPECT_FALSE(k.zeit_um) << "nothing hangs";
-    EXPECT_EQ(k.status, 0) << k.aus << k.fehler;
+    EXPECT_EQ(k.status, fertig) << k.aus << k.fehler;
+    if (link) {
+      EXPECT_NE(k.aus.find("link.ltr: ist eine Verknüpfung; nicht konvertiert"), std::string::npos)
+          << k.aus;
+      EXPECT_FALSE(vorhanden(innen + "Version.ver"));
+    }
     EXPECT_EQ(abbild(aussen.pfad()), draussen) << "nothing outside is written";
     for (const auto& d : zu_konvertieren)
       EXPECT_TRUE(ist_konvertierung(lesen(innen + d.name), d.inhalt, konv::Satz_1_01)) << d.name;
@@ -122,7 +131,11 @@ TEST(FeindlicheVerzeichnisse, NichtsAusserhalbAendertSich) {
     // A further file makes the next run remove the backup: still nothing outside changes.
     schreiben(innen + "noch eine.ltr", alt(99));
     const Ergebnis weiter = ltrkonv({"konvertiere", "--quelle", "1.01", innen});
-    EXPECT_EQ(weiter.status, 0) << weiter.fehler;
+    EXPECT_EQ(weiter.status, fertig) << weiter.fehler;
+    if (link) {
+      EXPECT_EQ(konv::system_dateisystem().eintrag(innen + "link.ltr").art,
+                konv::Eintragsart::link);
+    }
     EXPECT_EQ(abbild(aussen.pfad()), draussen);
     EXPECT_TRUE(ist_konvertierung(lesen(innen + "noch eine.ltr"), alt(99), konv::Satz_1_01));
     if (std::string(f.fall) == "Zeilenumbruch") {

@@ -283,7 +283,8 @@ TEST_F(Fenster, FehlerInDerFehlerbox) {
   EXPECT_EQ(b.knoepfe, QStringList{ok});
   EXPECT_TRUE(
       b.text.startsWith(QStringLiteral("\"Literatur.Bak\" (3.280 Bytes, 6 Sätze als "
-                                       "1.00, 5 Sätze als 1.01-1.70) enthält Daten")))
+                                       "1.00, 5 Sätze als 1.01-1.70, 0 Sätze als 4.xx; sie "
+                                       "gleicht keiner Datendatei Byte für Byte) enthält Daten")))
       << b.text.toStdString();
   EXPECT_TRUE(b.text.endsWith(QStringLiteral("Es wurde nichts verändert.")))
       << b.text.toStdString();
@@ -355,7 +356,7 @@ TEST_F(Fenster, JedeBoxVorDemFensterAlsSeinKind) {
   schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 1));
   schreiben(tv.datei(std::string(konv::sicherung_name)), beispiel::altdatei(konv::Satz_1_01, 4, 2));
   schreiben(tv.datei("b.ltr"), Bytes{});
-  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr")));
+  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr", 4 * konv::Satz_1_01.groesse)));
   auto f = starten();
   std::vector<Box> boxen;
   {

@@ -2,6 +2,7 @@
 // conversion command, driven through a recording stand-in for the toolkit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <set>
@@ -9,6 +10,7 @@
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
+#include "conversion/originalsicherung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
@@ -332,7 +334,7 @@ TEST_F(Befehl, JournalInEigenerBoxVorDerArbeit) {
   const Bytes b = beispiel::altdatei(konv::Satz_1_01, 4, 2);
   schreiben(tv.datei(std::string(konv::sicherung_name)), b);
   schreiben(tv.datei("b.ltr"), Bytes{});
-  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr")));
+  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr", 4 * konv::Satz_1_01.groesse)));
   Testform f;
   f.markieren(Element::RadioButton1);
   f.antworten = {true};
@@ -345,6 +347,26 @@ TEST_F(Befehl, JournalInEigenerBoxVorDerArbeit) {
             "wiederhergestellt.");
   EXPECT_TRUE(f.boxen[1].starts_with("2 Dateien konvertiert und geprüft (6 Sätze)."));
   EXPECT_EQ(lesen(tv.datei("Version.ver")).size(), 104u);
+}
+
+// Rule 2 through the window's flow: the originals in one new folder, without asking.
+TEST_F(Befehl, Regel2_OriginaleOhneFrageImOrdner) {
+  const Bytes a = beispiel::altdatei(konv::Satz_1_00, 3, 1);
+  const Bytes b = beispiel::altdatei(konv::Satz_1_00, 2, 2);
+  schreiben(tv.datei("a.ltr"), a);
+  schreiben(tv.datei("B.LTR"), b);
+  Testform f;
+  f.markieren(Element::RadioButton2);
+  f.antworten = {true};
+  f.Button1Click(&f);
+  EXPECT_EQ(f.protokoll.front(), "frage");
+  EXPECT_EQ(std::count(f.protokoll.begin(), f.protokoll.end(), "frage"), 1) << "only the one";
+  const auto ordner = konv::originale_ordner(konv::system_dateisystem(), tv.pfad());
+  ASSERT_EQ(ordner.size(), 1u);
+  EXPECT_EQ(lesen(tv.datei(ordner[0] + "/a.ltr")), a);
+  EXPECT_EQ(lesen(tv.datei(ordner[0] + "/B.LTR")), b);
+  EXPECT_EQ(abbild(tv.datei(ordner[0])).size(), 2u);
+  EXPECT_EQ(lesen(tv.datei("a.ltr")).size(), 3u * 5720u);
 }
 
 TEST_F(Befehl, FehlerVerlaesstDenBefehlNachDemArbeitsende) {

@@ -2,11 +2,13 @@
 // that trusts a record number it should compare, names that differ only in case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
+#include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/lauf.hpp"
@@ -62,8 +64,21 @@ TEST(Gegenprobe, PlatteVerfaelscht) {
       erwartet += "\" wurde nicht konvertiert und ist unverändert";
       EXPECT_NE(meldung->find(erwartet), std::string::npos) << *meldung;
       EXPECT_NE(meldung->find(f.meldung), std::string::npos) << *meldung;
-      // The original alone, under its own name; no backup, no marker.
-      EXPECT_EQ(abbild(tv.pfad()), (std::vector<std::pair<std::string, Bytes>>{{name, alt}}));
+      // The original alone, under its own name; no backup, no marker. The copy of the original
+      // goes with its folder when it equals the original, which a disk that changes what is read
+      // may not let it tell; then it stays, and holds the original.
+      auto jetzt = abbild(tv.pfad());
+      const auto ordner =
+          std::find_if(jetzt.begin(), jetzt.end(), [](const auto& e) {
+            return e.first.starts_with(originale_praefix);
+          });
+      if (ordner != jetzt.end()) {
+        EXPECT_TRUE(f.art == Verfaelschung::lesen_kippt || f.art == Verfaelschung::lesen_kurz)
+            << ordner->first;
+        EXPECT_EQ(lesen(tv.pfad() + ordner->first + name), alt);
+        jetzt.erase(ordner);
+      }
+      EXPECT_EQ(jetzt, (std::vector<std::pair<std::string, Bytes>>{{name, alt}}));
     }
   }
 }

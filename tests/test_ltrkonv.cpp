@@ -270,7 +270,10 @@ TEST(Ltrkonv, KonvertiertEinVerzeichnisUndEinZweiterLaufAendertNichts) {
   EXPECT_EQ(lesen(tv.datei(".ltr")).size(), 5720u);
   EXPECT_EQ(lesen(tv.datei("Version.ver")).size(), 104u);
 
-  const auto vorher = abbild(tv.pfad());
+  // Rule 4: the settled backup of the last file goes at the next command's start; nothing else
+  // changes, and no folder of copies is made for a command that converts nothing.
+  auto vorher = abbild(tv.pfad());
+  std::erase_if(vorher, [](const auto& e) { return e.first == "Literatur.Bak"; });
   const Lauf zweiter = ltrkonv("konvertiere --quelle 1.01 --json " + tv.pfad());
   EXPECT_EQ(zweiter.status, 0);
   EXPECT_EQ(abbild(tv.pfad()), vorher) << "no byte changed";
@@ -332,8 +335,11 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   EXPECT_EQ(k.status, 2);
   EXPECT_TRUE(
       k.fehler.starts_with("ltrkonv: \"Literatur.Bak\" (1.072 Bytes, 2 Sätze als 1.00, 1 "
-                           "Satz als 1.01-1.70) enthält Daten"))
+                           "Satz als 1.01-1.70, 0 Sätze als 4.xx; sie gleicht keiner "
+                           "Datendatei Byte für Byte) enthält Daten"))
       << k.fehler;
+  // Never the advice to rename it over a data file.
+  EXPECT_EQ(k.fehler.find("Namen der Datendatei"), std::string::npos) << k.fehler;
   EXPECT_TRUE(k.fehler.ends_with("Es wurde nichts verändert.\n")) << k.fehler;
   EXPECT_EQ(abbild(tv.pfad()), vorher);
 }
@@ -940,7 +946,7 @@ TEST(Ltrkonv, JsonVollstaendig) {
   const Bytes b = beispiel::altdatei(konv::Satz_1_01, 4, 2);
   schreiben(tv.datei(bak), b);
   schreiben(tv.datei("b.ltr"), Bytes{});
-  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr")));
+  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr", b.size())));
   const Lauf p = ltrkonv("pruefe --json " + tv.pfad());
   const auto p_zeilen = json_pruefen(p, "pruefe");
   ASSERT_GE(p_zeilen.size(), 2u);

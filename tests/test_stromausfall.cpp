@@ -2,11 +2,13 @@
 // was not, all, none or the first half. The next command on that state loses nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
+#include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/lauf.hpp"
 #include "tests/support/orakel.hpp"
@@ -45,6 +47,10 @@ TEST(Stromausfall, NachJedemSchritt) {
       for (const auto& o : orig) lauf.datei_setzen(o.name, o.inhalt);
       lauf.bilder_aufnehmen(true);
       ASSERT_EQ(konvertieren(lauf, pfad, *format), std::nullopt);
+      // The default folder holds every original byte for byte.
+      const auto ordner = originale_ordner(lauf, pfad);
+      ASSERT_EQ(ordner.size(), 1u);
+      for (const auto& o : orig) EXPECT_EQ(lauf.datei(ordner[0] + "/" + o.name), o.inhalt);
       schritte += lauf.bilder();
 
       for (std::size_t i = 0; i < lauf.bilder(); ++i) {
@@ -55,14 +61,38 @@ TEST(Stromausfall, NachJedemSchritt) {
                          ", data: " + rest_name(daten));
             ++zustaende;
             Speicher_Dateisystem fs = lauf.nach_stromausfall(i, namen, daten);
+            // Rule 2: once any original is touched, every copy is durable in its folder.
+            const bool beruehrt = std::any_of(orig.begin(), orig.end(), [&](const Original& o) {
+              return fs.datei(o.name) != o.inhalt;
+            });
+            if (beruehrt) {
+              const auto jetzt_ordner = originale_ordner(fs, pfad);
+              ASSERT_EQ(jetzt_ordner.size(), 1u);
+              for (const auto& o : orig)
+                EXPECT_EQ(fs.datei(jetzt_ordner[0] + "/" + o.name), o.inhalt) << "copy of " << o.name;
+            }
             const auto meldung = konvertieren(fs, pfad, *format);
             vollendet += meldung ? 0 : 1;
             const auto sicherung = fs.datei(std::string(sicherung_name));
+            // Every state our own steps leave is clear: the next command completes.
+            EXPECT_EQ(meldung, std::nullopt);
+            // Nothing stray: the data files under their names, the backup, the marker, the
+            // lock's file and folders of copies.
+            for (const auto& n : fs.verzeichnis_lesen(pfad, "*")) {
+              const bool bekannt =
+                  n == sicherung_name || n == version_name || n == sperr_name ||
+                  n.starts_with(originale_praefix) ||
+                  std::any_of(orig.begin(), orig.end(), [&](const Original& o) {
+                    return n == (meldung ? o.name : neuer_name(o.name)) || n == o.name;
+                  });
+              EXPECT_TRUE(bekannt) << "stray " << n;
+            }
             for (const auto& o : orig) {
               const auto jetzt =
                   fs.datei(neuer_name(o.name)) ? fs.datei(neuer_name(o.name)) : fs.datei(o.name);
               const bool da = jetzt && !orakel::abweichung(*jetzt, o.inhalt, format->art);
               if (!meldung) {
+                // Each name holds the conversion of its own original: no backup under a wrong one.
                 EXPECT_TRUE(da) << o.name << " is not converted, and the command said nothing";
               } else if (!da && !(jetzt && *jetzt == o.inhalt)) {
                 EXPECT_TRUE(sicherung && *sicherung == o.inhalt) << o.name << " is lost";

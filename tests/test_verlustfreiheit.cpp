@@ -9,6 +9,7 @@
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/satzpruefung.hpp"
+#include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/lauf.hpp"
@@ -91,7 +92,8 @@ TEST(Verlustfreiheit, SicherungFaelltErstNachDemSichern) {
     std::string zuletzt;
     std::size_t geschrieben = 0;
     for (std::size_t j = 0; j < i; ++j)
-      if (a[j].op == Op::schreiben) {
+      if (a[j].op == Op::schreiben && !a[j].pfad.ends_with(sperr_name) &&
+          a[j].pfad.find(originale_praefix) == std::string::npos) {
         zuletzt = a[j].pfad;
         geschrieben = j;
       }

@@ -299,7 +299,7 @@ TEST(Journal, DerNaechsteBefehlKlaertDieSicherung) {
     if (f.zustand != Journalzustand::fehlt) schreiben(t.datei(bak_name), f.sicherung);
     for (const auto& [name, inhalt] : f.dateien) schreiben(t.datei(name), inhalt);
     if (!f.vermerk.empty())
-      schreiben(t.datei(std::string(sperr_name)), zeile_bytes(vermerk_zeile(f.vermerk)));
+      schreiben(t.datei(std::string(sperr_name)), zeile_bytes(vermerk_zeile(f.vermerk, f.sicherung.size())));
 
     const Plan p = planen(system_dateisystem(), t.pfad(), Satz_1_01);
     EXPECT_EQ(p.journal.zustand, f.zustand);
@@ -350,7 +350,7 @@ TEST(Journal, TeilweiseNeueDateiAndererSchreibweise) {
   Testverzeichnis t;
   schreiben(t.datei(bak_name), x);
   schreiben(t.datei("X.ltr"), Bytes(kx.begin(), kx.begin() + 5720));
-  schreiben(t.datei(std::string(sperr_name)), zeile_bytes(vermerk_zeile("X.LTR")));
+  schreiben(t.datei(std::string(sperr_name)), zeile_bytes(vermerk_zeile("X.LTR", x.size())));
   Befehl befehl;
   ASSERT_EQ(befehl.ausfuehren(t.pfad()), std::nullopt);
   EXPECT_EQ(lesen(t.datei("X.ltr")), kx);
@@ -513,13 +513,14 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   Fehler_Dateisystem vier_k;
   vier_k.einheit_setzen(4096);
   const std::uint64_t n = planen(vier_k, t.pfad(), Satz_1_01).benoetigt;
-  ASSERT_GE(n, 200u * 5720);
-  ASSERT_LT(n, 1'205'000u) << "1,1 MB below";
+  // Rule 2: the new file and the copy of the original beside it.
+  ASSERT_GE(n, 200u * 5720 + a.size());
+  EXPECT_LT(planen(vier_k, t.pfad(), &Satz_1_01, false).benoetigt, 200u * 5720 + a.size());
   const struct {
     std::uint64_t frei;
     std::string meldung;
   } faelle[] = {
-      {1'000'000, "Für die Konvertierung werden 1,1 MB benötigt; frei sind 1 MB."},
+      {1'000'000, "Für die Konvertierung werden 1,2 MB benötigt; frei sind 1 MB."},
       // Too close for MB: the bytes.
       {n - 1, "Für die Konvertierung werden " + gruppiert(n) + " Bytes benötigt; frei sind " +
                   gruppiert(n - 1) + " Bytes."},
@@ -568,7 +569,7 @@ TEST(Verzeichniskonvertierung, PlatzNachZuordnungseinheit) {
                 beispiel::altdatei(Satz_1_01, f.saetze[i], i + 1));
     Fehler_Dateisystem fs;
     fs.einheit_setzen(f.einheit);
-    EXPECT_EQ(planen(fs, t.pfad(), Satz_1_01).benoetigt, f.benoetigt)
+    EXPECT_EQ(planen(fs, t.pfad(), &Satz_1_01, false).benoetigt, f.benoetigt)
         << f.einheit << " bytes a unit, " << f.saetze.size() << " files";
   }
 }

@@ -44,6 +44,8 @@ const char* op_name(Op op) {
       return "rechte_uebernehmen";
     case Op::freier_platz:
       return "freier_platz";
+    case Op::verzeichnis_anlegen:
+      return "verzeichnis_anlegen";
     case Op::sperren:
       return "sperren";
   }
@@ -169,6 +171,16 @@ void Fehler_Dateisystem::loeschen(const std::string& pfad) {
 void Fehler_Dateisystem::verzeichnis_sichern(const std::string& verzeichnis) {
   if (const int c = faellt(Op::verzeichnis_sichern, verzeichnis)) wirf(c, verzeichnis);
   echt_.verzeichnis_sichern(verzeichnis);
+}
+
+void Fehler_Dateisystem::verzeichnis_anlegen(const std::string& pfad) {
+  if (const int c = faellt(Op::verzeichnis_anlegen, pfad)) wirf(c, pfad);
+  echt_.verzeichnis_anlegen(pfad);
+}
+
+void Fehler_Dateisystem::verzeichnis_entfernen(const std::string& pfad) {
+  if (const int c = faellt(Op::verzeichnis_anlegen, pfad)) wirf(c, pfad);
+  echt_.verzeichnis_entfernen(pfad);
 }
 
 std::vector<std::string> Fehler_Dateisystem::verzeichnis_lesen(const std::string& verzeichnis,

@@ -27,7 +27,8 @@ enum class Op {
   verzeichnis_lesen,
   rechte_uebernehmen,
   freier_platz,
-  sperren
+  sperren,
+  verzeichnis_anlegen
 };
 const char* op_name(Op op);
 
@@ -79,6 +80,8 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) override;
   void loeschen(const std::string& pfad) override;
   void verzeichnis_sichern(const std::string& verzeichnis) override;
+  void verzeichnis_anlegen(const std::string& pfad) override;
+  void verzeichnis_entfernen(const std::string& pfad) override;
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
                                              std::string_view muster) override;
   void rechte_uebernehmen(konv::Datei_Handle h, const konv::Eintrag& von) override;

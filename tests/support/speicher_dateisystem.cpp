@@ -34,11 +34,29 @@ const char* rest_name(Rest r) {
   return "?";
 }
 
+// A name in the directory, or "folder/name" in a folder made by verzeichnis_anlegen (node 0).
 std::string Speicher_Dateisystem::name(const std::string& pfad) const {
-  if (!pfad.starts_with(pfad_) || pfad.find('/', pfad_.size()) != std::string::npos)
-    wirf(code::fehlt, pfad);
-  return pfad.substr(pfad_.size());
+  if (!pfad.starts_with(pfad_)) wirf(code::fehlt, pfad);
+  std::string n = pfad.substr(pfad_.size());
+  if (n.ends_with('/')) n.pop_back();
+  const auto schnitt = n.find('/');
+  if (schnitt != std::string::npos) {
+    const auto it = z_.namen.find(n.substr(0, schnitt));
+    if (it == z_.namen.end() || it->second != 0 || n.find('/', schnitt + 1) != std::string::npos)
+      wirf(code::fehlt, pfad);
+  }
+  return n;
 }
+
+namespace {
+
+// The folder a name lies in: "" for the directory itself.
+std::string ordner_von(const std::string& n) {
+  const auto schnitt = n.find('/');
+  return schnitt == std::string::npos ? std::string() : n.substr(0, schnitt);
+}
+
+}  // namespace
 
 void Speicher_Dateisystem::datei_setzen(const std::string& n, const Bytes& inhalt) {
   const int k = z_.naechster++;
@@ -49,7 +67,7 @@ void Speicher_Dateisystem::datei_setzen(const std::string& n, const Bytes& inhal
 
 std::optional<Bytes> Speicher_Dateisystem::datei(const std::string& n) const {
   const auto it = z_.namen.find(n);
-  if (it == z_.namen.end()) return std::nullopt;
+  if (it == z_.namen.end() || it->second == 0) return std::nullopt;
   return z_.knoten.at(it->second).daten;
 }
 
@@ -72,6 +90,10 @@ Speicher_Dateisystem Speicher_Dateisystem::nach_stromausfall(std::size_t i, Rest
     if (!a.hin.empty()) namen[a.hin] = a.knoten;
   }
   for (const auto& [n, k] : namen) {
+    if (k == 0) {  // a folder
+      s.z_.namen[n] = 0;
+      continue;
+    }
     const Knoten& kn = b.knoten.at(k);
     Bytes inhalt = kn.dauerhaft;
     const std::size_t m = wie_viele(daten, kn.offen.size());
@@ -114,6 +136,10 @@ konv::Eintrag Speicher_Dateisystem::eintrag(const std::string& pfad) {
   konv::Eintrag e;
   const auto it = z_.namen.find(n);
   if (it == z_.namen.end()) return e;
+  if (it->second == 0) {
+    e.art = konv::Eintragsart::verzeichnis;
+    return e;
+  }
   e.art = konv::Eintragsart::datei;
   e.groesse = z_.knoten.at(it->second).daten.size();
   e.links = static_cast<std::uint64_t>(std::count_if(
@@ -123,12 +149,14 @@ konv::Eintrag Speicher_Dateisystem::eintrag(const std::string& pfad) {
 }
 
 bool Speicher_Dateisystem::existiert(const std::string& pfad) {
-  return z_.namen.contains(name(pfad));
+  const auto it = z_.namen.find(name(pfad));
+  return it != z_.namen.end() && it->second != 0;
 }
 
 konv::Datei_Handle Speicher_Dateisystem::oeffnen(const std::string& pfad, konv::Zugriff) {
   const auto it = z_.namen.find(name(pfad));
   if (it == z_.namen.end()) wirf(code::fehlt, pfad);
+  if (it->second == 0) wirf(code::ist_verzeichnis, pfad);
   const konv::Datei_Handle h = naechstes_handle_++;
   handles_[h] = it->second;
   return h;
@@ -212,19 +240,47 @@ void Speicher_Dateisystem::loeschen(const std::string& pfad) {
   schritt();
 }
 
-void Speicher_Dateisystem::verzeichnis_sichern(const std::string&) {
-  z_.namen_dauerhaft = z_.namen;
-  z_.namen_offen.clear();
+void Speicher_Dateisystem::verzeichnis_sichern(const std::string& verzeichnis) {
+  // Only that directory's names become durable, in the order they changed.
+  const std::string ordner = verzeichnis == pfad_ ? std::string() : name(verzeichnis);
+  std::vector<Namensaenderung> rest;
+  for (const auto& a : z_.namen_offen) {
+    if (ordner_von(a.weg.empty() ? a.hin : a.weg) != ordner) {
+      rest.push_back(a);
+      continue;
+    }
+    if (!a.weg.empty()) z_.namen_dauerhaft.erase(a.weg);
+    if (!a.hin.empty()) z_.namen_dauerhaft[a.hin] = a.knoten;
+  }
+  z_.namen_offen = std::move(rest);
+  schritt();
+}
+
+void Speicher_Dateisystem::verzeichnis_anlegen(const std::string& pfad) {
+  const std::string n = name(pfad);
+  if (z_.namen.contains(n)) wirf(code::existiert, pfad);
+  namen_aendern({{}, n, 0});
+  schritt();
+}
+
+void Speicher_Dateisystem::verzeichnis_entfernen(const std::string& pfad) {
+  const std::string n = name(pfad);
+  const auto it = z_.namen.find(n);
+  if (it == z_.namen.end() || it->second != 0) wirf(code::fehlt, pfad);
+  for (const auto& [m, k] : z_.namen)
+    if (ordner_von(m) == n) wirf(code::existiert, pfad);
+  namen_aendern({n, {}, 0});
   schritt();
 }
 
 std::vector<std::string> Speicher_Dateisystem::verzeichnis_lesen(const std::string& verzeichnis,
                                                                  std::string_view muster) {
-  if (verzeichnis != pfad_) wirf(code::fehlt, verzeichnis);
+  const std::string ordner = verzeichnis == pfad_ ? std::string() : name(verzeichnis);
   const std::string_view endung = muster.substr(1);  // "*" or "*.ltr"
   std::vector<std::string> namen;
   for (const auto& [n, k] : z_.namen)
-    if (konv::endet_mit(n, endung)) namen.push_back(n);
+    if (ordner_von(n) == ordner && konv::endet_mit(n, endung))
+      namen.push_back(ordner.empty() ? n : n.substr(ordner.size() + 1));
   return namen;
 }
 

@@ -52,6 +52,8 @@ class Speicher_Dateisystem final : public konv::Dateisystem {
   void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) override;
   void loeschen(const std::string& pfad) override;
   void verzeichnis_sichern(const std::string& verzeichnis) override;
+  void verzeichnis_anlegen(const std::string& pfad) override;
+  void verzeichnis_entfernen(const std::string& pfad) override;
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
                                              std::string_view muster) override;
   std::uint64_t freier_platz(const std::string& verzeichnis) override;
