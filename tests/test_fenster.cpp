@@ -16,8 +16,8 @@
 #include "conversion/datennamen.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
-#include "ui/Unit1.hpp"
-#include "ui/anwendung.hpp"
+#include "ui/qt/Unit1.hpp"
+#include "ui/qt/anwendung.hpp"
 #include "ui/gemeinsam/texte.hpp"
 
 using namespace testhilfe;

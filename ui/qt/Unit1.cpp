@@ -1,4 +1,4 @@
-#include "ui/Unit1.hpp"
+#include "ui/qt/Unit1.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,7 +9,7 @@
 #include <QTabBar>
 #include <QTimer>
 
-#include "ui/anwendung.hpp"
+#include "ui/qt/anwendung.hpp"
 #include "ui/gemeinsam/texte.hpp"
 
 TForm1* Form1 = nullptr;
