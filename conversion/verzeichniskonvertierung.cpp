@@ -303,20 +303,31 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
 Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
                                          const Befehl_Optionen& optionen,
                                          const Eintrag_Meldung& gemeldet) {
+  Befehl_Schritte eigene;
+  Befehl_Schritte& schritte = optionen.schritte != nullptr ? *optionen.schritte : eigene;
   Befehl_Ergebnis b;
   Konvertierungslauf lauf(k, pfad);
   const Plan& plan = lauf.planen(optionen.format);
+  schritte.geplant(plan);
   if (!optionen.sicherung.empty()) lauf.originale_sichern(optionen.sicherung);
   for (const auto& geplant : plan.eintraege) {
-    b.eintraege.push_back(lauf.datei(geplant));
+    b.eintraege.push_back(schritte.datei(lauf, geplant));
     if (gemeldet) gemeldet(b.eintraege.back());
   }
   if (lauf.alles_neu()) {
-    version_anlegen(k.fs, pfad);
+    schritte.marke(k.fs, pfad);
     b.version_geschrieben = true;
   }
   return b;
 }
+
+void Befehl_Schritte::geplant(const Plan&) {}
+
+Eintrag_Ergebnis Befehl_Schritte::datei(Konvertierungslauf& lauf, const Eintrag_Ergebnis& geplant) {
+  return lauf.datei(geplant);
+}
+
+void Befehl_Schritte::marke(Dateisystem& fs, const std::string& pfad) { version_anlegen(fs, pfad); }
 
 std::string unveraendert_grund(const Eintrag_Ergebnis& e, const Altsatz_Layout* format) {
   switch (e.befund) {

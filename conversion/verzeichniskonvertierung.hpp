@@ -111,9 +111,23 @@ class Konvertierungslauf {
   bool sicherung_frei_ = true;  // the present backup holds nothing that is not converted
 };
 
+// The steps of the command a front end may take over, called in the command's order; each
+// default does the step itself.
+class Befehl_Schritte {
+ public:
+  virtual ~Befehl_Schritte() = default;
+  // The lock is held, the journal settled and the plan made; no file is changed yet.
+  virtual void geplant(const Plan& plan);
+  // One entry of the plan, in the plan's order: lauf.datei(geplant).
+  virtual Eintrag_Ergebnis datei(Konvertierungslauf& lauf, const Eintrag_Ergebnis& geplant);
+  // "Version.ver" once nothing old is left, while the lock is still held: version_anlegen.
+  virtual void marke(Dateisystem& fs, const std::string& pfad);
+};
+
 struct Befehl_Optionen {
   const Altsatz_Layout* format = nullptr;  // nullptr: each file in the format it clearly has
   std::string sicherung;  // a directory that receives a copy of every original, or empty
+  Befehl_Schritte* schritte = nullptr;  // nullptr: the command's own
 };
 
 struct Befehl_Ergebnis {

@@ -46,6 +46,10 @@ class Testform final : public fenster::Formular {
     boxen.push_back(text);
     protokoll.push_back("box");
   }
+  void fehler_zeigen(const std::string& text) override {
+    boxen.push_back(text);
+    protokoll.push_back("fehler");
+  }
   bool fragen(const std::string& text) override {
     EXPECT_EQ(text, fenster::frage);
     protokoll.push_back("frage");

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   stil_aktivieren(app, qtext(fenster::stil_name));
   TForm1 form;  // built hidden
   Form1 = &form;
-  form.behandeln([&] { form.FormCreate(&form); });
+  form.ausfuehren([&] { form.FormCreate(&form); });
   form.show();
   form.rahmen_abwarten();
   return Anwendung::exec();

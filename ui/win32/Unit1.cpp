@@ -467,12 +467,11 @@ void TForm1::gruppe_zeichnen(HWND w, HDC dc) {
 void TForm1::befehl(int id, int code) {
   if (id == win32::kennung(Element::Button1) && code == BN_CLICKED) {
     if (IsWindowEnabled(h(Element::Button1)))
-      behandeln([this] { Button1Click(h(Element::Button1)); });
-    if (schliessen_danach_) DestroyWindow(fenster());
+      ausfuehren([this] { Button1Click(h(Element::Button1)); });
   } else if (id == win32::kennung(Element::Button2) && code == BN_CLICKED) {
-    behandeln([this] { Button2Click(h(Element::Button2)); });
+    ausfuehren([this] { Button2Click(h(Element::Button2)); });
   } else if (id == win32::kennung(Element::FileListBox1) && code == LBN_SELCHANGE) {
-    behandeln([this] { FileListBox1Click(h(Element::FileListBox1)); });
+    ausfuehren([this] { FileListBox1Click(h(Element::FileListBox1)); });
   } else if (code == BN_CLICKED) {
     for (Element e : {Element::RadioButton1, Element::RadioButton2})
       if (id == win32::kennung(e)) markieren(e);
@@ -561,13 +560,12 @@ LRESULT TForm1::nachricht(UINT n, WPARAM wp, LPARAM lp) {
       RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
       return 0;
     }
-    case WM_CLOSE:
-      if (laeuft()) {  // the run is finished first; the window goes after it
-        schliessen_danach_ = true;
-        return 0;
-      }
-      DestroyWindow(w);
+    case WM_CLOSE: {
+      bool CanClose = true;
+      FormCloseQuery(this, CanClose);
+      if (CanClose) DestroyWindow(w);
       return 0;
+    }
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -662,7 +660,7 @@ LRESULT TForm1::unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp) {
         const LRESULT treffer = SendMessageW(w, LB_ITEMFROMPOINT, 0, lp);
         if (HIWORD(treffer) == 0 &&
             SendMessageW(w, LB_GETCURSEL, 0, 0) == static_cast<LRESULT>(LOWORD(treffer)))
-          behandeln([this] { FileListBox1Click(h(Element::FileListBox1)); });
+          ausfuehren([this] { FileListBox1Click(h(Element::FileListBox1)); });
         return r;
       }
       break;
