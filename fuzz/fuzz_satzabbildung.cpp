@@ -1,5 +1,6 @@
-// Any old record, mapped: the result matches its source, every length lies within its capacity,
-// every line break is CR LF, and nothing is written past the longest text.
+// Any old record, mapped: the result matches its source as the test oracle (written apart from
+// the mapping) reads it, every length lies within its capacity, every line break is CR LF, and
+// nothing is written past the longest text.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "conversion/satzabbildung.hpp"
 #include "conversion/satzpruefung.hpp"
+#include "tests/support/orakel.hpp"
 
 using namespace konv;
 
@@ -20,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   static Speicher_Memo memo;
   satz_abbilden(format, alt, 7, bild, memo);
 
-  if (satz_abweichung(format, alt, 7, bild.bytes)) std::abort();
+  const Altformat welches = (daten[0] & 1) ? Altformat::v1_01 : Altformat::v1_00;
+  if (testhilfe::orakel::satz_abweichung(bild.bytes.data(), alt.data(), welches, 7)) std::abort();
   for (const auto& f : Satz_3_00.Feld)
     if (bild.bytes[f.offset] > f.kapazitaet) std::abort();
   const std::u16string text = langtext_lesen(bild.bytes);

@@ -92,10 +92,10 @@ void satz_schreiben(unsigned char* bild, const unsigned char* alt, const Alt& a,
     bild[nach.offset] = static_cast<unsigned char>(n);
     for (std::size_t i = 0; i < n; ++i) bild[nach.offset + 1 + i] = alt[von.offset + 1 + i];
   };
-  for (int i = 0; i < 7; ++i) kopie(a.feld[i], neu_feld[i]);
+  for (std::size_t i = 0; i < 7; ++i) kopie(a.feld[i], neu_feld[i]);
   kopie(a.kurzfeld, neu_kurzfeld[0]);
-  for (int i = 0; i < 3; ++i)
-    for (int b = 0; b < 4; ++b) bild[neu_wert[i] + b] = alt[a.wert[i] + b];
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t b = 0; b < 4; ++b) bild[neu_wert[i] + b] = alt[a.wert[i] + b];
   std::size_t p = neu_langtext;
   for (const char16_t c : text_von(alt, a)) {
     bild[p++] = static_cast<unsigned char>(c & 0xFF);
@@ -103,11 +103,11 @@ void satz_schreiben(unsigned char* bild, const unsigned char* alt, const Alt& a,
   }
   bild[p] = bild[p + 1] = 0;
   const auto n = static_cast<std::uint32_t>(nr);
-  for (int b = 0; b < 4; ++b) bild[neu_satznummer + b] = static_cast<unsigned char>(n >> (8 * b));
-  for (int i = 1; i < 4; ++i) bild[neu_kurzfeld[i].offset] = 0;
+  for (std::size_t b = 0; b < 4; ++b) bild[neu_satznummer + b] = static_cast<unsigned char>(n >> (8U * b));
+  for (std::size_t i = 1; i < 4; ++i) bild[neu_kurzfeld[i].offset] = 0;
   for (const auto& z : neu_zusatzfeld) bild[z.offset] = 0;
   for (const auto z : neu_zusatzwert)
-    for (int b = 0; b < 4; ++b) bild[z + b] = 0;
+    for (std::size_t b = 0; b < 4; ++b) bild[z + b] = 0;
 }
 
 bool alle_null(const unsigned char* p, std::size_t von, std::size_t bis) {
