@@ -121,7 +121,38 @@ std::string Plan::halt() const {
   return marke_hindernis;
 }
 
+namespace {
+
+// The name as a dictionary orders it: letters without regard to case, the umlauts and other
+// accented Latin letters with their base letter, "ß" as "ss". Other characters, and bytes that
+// are not UTF-8, stay as they are.
+std::string woerterbuch_schluessel(const std::string& name) {
+  // U+00C0 to U+00FF folded, '0' keeps the character; "ß" (U+00DF) becomes "ss".
+  static constexpr std::string_view latein =
+      "aaaaaaaceeeeiiii"   // À-Ï
+      "dnooooo0ouuuuy0s"   // Ð-ß
+      "aaaaaaaceeeeiiii"   // à-ï
+      "dnooooo0ouuuuy0y";  // ð-ÿ
+  std::string k;
+  k.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const auto d = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0u;
+    if (c == 0xC3 && d >= 0x80 && d <= 0xBF && latein[d - 0x80] != '0') {
+      k += d == 0x9F ? std::string_view("ss") : latein.substr(d - 0x80, 1);
+      ++i;
+    } else {
+      k += klein(static_cast<char>(c));
+    }
+  }
+  return k;
+}
+
+}  // namespace
+
 bool vor_im_namen(const std::string& a, const std::string& b) {
+  const std::string wa = woerterbuch_schluessel(a), wb = woerterbuch_schluessel(b);
+  if (wa != wb) return wa < wb;
   const std::string ka = klein(a), kb = klein(b);
   return ka != kb ? ka < kb : a < b;
 }

@@ -58,7 +58,9 @@ struct Plan {
 Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format);
 Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format);
 
-// The order of names everywhere: by name without regard to case, then by bytes.
+// The order of names everywhere, a dictionary's: without regard to case, "Ä" with "A" (and the
+// other accented Latin letters with their base letter), "ß" as "ss"; names equal so come
+// unaccented first, then by bytes.
 bool vor_im_namen(const std::string& a, const std::string& b);
 
 // The names a file list shows: data files (not directories), neither hidden nor system files;

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "beispiel/beispieldaten.hpp"
+#include "conversion/zahlwort.hpp"
 #include "conversion/datennamen.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
@@ -446,7 +447,8 @@ TEST_F(Fenster, FortschrittWaehrendDesLaufs) {
   EXPECT_EQ(f->Panel1->geometry(), leiste_vorher) << "the layout stays as it is";
   ASSERT_EQ(a.boxen().size(), 2u);
   EXPECT_TRUE(a.boxen()[1].text.startsWith(
-      QStringLiteral("2 Dateien konvertiert und geprüft (%1 Sätze).").arg(saetze + 10)));
+      QStringLiteral("2 Dateien konvertiert und geprüft (%1 Sätze).")
+          .arg(QString::fromStdString(konv::zahl_text(saetze + 10)))));
 }
 
 TEST_F(Fenster, SchliessenWartetAufDenLauf) {

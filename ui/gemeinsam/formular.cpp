@@ -65,6 +65,9 @@ class Formular::Schritte final : public konv::Befehl_Schritte {
       f_.saetze_gesamt_ += e.saetze;
     }
     f_.arbeit_ = true;
+    // Both buttons shown disabled while it runs; a close still comes through.
+    f_.aktivieren(Element::Button1, false);
+    f_.aktivieren(Element::Button2, false);
     f_.arbeit_beginnt();
   }
   konv::Eintrag_Ergebnis datei(konv::Konvertierungslauf& lauf,
@@ -151,6 +154,7 @@ void Formular::befehl(const konv::Altsatz_Layout& format) {
       f.lauf_ = nullptr;
       if (!f.arbeit_) return;
       f.arbeit_ = false;
+      f.aktivieren(Element::Button2, true);
       f.arbeit_endet();
     }
   } ende{*this};
@@ -179,7 +183,7 @@ void Formular::Button1Click(Absender) {
   if (!fragen(frage)) return;
   if (ist_markiert(Element::RadioButton1)) Dir_konvert_3_0_lesen();
   if (ist_markiert(Element::RadioButton2)) Dir_konvert_1_0_lesen();
-  informieren(zusammenfassung(ergebnisse_, *format_, marke_));
+  informieren(zusammenfassung(ergebnisse_, *format_, marke_, schliessen_danach_));
 }
 
 void Formular::FormCloseQuery(Absender, bool& CanClose) {
