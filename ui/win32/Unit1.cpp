@@ -639,7 +639,8 @@ LRESULT TForm1::unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp) {
       if (art == Art::optionsfeld) code |= DLGC_WANTARROWS;
       if (art == Art::memo) {
         // Tab types a tab and Return a line; Shift+Tab, Ctrl+Tab and Escape are the window's.
-        code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
+        // Reached by Tab, the text is not selected (a key would replace all of it).
+        code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_HASSETSEL);
         const bool tab = m && m->message == WM_KEYDOWN && m->wParam == VK_TAB &&
                          GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0;
         if (tab || (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN))
