@@ -9,8 +9,8 @@
 #include <string>
 
 #include "beispiel/beispieldaten.hpp"
-#include "ui/Unit1.hpp"
-#include "ui/anwendung.hpp"
+#include "ui/qt/Unit1.hpp"
+#include "ui/qt/anwendung.hpp"
 
 namespace fs = std::filesystem;
 

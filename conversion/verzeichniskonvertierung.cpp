@@ -167,7 +167,38 @@ std::string Plan::halt() const {
   return marke_hindernis;
 }
 
+namespace {
+
+// The name as a dictionary orders it: letters without regard to case, the umlauts and other
+// accented Latin letters with their base letter, "ß" as "ss". Other characters, and bytes that
+// are not UTF-8, stay as they are.
+std::string woerterbuch_schluessel(const std::string& name) {
+  // U+00C0 to U+00FF folded, '0' keeps the character; "ß" (U+00DF) becomes "ss".
+  static constexpr std::string_view latein =
+      "aaaaaaaceeeeiiii"   // À-Ï
+      "dnooooo0ouuuuy0s"   // Ð-ß
+      "aaaaaaaceeeeiiii"   // à-ï
+      "dnooooo0ouuuuy0y";  // ð-ÿ
+  std::string k;
+  k.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const auto d = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0u;
+    if (c == 0xC3 && d >= 0x80 && d <= 0xBF && latein[d - 0x80] != '0') {
+      k += d == 0x9F ? std::string_view("ss") : latein.substr(d - 0x80, 1);
+      ++i;
+    } else {
+      k += klein(static_cast<char>(c));
+    }
+  }
+  return k;
+}
+
+}  // namespace
+
 bool vor_im_namen(const std::string& a, const std::string& b) {
+  const std::string wa = woerterbuch_schluessel(a), wb = woerterbuch_schluessel(b);
+  if (wa != wb) return wa < wb;
   const std::string ka = klein(a), kb = klein(b);
   return ka != kb ? ka < kb : a < b;
 }
@@ -387,24 +418,35 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
 Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
                                          const Befehl_Optionen& optionen,
                                          const Eintrag_Meldung& gemeldet) {
+  Befehl_Schritte eigene;
+  Befehl_Schritte& schritte = optionen.schritte != nullptr ? *optionen.schritte : eigene;
   Befehl_Ergebnis b;
   Konvertierungslauf lauf(k, pfad);
   if (optionen.ohne_sicherung || !optionen.sicherung.empty()) lauf.ohne_standardordner();
   const Plan& plan = lauf.planen(optionen.format);
+  schritte.geplant(plan);
   if (!optionen.ohne_sicherung && !optionen.sicherung.empty())
     lauf.originale_sichern(optionen.sicherung);
   for (const auto& geplant : plan.eintraege) {
-    b.eintraege.push_back(lauf.datei(geplant));
+    b.eintraege.push_back(schritte.datei(lauf, geplant));
     b.originale = lauf.originale();
     if (gemeldet) gemeldet(b.eintraege.back());
   }
   b.originale = lauf.originale();
   if (lauf.alles_neu()) {
-    version_anlegen(k.fs, pfad);
+    schritte.marke(k.fs, pfad);
     b.version_geschrieben = true;
   }
   return b;
 }
+
+void Befehl_Schritte::geplant(const Plan&) {}
+
+Eintrag_Ergebnis Befehl_Schritte::datei(Konvertierungslauf& lauf, const Eintrag_Ergebnis& geplant) {
+  return lauf.datei(geplant);
+}
+
+void Befehl_Schritte::marke(Dateisystem& fs, const std::string& pfad) { version_anlegen(fs, pfad); }
 
 std::string unveraendert_grund(const Eintrag_Ergebnis& e, const Altsatz_Layout* format) {
   switch (e.befund) {

@@ -76,7 +76,9 @@ Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* form
             bool mit_originalen = true);
 Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format);
 
-// The order of names everywhere: by name without regard to case, then by bytes.
+// The order of names everywhere, a dictionary's: without regard to case, "Ä" with "A" (and the
+// other accented Latin letters with their base letter), "ß" as "ss"; names equal so come
+// unaccented first, then by bytes.
 bool vor_im_namen(const std::string& a, const std::string& b);
 
 // The names a file list shows: data files (not directories), neither hidden nor system files;
@@ -144,10 +146,24 @@ class Konvertierungslauf {
   std::string originale_;
 };
 
+// The steps of the command a front end may take over, called in the command's order; each
+// default does the step itself.
+class Befehl_Schritte {
+ public:
+  virtual ~Befehl_Schritte() = default;
+  // The lock is held, the journal settled and the plan made; no file is changed yet.
+  virtual void geplant(const Plan& plan);
+  // One entry of the plan, in the plan's order: lauf.datei(geplant).
+  virtual Eintrag_Ergebnis datei(Konvertierungslauf& lauf, const Eintrag_Ergebnis& geplant);
+  // "Version.ver" once nothing old is left, while the lock is still held: version_anlegen.
+  virtual void marke(Dateisystem& fs, const std::string& pfad);
+};
+
 struct Befehl_Optionen {
   const Altsatz_Layout* format = nullptr;  // nullptr: each file in the format it clearly has
   std::string sicherung;  // a directory that receives a copy of every original, or empty
   bool ohne_sicherung = false;  // no copies of the originals at all
+  Befehl_Schritte* schritte = nullptr;  // nullptr: the command's own
 };
 
 struct Befehl_Ergebnis {

@@ -13,11 +13,12 @@
 #include <set>
 
 #include "beispiel/beispieldaten.hpp"
+#include "conversion/zahlwort.hpp"
 #include "conversion/datennamen.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
-#include "ui/Unit1.hpp"
-#include "ui/anwendung.hpp"
+#include "ui/qt/Unit1.hpp"
+#include "ui/qt/anwendung.hpp"
 #include "ui/gemeinsam/texte.hpp"
 
 using namespace testhilfe;
@@ -448,7 +449,7 @@ TEST_F(Fenster, FortschrittWaehrendDesLaufs) {
   ASSERT_EQ(a.boxen().size(), 2u);
   EXPECT_TRUE(a.boxen()[1].text.startsWith(
       QStringLiteral("2 Dateien konvertiert und geprüft (%1 Sätze).")
-          .arg(QString::fromStdString(gruppiert(saetze + 10)))));
+          .arg(QString::fromStdString(konv::zahl_text(saetze + 10)))));
 }
 
 TEST_F(Fenster, SchliessenWartetAufDenLauf) {

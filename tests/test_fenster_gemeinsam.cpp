@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
@@ -14,6 +15,7 @@
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
+#include "conversion/zahlwort.hpp"
 #include "ui/gemeinsam/formular.hpp"
 #include "ui/gemeinsam/gestaltung.hpp"
 #include "ui/gemeinsam/platzierung.hpp"
@@ -47,6 +49,10 @@ class Testform final : public fenster::Formular {
   void informieren(const std::string& text) override {
     boxen.push_back(text);
     protokoll.push_back("box");
+  }
+  void fehler_zeigen(const std::string& text) override {
+    boxen.push_back(text);
+    protokoll.push_back("fehler");
   }
   bool fragen(const std::string& text) override {
     EXPECT_EQ(text, fenster::frage);
@@ -231,6 +237,54 @@ TEST(Texte, Zusammenfassung) {
             "0 Dateien konvertiert und geprüft (0 Sätze).");
 }
 
+// After 80 files left alone the box stays short enough for 800x600: ten of them and the rest
+// counted, the marker's line and OK below; figures with their digits grouped.
+TEST(Texte, ZusammenfassungPasstAufDenBildschirm) {
+  std::vector<konv::Eintrag_Ergebnis> ergebnisse;
+  konv::Eintrag_Ergebnis k;
+  k.name = "gross.ltr";
+  k.befund = konv::Befund::konvertieren;
+  k.saetze = 300100;
+  ergebnisse.push_back(k);
+  for (int i = 0; i < 80; ++i) {
+    konv::Eintrag_Ergebnis e;
+    e.name = std::to_string(100 + i);
+    e.name.insert(0, 1, 'f');
+    e.name += ".ltr";
+    e.befund = konv::Befund::bereits_neu;
+    ergebnisse.push_back(e);
+  }
+  const std::string text = fenster::zusammenfassung(ergebnisse, konv::Satz_1_01, false, true);
+  std::vector<std::string> zeilen;
+  std::istringstream strom(text);
+  for (std::string z; std::getline(strom, z);) zeilen.push_back(z);
+  ASSERT_EQ(zeilen.size(), 18u) << text;
+  EXPECT_EQ(zeilen[0], "1 Datei konvertiert und geprüft (300.100 Sätze).");
+  EXPECT_EQ(zeilen[2], "Nicht verändert:");
+  EXPECT_EQ(zeilen[3], "f100.ltr (bereits im Format der Version 4.xx)");
+  EXPECT_EQ(zeilen[12], "f109.ltr (bereits im Format der Version 4.xx)");
+  EXPECT_EQ(zeilen[13], "und 70 weitere.");
+  EXPECT_TRUE(zeilen[15].starts_with("\"Version.ver\" wurde nicht geschrieben")) << zeilen[15];
+  EXPECT_EQ(zeilen[17], "Das Fenster wird nach der Konvertierung geschlossen.");
+
+  // Exactly ten: all named, no count.
+  ergebnisse.resize(11);
+  EXPECT_EQ(fenster::zusammenfassung(ergebnisse, konv::Satz_1_01, false).find("weitere"),
+            std::string::npos);
+}
+
+TEST(Texte, ZahlenGruppiert) {
+  const std::pair<std::uint64_t, const char*> zahlen[] = {
+      {0, "0"}, {999, "999"}, {1000, "1.000"}, {300100, "300.100"},
+      {18446744073709551615u, "18.446.744.073.709.551.615"}};
+  for (const auto& [n, text] : zahlen) EXPECT_EQ(konv::zahl_text(n), text);
+  const std::pair<std::uint64_t, const char*> groessen[] = {
+      {0, "0 B"},           {499, "499 B"},         {28 * 1024, "28 KB"},
+      {512 * 1024, "0,5 MB"}, {1048575, "1 MB"},   {1288490189, "1,2 GB"},
+      {2000ull << 30, "2.000 GB"}};
+  for (const auto& [n, text] : groessen) EXPECT_EQ(konv::groesse_text(n), text) << n;
+}
+
 TEST_F(Befehl, FormCreatePlatziertNachAussenmass) {
   Testform f;
   f.FormCreate(&f);
@@ -292,7 +346,7 @@ TEST_F(Befehl, JaKonvertiertInNamensfolgeMitFortschritt) {
       << "the question is answered before the work begins, the summary after it ends";
   ASSERT_EQ(f.boxen.size(), 1u);
   EXPECT_TRUE(f.boxen[0].starts_with("2 Dateien konvertiert und geprüft (" +
-                                     gruppiert(gross + 3) + " Sätze)."))
+                                     konv::zahl_text(gross + 3) + " Sätze)."))
       << f.boxen[0];
   EXPECT_NE(f.boxen[0].find("c.ltr (nicht im Format"), std::string::npos) << f.boxen[0];
   EXPECT_FALSE(vorhanden(tv.datei("Version.ver"))) << "c.ltr is still old";

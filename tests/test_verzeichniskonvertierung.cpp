@@ -396,6 +396,32 @@ TEST(Verzeichniskonvertierung, NamensfolgeUndJedeDateiEinmal) {
   EXPECT_EQ(lesen(tv.datei(bak_name)), b) << "the backup holds the file converted last";
 }
 
+// A dictionary's order: without regard to case, "Ä" with "A", "ß" as "ss"; equal so, the
+// unaccented name first.
+TEST(Verzeichniskonvertierung, NamenInDerFolgeEinesWoerterbuchs) {
+  const std::vector<std::string> folge{
+      "Abend.ltr", "Ärger.ltr", "Arm.ltr", "Éclair.ltr", "Eis.ltr",  "Masse.ltr", "maße.ltr",
+      "Mast.ltr",  "Oel.ltr",   "Öl.ltr",  "olive.ltr",  "Zulu.ltr", "zulu.ltr",  "\xC4.ltr"};
+  for (std::size_t i = 0; i < folge.size(); ++i)
+    for (std::size_t j = 0; j < folge.size(); ++j)
+      EXPECT_EQ(vor_im_namen(folge[i], folge[j]), i < j) << folge[i] << " / " << folge[j];
+
+  // The batch and the list take it.
+  Testverzeichnis tv;
+  for (const char* n : {"Zulu.ltr", "Ä.ltr", "ab.ltr", "Straße.ltr", "Strasse2.ltr"})
+    schreiben(tv.datei(n), beispiel::altdatei(Satz_1_01, 1, 1));
+  const std::vector<std::string> erwartet{"Ä.ltr", "ab.ltr", "Straße.ltr", "Strasse2.ltr",
+                                          "Zulu.ltr"};
+  EXPECT_EQ(listen_namen(system_dateisystem(), tv.pfad()), erwartet);
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  Konvert_Beobachter beobachter;
+  std::vector<std::string> gemeldet;
+  verzeichnis_konvertieren({system_dateisystem(), bild, memo, beobachter}, tv.pfad(), Satz_1_01,
+                           [&](const Eintrag_Ergebnis& e) { gemeldet.push_back(e.name); });
+  EXPECT_EQ(gemeldet, erwartet);
+}
+
 // Entries the command leaves alone, named, and what that means for the marker.
 TEST(Verzeichniskonvertierung, WasUnveraendertBleibt) {
   {

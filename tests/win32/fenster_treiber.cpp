@@ -142,6 +142,35 @@ void kette() {
   pruefen(gleich, "one focus chain in the layout's order: " + gesehen);
 }
 
+// Escape in the help text leaves the page and the text as they are; Shift+Tab leaves it; back
+// to the first page.
+void hilfe() {
+  HWND reiter = steuerelement(Element::PageControl1), memo = steuerelement(Element::Memo1);
+  HWND seite = steuerelement(Element::TabSheet2);
+  pruefen(tab_bis(reiter), "Tab reaches the page control");
+  taste(VK_RIGHT);
+  pruefen(tab_bis(memo), "Tab reaches the help text");
+  taste(VK_ESCAPE, 0x1B);
+  pruefen(IsWindow(seite) && IsWindowVisible(seite) && IsWindow(memo) && IsWindowVisible(memo),
+          "Escape in the help text keeps its page");
+  pruefen(fokus() == memo, "the focus stays in the help text after Escape");
+  // Shift+Tab as the keyboard gives it.
+  SetForegroundWindow(hauptfenster);
+  INPUT e[4] = {};
+  for (auto& i : e) i.type = INPUT_KEYBOARD;
+  e[0].ki.wVk = VK_SHIFT;
+  e[1].ki.wVk = VK_TAB;
+  e[2].ki.wVk = VK_TAB;
+  e[2].ki.dwFlags = KEYEVENTF_KEYUP;
+  e[3].ki.wVk = VK_SHIFT;
+  e[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(4, e, sizeof(INPUT));
+  warten_bis([&] { return fokus() != memo; }, 3000);
+  pruefen(fokus() == reiter, "Shift+Tab leaves the help text: " + name_von(fokus()));
+  taste(VK_LEFT);
+  pruefen(IsWindowVisible(steuerelement(Element::FileListBox1)) != FALSE, "back on the first page");
+}
+
 void waehlen() {
   HWND liste = steuerelement(Element::FileListBox1);
   pruefen(!aktiv(Element::Button1), "Konvertieren disabled before a selection");
@@ -248,6 +277,8 @@ int wmain(int argc, wchar_t** argv) {
     leistenfarbe(true);
   } else if (schritt == L"stil")
     leistenfarbe(false);
+  else if (schritt == L"hilfe")
+    hilfe();
   else if (schritt == L"waehlen")
     waehlen();
   else if (schritt == L"konvertieren")
@@ -255,7 +286,7 @@ int wmain(int argc, wchar_t** argv) {
   else if (schritt == L"beenden")
     beenden();
   else {
-    std::printf("usage: fenster_treiber kette|stil|waehlen|konvertieren|beenden\n");
+    std::printf("usage: fenster_treiber kette|stil|hilfe|waehlen|konvertieren|beenden\n");
     return 64;
   }
   std::fflush(stdout);

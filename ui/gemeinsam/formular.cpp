@@ -51,27 +51,47 @@ class Formular::Beobachter final : public konv::Konvert_Beobachter {
   Formular& f_;
 };
 
-// Holds the run (the lock and the settled journal) for a batch or a file conversion called
-// on its own; inside Button1Click the command's run serves.
-class Formular::Laufhalter {
+// The command's steps, each through the form's operation of that name.
+class Formular::Schritte final : public konv::Befehl_Schritte {
  public:
-  explicit Laufhalter(Formular& f) : f_(f), eigen_(!f.lauf_) {
-    if (eigen_) f_.lauf_ = std::make_unique<konv::Konvertierungslauf>(f_.kontext_, Pfad);
+  explicit Schritte(Formular& f) : f_(f) {}
+
+  void geplant(const konv::Plan& plan) override {
+    f_.stand_ = {};
+    f_.saetze_gesamt_ = f_.saetze_vorher_ = 0;
+    for (const auto& e : plan.eintraege) {
+      if (e.befund != konv::Befund::konvertieren) continue;
+      ++f_.stand_.dateien;
+      f_.saetze_gesamt_ += e.saetze;
+    }
+    f_.arbeit_ = true;
+    // Both buttons shown disabled while it runs; a close still comes through.
+    f_.aktivieren(Element::Button1, false);
+    f_.aktivieren(Element::Button2, false);
+    f_.arbeit_beginnt();
   }
-  ~Laufhalter() {
-    if (eigen_) f_.lauf_.reset();
+  konv::Eintrag_Ergebnis datei(konv::Konvertierungslauf& lauf,
+                               const konv::Eintrag_Ergebnis& e) override {
+    Dateiname =
+        e.name.substr(0, e.name.size() - std::min(e.name.size(), konv::daten_endung.size()));
+    f_.lauf_ = &lauf;
+    f_.aktuell_ = &e;
+    if (f_.format_ == &konv::Satz_1_00)
+      f_.konvert1_00_3_00();
+    else
+      f_.konvert3_00();
+    return f_.ergebnisse_.back();
   }
-  Laufhalter(const Laufhalter&) = delete;
-  Laufhalter& operator=(const Laufhalter&) = delete;
+  void marke(konv::Dateisystem&, const std::string&) override { f_.version_anlegen(&f_); }
 
  private:
   Formular& f_;
-  bool eigen_;
 };
 
 Formular::Formular(konv::Dateisystem& fs)
     : fs_(fs),
       beobachter_(std::make_unique<Beobachter>(*this)),
+      schritte_(std::make_unique<Schritte>(*this)),
       kontext_{fs_, bild_, memo2_, *beobachter_} {}
 
 Formular::~Formular() = default;
@@ -92,11 +112,24 @@ void Formular::version_anlegen(Absender Sender) {
 void Formular::version_speichern(Absender) { konv::version_speichern(fs_, Pfad, true); }
 
 void Formular::datei(const konv::Altsatz_Layout& format) {
-  Laufhalter halter(*this);
+  // Called on its own: a run (the lock and the settled journal) of its own.
+  std::unique_ptr<konv::Konvertierungslauf> eigener;
+  if (lauf_ == nullptr) {
+    eigener = std::make_unique<konv::Konvertierungslauf>(kontext_, Pfad);
+    lauf_ = eigener.get();
+  }
+  struct Ende {
+    Formular& f;
+    bool eigen;
+    ~Ende() {
+      if (eigen) f.lauf_ = nullptr;
+      f.aktuell_ = nullptr;
+    }
+  } ende{*this, eigener != nullptr};
   const konv::Eintrag_Ergebnis* e = aktuell_;
   std::optional<konv::Plan> plan;
   if (e == nullptr) {
-    // Called on its own: the entry of that name as the batch would plan it.
+    // The entry of that name as the command would plan it.
     plan = lauf_->planen(format);
     for (const auto& geplant : plan->eintraege)
       if (konv::klein(geplant.name) == konv::klein(Dateiname + std::string(konv::daten_endung)))
@@ -111,42 +144,34 @@ void Formular::datei(const konv::Altsatz_Layout& format) {
 void Formular::konvert3_00() { datei(konv::Satz_1_01); }
 void Formular::konvert1_00_3_00() { datei(konv::Satz_1_00); }
 
-template <class F>
-void Formular::batch(const konv::Altsatz_Layout& format, F konvert) {
-  Laufhalter halter(*this);
+void Formular::befehl(const konv::Altsatz_Layout& format) {
   format_ = &format;
-  const konv::Plan& plan = lauf_->planen(format);
-  stand_ = {};
-  saetze_gesamt_ = saetze_vorher_ = 0;
-  for (const auto& e : plan.eintraege) {
-    if (e.befund != konv::Befund::konvertieren) continue;
-    ++stand_.dateien;
-    saetze_gesamt_ += e.saetze;
-  }
-  struct Zuruecksetzen {
-    const konv::Eintrag_Ergebnis*& zeiger;
-    ~Zuruecksetzen() { zeiger = nullptr; }
-  } zuruecksetzen{aktuell_};
-  for (const auto& e : plan.eintraege) {
-    Dateiname =
-        e.name.substr(0, e.name.size() - std::min(e.name.size(), konv::daten_endung.size()));
-    aktuell_ = &e;
-    konvert();
-  }
+  ergebnisse_.clear();
+  marke_ = false;
+  struct Ende {
+    Formular& f;
+    ~Ende() {
+      f.lauf_ = nullptr;
+      if (!f.arbeit_) return;
+      f.arbeit_ = false;
+      f.aktivieren(Element::Button2, true);
+      f.arbeit_endet();
+    }
+  } ende{*this};
+  konv::Befehl_Optionen optionen;
+  optionen.format = &format;
+  optionen.schritte = schritte_.get();
+  marke_ = konv::verzeichnis_konvertieren(kontext_, Pfad, optionen).version_geschrieben;
 }
 
-void Formular::Dir_konvert_3_0_lesen() {
-  batch(konv::Satz_1_01, [this] { konvert3_00(); });
-}
-void Formular::Dir_konvert_1_0_lesen() {
-  batch(konv::Satz_1_00, [this] { konvert1_00_3_00(); });
-}
+void Formular::Dir_konvert_3_0_lesen() { befehl(konv::Satz_1_01); }
+void Formular::Dir_konvert_1_0_lesen() { befehl(konv::Satz_1_00); }
 
 void Formular::Button2Click(Absender) { schliessen(); }
 
 void Formular::FileListBox1Click(Absender) { aktivieren(Element::Button1, true); }
 
-void Formular::Button1Click(Absender Sender) {
+void Formular::Button1Click(Absender) {
   if (!ist_markiert(Element::RadioButton1) && !ist_markiert(Element::RadioButton2)) {
     informieren(std::string(version_hinweis));
     return;
@@ -156,29 +181,28 @@ void Formular::Button1Click(Absender Sender) {
     return;
   }
   if (!fragen(frage)) return;
+  if (ist_markiert(Element::RadioButton1)) Dir_konvert_3_0_lesen();
+  if (ist_markiert(Element::RadioButton2)) Dir_konvert_1_0_lesen();
+  informieren(zusammenfassung(ergebnisse_, *format_, marke_, schliessen_danach_));
+}
 
-  ergebnisse_.clear();
-  bool fertig = false;
-  {
-    // The lock and the journal first: a file put back is told before the work begins.
-    lauf_ = std::make_unique<konv::Konvertierungslauf>(kontext_, Pfad);
-    struct Ende {
-      Formular& f;
-      ~Ende() {
-        f.lauf_.reset();
-        f.arbeit_ = false;
-        f.arbeit_endet();
-      }
-    } ende{*this};
-    arbeit_ = true;
-    arbeit_beginnt();
-    if (ist_markiert(Element::RadioButton1)) Dir_konvert_3_0_lesen();
-    if (ist_markiert(Element::RadioButton2)) Dir_konvert_1_0_lesen();
-    // The marker while the lock is still held.
-    fertig = lauf_->alles_neu();
-    if (fertig) version_anlegen(Sender);
+void Formular::FormCloseQuery(Absender, bool& CanClose) {
+  CanClose = !arbeit_;
+  if (arbeit_) schliessen_danach_ = true;
+}
+
+void Formular::ausfuehren(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    fehler_zeigen(fehlertext(e));
+  } catch (...) {
+    fehler_zeigen(fehlertext());
   }
-  informieren(zusammenfassung(ergebnisse_, *format_, fertig));
+  if (schliessen_danach_ && !arbeit_) {
+    schliessen_danach_ = false;
+    schliessen();
+  }
 }
 
 void Formular::platzieren() {

@@ -1,9 +1,11 @@
-// The main window without its toolkit: the operations and event handlers of TForm1 and the
-// conversion command's flow. A toolkit's TForm1 derives from Formular, builds its controls from
-// the layout table and implements Oberflaeche; it holds no text, place or rule of its own.
+// The main window without its toolkit: the operations and event handlers of TForm1, which run
+// the core's directory command through its steps (konv::Befehl_Schritte). A toolkit's TForm1
+// derives from Formular, builds its controls from the layout table and implements Oberflaeche;
+// it holds no text, place or rule of its own.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +48,8 @@ class Oberflaeche {
 
   // An information box ("Informationen", "OK").
   virtual void informieren(const std::string& text) = 0;
+  // The error box (critical, the application's title, "OK").
+  virtual void fehler_zeigen(const std::string& text) = 0;
   // The question ("Informationen", "&Ja" the default, "&Nein"); true on "&Ja". The box is gone
   // from the screen when this returns.
   virtual bool fragen(const std::string& text) = 0;
@@ -88,19 +92,27 @@ class Formular : public Oberflaeche {
   // The file of Dateiname handed over by the batch (or, alone, Pfad + Dateiname + ".ltr").
   void konvert3_00();
   void konvert1_00_3_00();
-  // Every data file of Pfad, in name order, each through the file conversion above.
+  // The directory's conversion command on Pfad in that old format: every data file in name
+  // order through the file conversion above, then the marker above once nothing old is left.
   void Dir_konvert_1_0_lesen();
   void Dir_konvert_3_0_lesen();
   void Button2Click(Absender Sender);
   void Button1Click(Absender Sender);
   void FormCreate(Absender Sender);
   void FileListBox1Click(Absender Sender);
+  // The window is asked to close. During a run CanClose is false and the window closes once
+  // the event handler that runs the command has returned.
+  void FormCloseQuery(Absender Sender, bool& CanClose);
+
+  // Runs an event handler for the toolkit: a failure that leaves it is shown in the error box;
+  // a close that waited for the run follows.
+  void ausfuehren(const std::function<void()>& handler);
 
   // What the files of the last command became, entry by entry.
   [[nodiscard]] const std::vector<konv::Eintrag_Ergebnis>& ergebnisse() const {
     return ergebnisse_;
   }
-  // A command is running; closing the window asks it to stop at the next record.
+  // A command is running; a close waits for its end.
   [[nodiscard]] bool laeuft() const { return arbeit_; }
 
  protected:
@@ -110,9 +122,8 @@ class Formular : public Oberflaeche {
 
  private:
   class Beobachter;
-  class Laufhalter;
-  template <class F>
-  void batch(const konv::Altsatz_Layout& format, F konvert);
+  class Schritte;
+  void befehl(const konv::Altsatz_Layout& format);
   void datei(const konv::Altsatz_Layout& format);
   void fortschritt_melden(std::uint64_t satz_im_lauf);
 
@@ -120,12 +131,15 @@ class Formular : public Oberflaeche {
   konv::Satz_3_00_Bild bild_;  // one record image for the program's run
   konv::Speicher_Memo memo2_;  // Memo2's text; the control gets it after each file
   std::unique_ptr<Beobachter> beobachter_;
+  std::unique_ptr<Schritte> schritte_;
   konv::Konvert_Kontext kontext_;
-  std::unique_ptr<konv::Konvertierungslauf> lauf_;
+  konv::Konvertierungslauf* lauf_ = nullptr;         // the command's, while it runs
   const konv::Eintrag_Ergebnis* aktuell_ = nullptr;  // handed to the file conversion
   const konv::Altsatz_Layout* format_ = &konv::Satz_1_01;
   std::vector<konv::Eintrag_Ergebnis> ergebnisse_;
   bool arbeit_ = false;
+  bool marke_ = false;             // the last command wrote "Version.ver"
+  bool schliessen_danach_ = false;  // closed during a run
   Fortschritt stand_;
   std::uint64_t saetze_gesamt_ = 0, saetze_vorher_ = 0;
 };

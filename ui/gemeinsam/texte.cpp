@@ -56,24 +56,32 @@ std::string fehlertext(const std::exception& e) {
 std::string fehlertext() { return {}; }
 
 std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
-                            const konv::Altsatz_Layout& format, bool version_geschrieben) {
-  std::uint64_t dateien = 0, saetze = 0;
+                            const konv::Altsatz_Layout& format, bool version_geschrieben,
+                            bool schliesst) {
+  std::uint64_t dateien = 0, saetze = 0, weitere = 0;
   std::string unveraendert;
+  std::size_t zeilen = 0;
   for (const auto& e : ergebnisse) {
     if (e.befund == konv::Befund::konvertieren) {
       ++dateien;
       saetze += e.saetze;
-    } else {
+    } else if (zeilen < unveraendert_zeilen) {
       unveraendert += '\n' + e.name + " (" + konv::unveraendert_grund(e, &format) + ")";
+      ++zeilen;
+    } else {
+      ++weitere;
     }
   }
-  std::string text = konv::anzahl(dateien, "Datei", "Dateien") + " konvertiert und geprüft (" +
-                     konv::saetze(saetze) + ").";
+  if (weitere > 0) unveraendert += "\nund " + konv::zahl_text(weitere) + " weitere.";
+  std::string text = konv::zahl_text(dateien) + (dateien == 1 ? " Datei" : " Dateien") +
+                     " konvertiert und geprüft (" + konv::zahl_text(saetze) +
+                     (saetze == 1 ? " Satz" : " Sätze") + ").";
   if (!unveraendert.empty()) text += "\n\nNicht verändert:" + unveraendert;
   if (!version_geschrieben && !ergebnisse.empty())
     text += "\n\n\"" + std::string(konv::version_name) +
             "\" wurde nicht geschrieben, da nicht alle Dateien im Format der Version 4.xx "
             "vorliegen.";
+  if (schliesst) text += "\n\n" + std::string(schliessen_danach);
   return text;
 }
 

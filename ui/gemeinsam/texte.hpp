@@ -41,9 +41,14 @@ std::string mit_punkt(std::string meldung);
 std::string fehlertext(const std::exception& e);
 std::string fehlertext();  // a failure of no known kind
 
-// The box after a run: "N Dateien konvertiert und geprüft (M Sätze)." and every entry left
-// alone with its reason.
+// The box after a run: "N Dateien konvertiert und geprüft (M Sätze).", the first entries left
+// alone with their reasons and how many more there are, whether "Version.ver" was written, and
+// a line when a close waited for the run. Short enough for a screen of 800x600.
+inline constexpr std::size_t unveraendert_zeilen = 10;
+inline constexpr std::string_view schliessen_danach =
+    "Das Fenster wird nach der Konvertierung geschlossen.";
 std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
-                            const konv::Altsatz_Layout& format, bool version_geschrieben);
+                            const konv::Altsatz_Layout& format, bool version_geschrieben,
+                            bool schliesst = false);
 
 }  // namespace fenster

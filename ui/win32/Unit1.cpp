@@ -64,6 +64,7 @@ void TForm1::erzeugen() {
   k.lpszClassName = win32::fensterklasse;
   RegisterClassExW(&k);
   k.lpfnWndProc = behaelterprozedur;
+  k.style = CS_HREDRAW | CS_VREDRAW;  // bevels and frames are drawn from the whole size
   k.hIcon = k.hIconSm = nullptr;
   k.lpszClassName = behaelterklasse;
   RegisterClassExW(&k);
@@ -467,12 +468,11 @@ void TForm1::gruppe_zeichnen(HWND w, HDC dc) {
 void TForm1::befehl(int id, int code) {
   if (id == win32::kennung(Element::Button1) && code == BN_CLICKED) {
     if (IsWindowEnabled(h(Element::Button1)))
-      behandeln([this] { Button1Click(h(Element::Button1)); });
-    if (schliessen_danach_) DestroyWindow(fenster());
+      ausfuehren([this] { Button1Click(h(Element::Button1)); });
   } else if (id == win32::kennung(Element::Button2) && code == BN_CLICKED) {
-    behandeln([this] { Button2Click(h(Element::Button2)); });
+    ausfuehren([this] { Button2Click(h(Element::Button2)); });
   } else if (id == win32::kennung(Element::FileListBox1) && code == LBN_SELCHANGE) {
-    behandeln([this] { FileListBox1Click(h(Element::FileListBox1)); });
+    ausfuehren([this] { FileListBox1Click(h(Element::FileListBox1)); });
   } else if (code == BN_CLICKED) {
     for (Element e : {Element::RadioButton1, Element::RadioButton2})
       if (id == win32::kennung(e)) markieren(e);
@@ -561,13 +561,12 @@ LRESULT TForm1::nachricht(UINT n, WPARAM wp, LPARAM lp) {
       RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
       return 0;
     }
-    case WM_CLOSE:
-      if (laeuft()) {  // the run is finished first; the window goes after it
-        schliessen_danach_ = true;
-        return 0;
-      }
-      DestroyWindow(w);
+    case WM_CLOSE: {
+      bool CanClose = true;
+      FormCloseQuery(this, CanClose);
+      if (CanClose) DestroyWindow(w);
       return 0;
+    }
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -596,6 +595,10 @@ LRESULT TForm1::behaelter(HWND w, UINT n, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
       return SendMessageW(fenster(), n, wp, lp);
+    case WM_CLOSE:
+      // Escape in an edit, Ctrl+W, Alt+F4 on a child: the window's close rule, never the
+      // container alone.
+      return SendMessageW(fenster(), WM_CLOSE, 0, 0);
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
@@ -634,9 +637,15 @@ LRESULT TForm1::unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp) {
       if (art == Art::knopf && GetFocus() == w)  // Return presses the focused button
         code = (code & ~static_cast<LRESULT>(DLGC_UNDEFPUSHBUTTON)) | DLGC_DEFPUSHBUTTON;
       if (art == Art::optionsfeld) code |= DLGC_WANTARROWS;
-      if (art == Art::memo && m && m->message == WM_KEYDOWN && m->wParam == VK_TAB &&
-          GetKeyState(VK_SHIFT) >= 0)
-        code |= DLGC_WANTMESSAGE;  // Tab types a tab; Shift+Tab leaves
+      if (art == Art::memo) {
+        // Tab types a tab and Return a line; Shift+Tab, Ctrl+Tab and Escape are the window's.
+        // Reached by Tab, the text is not selected (a key would replace all of it).
+        code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_HASSETSEL);
+        const bool tab = m && m->message == WM_KEYDOWN && m->wParam == VK_TAB &&
+                         GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0;
+        if (tab || (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN))
+          code |= DLGC_WANTMESSAGE;
+      }
       return code;
     }
     case WM_SETFOCUS:
@@ -644,7 +653,20 @@ LRESULT TForm1::unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp) {
       if (art == Art::knopf)
         SendMessageW(w, BM_SETSTYLE, n == WM_SETFOCUS ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
       break;
+    case WM_CHAR:
+      // A multi-line edit closes its parent on Escape; the tab is typed on the key itself.
+      if (art == Art::memo && (wp == VK_ESCAPE || wp == VK_TAB)) return 0;
+      break;
     case WM_KEYDOWN:
+      if (art == Art::memo && wp == VK_ESCAPE) return 0;
+      if (art == Art::memo && wp == VK_TAB) {
+        if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0) {
+          SetFocus(GetNextDlgTabItem(fenster(), w, GetKeyState(VK_SHIFT) < 0));
+        } else {
+          SendMessageW(w, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"\t"));
+        }
+        return 0;
+      }
       if (art == Art::optionsfeld &&
           (wp == VK_UP || wp == VK_DOWN || wp == VK_LEFT || wp == VK_RIGHT)) {
         for (Element o : fenster::kinder(gestaltung(e).eltern))
@@ -662,7 +684,7 @@ LRESULT TForm1::unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp) {
         const LRESULT treffer = SendMessageW(w, LB_ITEMFROMPOINT, 0, lp);
         if (HIWORD(treffer) == 0 &&
             SendMessageW(w, LB_GETCURSEL, 0, 0) == static_cast<LRESULT>(LOWORD(treffer)))
-          behandeln([this] { FileListBox1Click(h(Element::FileListBox1)); });
+          ausfuehren([this] { FileListBox1Click(h(Element::FileListBox1)); });
         return r;
       }
       break;

@@ -39,10 +39,7 @@ class TForm1 final : public fenster::Formular {
   void fortschritt(const fenster::Fortschritt& f) override;
   void arbeit_endet() override;
 
-  // Shows what escaped a handler in the error box; the window goes on.
-  template <class F>
-  void behandeln(F&& handler);
-  void fehler_zeigen(const std::string& text);
+  void fehler_zeigen(const std::string& text) override;
 
  private:
   static LRESULT CALLBACK fensterprozedur(HWND w, UINT n, WPARAM wp, LPARAM lp);
@@ -73,17 +70,5 @@ class TForm1 final : public fenster::Formular {
   UINT dpi_ = 96;
   HWND fokus_ = nullptr;  // given back when the window is activated again
   bool beschaeftigt_ = false;
-  bool schliessen_danach_ = false;
   double anteil_ = -1;  // of the run shown along the bottom of Panel1; negative: none
 };
-
-template <class F>
-void TForm1::behandeln(F&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    fehler_zeigen(fenster::fehlertext(e));
-  } catch (...) {
-    fehler_zeigen(fenster::fehlertext());
-  }
-}

@@ -51,7 +51,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int anzeige) {
   TForm1 form;  // built hidden
   Form1 = &form;
   form.erzeugen();
-  form.behandeln([&] { form.FormCreate(&form); });
+  form.ausfuehren([&] { form.FormCreate(&form); });
   ShowWindow(form.fenster(), anzeige);
   UpdateWindow(form.fenster());
 

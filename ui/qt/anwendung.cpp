@@ -1,4 +1,4 @@
-#include "ui/anwendung.hpp"
+#include "ui/qt/anwendung.hpp"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <QTranslator>
 #include <vector>
 
-#include "ui/Unit1.hpp"
+#include "ui/qt/Unit1.hpp"
 #include "ui/gemeinsam/texte.hpp"
 
 Anwendung::Anwendung(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -1,4 +1,4 @@
-#include "ui/Unit1.hpp"
+#include "ui/qt/Unit1.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,7 +9,7 @@
 #include <QTabBar>
 #include <QTimer>
 
-#include "ui/anwendung.hpp"
+#include "ui/qt/anwendung.hpp"
 #include "ui/gemeinsam/texte.hpp"
 
 TForm1* Form1 = nullptr;
@@ -124,11 +124,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   }
 
   connect(Button1, &QPushButton::clicked, this,
-          [this] { behandeln([this] { Button1Click(Button1); }); });
+          [this] { ausfuehren([this] { Button1Click(Button1); }); });
   connect(Button2, &QPushButton::clicked, this,
-          [this] { behandeln([this] { Button2Click(Button2); }); });
+          [this] { ausfuehren([this] { Button2Click(Button2); }); });
   // A new selection, by mouse or keys, and a click on the entry already selected.
-  auto gewaehlt = [this] { behandeln([this] { FileListBox1Click(FileListBox1); }); };
+  auto gewaehlt = [this] { ausfuehren([this] { FileListBox1Click(FileListBox1); }); };
   connect(FileListBox1, &QListWidget::itemSelectionChanged, this, gewaehlt);
   connect(FileListBox1, &QListWidget::itemClicked, this, gewaehlt);
   FileListBox1->installEventFilter(this);  // Space on the entry already selected
@@ -224,7 +224,7 @@ bool TForm1::eventFilter(QObject* o, QEvent* e) {
     const int taste = static_cast<QKeyEvent*>(e)->key();
     if (o == FileListBox1 && taste == Qt::Key_Space && FileListBox1->currentItem() &&
         FileListBox1->currentItem()->isSelected())
-      behandeln([this] { FileListBox1Click(FileListBox1); });
+      ausfuehren([this] { FileListBox1Click(FileListBox1); });
     if (k && (taste == Qt::Key_Return || taste == Qt::Key_Enter)) {
       if (k->isEnabled()) k->click();
       return true;
@@ -234,28 +234,16 @@ bool TForm1::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
-  if (laeuft()) {
-    // The run is finished first; the window closes when the command has returned.
-    schliessen_danach_ = true;
+  bool CanClose = true;
+  FormCloseQuery(this, CanClose);
+  if (!CanClose) {
     e->ignore();
     return;
   }
   QWidget::closeEvent(e);
 }
 
-void TForm1::behandeln(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    fehler_zeigen(this, fenster::fehlertext(e));
-  } catch (...) {
-    fehler_zeigen(this, fenster::fehlertext());
-  }
-  if (schliessen_danach_ && !laeuft()) {
-    schliessen_danach_ = false;
-    close();
-  }
-}
+void TForm1::fehler_zeigen(const std::string& text) { ::fehler_zeigen(this, text); }
 
 void TForm1::rahmen_abwarten() {
   auto* warten = new QTimer(this);

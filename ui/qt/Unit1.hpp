@@ -47,13 +47,12 @@ class TForm1 final : public QWidget, public fenster::Formular {
   [[nodiscard]] QWidget* element(fenster::Element e) const {
     return elemente_[static_cast<std::size_t>(e)];
   }
-  // Runs an event handler; a failure that escapes it is shown in the error box over the window.
-  void behandeln(const std::function<void()>& handler);
   // Places the window again from its outer size, once the window manager has framed it.
   void rahmen_abwarten();
 
   // Oberflaeche
   void informieren(const std::string& text) override;
+  void fehler_zeigen(const std::string& text) override;
   bool fragen(const std::string& text) override;
   [[nodiscard]] bool ist_markiert(fenster::Element e) const override;
   void markieren(fenster::Element e) override;
@@ -85,5 +84,4 @@ class TForm1 final : public QWidget, public fenster::Formular {
   std::array<QWidget*, fenster::element_anzahl> elemente_{};
   std::unique_ptr<Eingabesperre> sperre_;
   double anteil_ = 0;               // of the bar
-  bool schliessen_danach_ = false;  // closed during a run: close once it has stopped
 };

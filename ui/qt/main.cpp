@@ -1,6 +1,6 @@
 // Start: Pfad from the executable, Qt's German texts, the style, the window, the event loop.
-#include "ui/Unit1.hpp"
-#include "ui/anwendung.hpp"
+#include "ui/qt/Unit1.hpp"
+#include "ui/qt/anwendung.hpp"
 #include "ui/gemeinsam/texte.hpp"
 
 int main(int argc, char** argv) {
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   stil_aktivieren(app, qtext(fenster::stil_name));
   TForm1 form;  // built hidden
   Form1 = &form;
-  form.behandeln([&] { form.FormCreate(&form); });
+  form.ausfuehren([&] { form.FormCreate(&form); });
   form.show();
   form.rahmen_abwarten();
   return Anwendung::exec();
