@@ -24,28 +24,13 @@ using namespace testhilfe;
 
 namespace {
 
-struct Original {
-  std::string name;
-  Bytes inhalt;
-};
-
 // Every file is its original or its complete conversion, or its original is in the backup.
 // Returns how many are only in the backup.
 int wiederherstellbar(const Testverzeichnis& tv, const std::vector<Original>& orig,
                       const konv::Altsatz_Layout& format = konv::Satz_1_01) {
-  const std::string bak = tv.datei(std::string(konv::sicherung_name));
-  const Bytes sicherung = vorhanden(bak) ? lesen(bak) : Bytes{};
-  int nur_gesichert = 0;
-  for (const auto& o : orig) {
-    const std::string datei = tv.datei(o.name);
-    if (vorhanden(datei)) {
-      const Bytes jetzt = lesen(datei);
-      if (jetzt == o.inhalt || ist_konvertierung(jetzt, o.inhalt, format)) continue;
-    }
-    EXPECT_EQ(sicherung, o.inhalt) << o.name << " is not recoverable";
-    ++nur_gesichert;
-  }
-  return nur_gesichert;
+  std::vector<std::string> nur_gesichert;
+  EXPECT_TRUE(nichts_verloren(tv, orig, format, &nur_gesichert)) << "not recoverable";
+  return static_cast<int>(nur_gesichert.size());
 }
 
 }  // namespace
@@ -186,9 +171,7 @@ TEST(Abbruch, GetoetetVorJedemAenderndenAufruf) {
       };
       auto alle_konvertiert = [&](const Testverzeichnis& tv, const std::vector<Original>& o) {
         for (const auto& d : o)
-          EXPECT_EQ(orakel::abweichung(lesen(tv.datei(d.name)), d.inhalt, format->art),
-                    std::nullopt)
-              << d.name;
+          EXPECT_TRUE(ist_konvertierung(lesen(tv.datei(d.name)), d.inhalt, *format)) << d.name;
       };
 
       std::map<std::string, std::vector<int>> aufrufe;

@@ -20,6 +20,7 @@
 #include "tests/support/orakel.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
+#include "tests/support/vergleich.hpp"
 
 using namespace konv;
 using namespace testhilfe;
@@ -73,7 +74,7 @@ class Einzeldatei : public ::testing::Test {
 
   // The new file holds the complete conversion of the old content, judged by the oracle.
   static void ist_konvertierung(const Bytes& neu, const Bytes& alt, const Altsatz_Layout& format) {
-    EXPECT_EQ(orakel::abweichung(neu, alt, format.art), std::nullopt);
+    EXPECT_TRUE(testhilfe::ist_konvertierung(neu, alt, format));
   }
 
   Testverzeichnis tv;

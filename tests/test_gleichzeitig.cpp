@@ -10,9 +10,9 @@
 #include "conversion/datennamen.hpp"
 #include "conversion/versionsdatei.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
-#include "tests/support/orakel.hpp"
 #include "tests/support/prozess.hpp"
 #include "tests/support/testverzeichnis.hpp"
+#include "tests/support/vergleich.hpp"
 
 using namespace testhilfe;
 
@@ -20,11 +20,6 @@ namespace {
 
 const std::string belegt = "In diesem Verzeichnis läuft bereits eine Konvertierung.";
 constexpr int runden = 50;
-
-struct Original {
-  std::string name;
-  Bytes inhalt;
-};
 
 // Three files whose sizes change from round to round, from one record to some hundreds.
 std::vector<Original> dateien(int runde, const konv::Altsatz_Layout& format) {
@@ -54,8 +49,7 @@ void verweigert_oder_fertig(const Ergebnis& e, bool& verweigert) {
 void alle_konvertiert(const Testverzeichnis& tv, const std::vector<Original>& orig,
                       const konv::Altsatz_Layout& format) {
   for (const auto& o : orig)
-    EXPECT_EQ(orakel::abweichung(lesen(tv.datei(o.name)), o.inhalt, format.art), std::nullopt)
-        << o.name;
+    EXPECT_TRUE(ist_konvertierung(lesen(tv.datei(o.name)), o.inhalt, format)) << o.name;
   EXPECT_TRUE(vorhanden(tv.datei(std::string(konv::version_name))));
 }
 

@@ -13,9 +13,9 @@
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
-#include "tests/support/orakel.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
+#include "tests/support/vergleich.hpp"
 
 using namespace konv;
 using namespace testhilfe;
@@ -61,10 +61,6 @@ Bytes konvertiert(const Bytes& alt, const Altsatz_Layout& format = Satz_1_01) {
   Befehl b;
   EXPECT_EQ(b.ausfuehren(t.pfad(), optionen({}, true, &format)), std::nullopt);
   return lesen(t.datei("k.ltr"));
-}
-
-bool ist_konvertierung(const Bytes& neu, const Bytes& alt, const Altsatz_Layout& f = Satz_1_01) {
-  return !orakel::abweichung(neu, alt, f.art);
 }
 
 Bytes anfang(const Bytes& b, std::size_t n) {
@@ -132,7 +128,7 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
        },
        Ausgang::weiter,
        [&](const Testverzeichnis& t, const Befehl& c) {
-         EXPECT_TRUE(ist_konvertierung(lesen(t.datei("a.ltr")), a));
+         EXPECT_TRUE(ist_konvertierung(lesen(t.datei("a.ltr")), a, Satz_1_01));
          EXPECT_EQ(system_dateisystem().eintrag(t.datei("b.ltr")).art, Eintragsart::link);
          EXPECT_FALSE(c.ergebnis.version_geschrieben) << "a link is left: not complete";
          EXPECT_FALSE(vorhanden(t.datei(std::string(version_name))));
@@ -204,7 +200,7 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
        },
        Ausgang::wiederhergestellt,
        [&](const Testverzeichnis& t, const Befehl& c) {
-         EXPECT_TRUE(ist_konvertierung(lesen(t.datei("b\n\t.ltr")), b));
+         EXPECT_TRUE(ist_konvertierung(lesen(t.datei("b\n\t.ltr")), b, Satz_1_01));
          ASSERT_EQ(c.hoerer.hinweise.size(), 1u);
          EXPECT_NE(c.hoerer.hinweise[0].find("b\n\t.ltr"), std::string::npos);
        }},
@@ -288,7 +284,7 @@ TEST(Journal, Regel5_UnlesbareTeildateiWirdErsetzt) {
   EXPECT_TRUE(fs.ausgeloest());
   ASSERT_EQ(c.hoerer.hinweise.size(), 1u);
   EXPECT_EQ(c.hoerer.hinweise[0], wiederhergestellt_meldung("b.ltr", true));
-  EXPECT_TRUE(ist_konvertierung(lesen(t.datei("b.ltr")), b));
+  EXPECT_TRUE(ist_konvertierung(lesen(t.datei("b.ltr")), b, Satz_1_01));
 }
 
 // Rules 4 and 7: a backup changed after its check stays, and the command says so.

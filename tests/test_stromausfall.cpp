@@ -13,6 +13,7 @@
 #include "tests/support/lauf.hpp"
 #include "tests/support/orakel.hpp"
 #include "tests/support/speicher_dateisystem.hpp"
+#include "tests/support/vergleich.hpp"
 
 using namespace konv;
 using namespace testhilfe;
@@ -20,11 +21,6 @@ using namespace testhilfe;
 namespace {
 
 const std::string pfad = "/strom/";
-
-struct Original {
-  std::string name;
-  Bytes inhalt;
-};
 
 }  // namespace
 

@@ -27,11 +27,6 @@ const std::string bewacht =
     "\"Literatur.Bak\" enthält Daten, die nicht vollständig konvertiert vorliegen.";
 const std::string nur_in_bak = "Ihre Daten stehen vollständig in \"Literatur.Bak\"";
 
-struct Original {
-  std::string name;
-  Bytes inhalt;
-};
-
 std::vector<Original> originale(const Altsatz_Layout& format) {
   Bytes mit_rest = beispiel::altdatei(format, 4, 3);
   mit_rest.resize(mit_rest.size() + 17, 0x42);  // a trailing piece, which stays in the backup
@@ -42,8 +37,9 @@ std::vector<Original> originale(const Altsatz_Layout& format) {
 
 // Every file is its original or its complete conversion; else its whole original is in the
 // backup, and the message says so. The message is one of those the user is meant to see.
-void nichts_verloren(const Testverzeichnis& tv, const std::vector<Original>& orig,
-                     const Altsatz_Layout& format, const std::optional<std::string>& meldung) {
+void nichts_verloren_gemeldet(const Testverzeichnis& tv, const std::vector<Original>& orig,
+                              const Altsatz_Layout& format,
+                              const std::optional<std::string>& meldung) {
   if (meldung) {
     const bool bekannt =
         *meldung == "E/A-Fehler 103" || meldung->starts_with(bewacht) ||
@@ -56,20 +52,13 @@ void nichts_verloren(const Testverzeichnis& tv, const std::vector<Original>& ori
           meldung->find(nur_in_bak) != std::string::npos));
     EXPECT_TRUE(bekannt) << *meldung;
   }
-  const bool mit_sicherung = vorhanden(tv.datei(bak));
-  const Bytes sicherung = mit_sicherung ? lesen(tv.datei(bak)) : Bytes{};
-  for (const auto& o : orig) {
-    const std::string datei = tv.datei(o.name);
-    if (vorhanden(datei)) {
-      const Bytes jetzt = lesen(datei);
-      if (jetzt == o.inhalt || ist_konvertierung(jetzt, o.inhalt, format)) continue;
-    }
-    EXPECT_TRUE(mit_sicherung && sicherung == o.inhalt) << o.name << " is lost";
+  std::vector<std::string> nur_gesichert;
+  EXPECT_TRUE(nichts_verloren(tv, orig, format, &nur_gesichert));
+  for (const auto& name : nur_gesichert)
     EXPECT_TRUE(meldung &&
                 (meldung->find(nur_in_bak) != std::string::npos || meldung->starts_with(bewacht)))
-        << o.name << " is only in the backup, and the message does not say so: "
+        << name << " is only in the backup, and the message does not say so: "
         << meldung.value_or("(none)");
-  }
 }
 
 }  // namespace
@@ -142,11 +131,11 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
         Fehler_Dateisystem fs;
         fs.fehler_bei(k, art.code, art.fehlerart);
         const auto meldung = konvertieren(fs, tv.pfad(), *format);
-        nichts_verloren(tv, orig, *format, meldung);
+        nichts_verloren_gemeldet(tv, orig, *format, meldung);
 
         // A second run completes the rest, or stops with a message; it loses nothing.
         const auto zweite = konvertieren(system_dateisystem(), tv.pfad(), *format);
-        nichts_verloren(tv, orig, *format, zweite);
+        nichts_verloren_gemeldet(tv, orig, *format, zweite);
         if (!zweite) {
           for (const auto& o : orig)
             EXPECT_TRUE(ist_konvertierung(lesen(tv.datei(o.name)), o.inhalt, *format)) << o.name;

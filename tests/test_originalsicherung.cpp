@@ -1,0 +1,186 @@
+// The copies of the originals: the default folder, putting them back, a copy checked against the
+// medium, their space, and copies into a folder given, whole or not at all. The names say which
+// safety rule (conversion/journal.hpp) a test proves.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "beispiel/beispieldaten.hpp"
+#include "conversion/datennamen.hpp"
+#include "conversion/originalsicherung.hpp"
+#include "conversion/verzeichniskonvertierung.hpp"
+#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/lauf.hpp"
+#include "tests/support/plattform.hpp"
+#include "tests/support/testverzeichnis.hpp"
+
+using namespace konv;
+using namespace testhilfe;
+
+namespace {
+
+const std::string bak(sicherung_name);
+
+std::vector<std::string> ordner_in(const Testverzeichnis& t) {
+  return originale_ordner(system_dateisystem(), t.pfad());
+}
+
+}  // namespace
+
+// Rule 2: every original in a new folder, byte for byte, bytes after the last record too; the
+// copies counted; none for a command that converts nothing; never an existing folder.
+TEST(Journal, Regel2_OriginaleImNeuenOrdner) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  Bytes c = beispiel::altdatei(Satz_1_01, 2, 3);
+  c.resize(c.size() + 11, 0x42);
+  Testverzeichnis t;
+  schreiben(t.datei("a.ltr"), a);
+  schreiben(t.datei("C.LTR"), c);
+  const std::string belegt = originale_ordner_name(std::time(nullptr));
+  verzeichnis_anlegen(t.datei(belegt));
+  schreiben(t.datei(belegt + "/a.ltr"), {1, 2, 3});
+  Befehl erster;
+  ASSERT_EQ(erster.ausfuehren(t.pfad()), std::nullopt);
+  ASSERT_FALSE(erster.ergebnis.originale.empty());
+  const std::string& ordner = erster.ergebnis.originale;
+  EXPECT_TRUE(ordner.starts_with(t.pfad() + std::string(originale_praefix))) << ordner;
+  EXPECT_NE(ordner, t.datei(belegt) + "/") << "never an existing folder";
+  EXPECT_EQ(lesen(t.datei(belegt + "/a.ltr")), (Bytes{1, 2, 3}));
+  EXPECT_EQ(lesen(ordner + "a.ltr"), a);
+  EXPECT_EQ(lesen(ordner + "C.LTR"), c) << "with the bytes after its last record";
+  EXPECT_EQ(abbild(ordner).size(), 2u);
+
+  const auto ordner_vorher = ordner_in(t);
+  Befehl zweiter;
+  ASSERT_EQ(zweiter.ausfuehren(t.pfad()), std::nullopt);
+  EXPECT_EQ(zweiter.ergebnis.originale, "");
+  EXPECT_EQ(ordner_in(t), ordner_vorher) << "no folder for a command that converts nothing";
+
+  // Without copies, or elsewhere: no default folder.
+  Testverzeichnis u, ziel;
+  schreiben(u.datei("a.ltr"), a);
+  Befehl dritter;
+  ASSERT_EQ(dritter.ausfuehren(u.pfad(), optionen(ziel.pfad())), std::nullopt);
+  EXPECT_EQ(dritter.ergebnis.originale, ziel.pfad());
+  EXPECT_EQ(lesen(ziel.datei("a.ltr")), a);
+  EXPECT_TRUE(ordner_in(u).empty());
+}
+
+// Rule 2 and restoring: a wrong version chosen for a file that fits both formats, put back
+// from the folder; an edited file is left and named; the marker goes once no file is new.
+TEST(Journal, Regel2_WiederherstellenAusDemOrdner) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  const Bytes b = beispiel::altdatei(Satz_1_01, 2, 2);
+  Testverzeichnis t;
+  schreiben(t.datei("a.ltr"), a);
+  schreiben(t.datei("b.ltr"), b);
+  Befehl c;
+  ASSERT_EQ(c.ausfuehren(t.pfad()), std::nullopt);
+  const std::string ordner = c.ergebnis.originale;
+  Bytes bearbeitet = lesen(t.datei("b.ltr"));
+  bearbeitet[1] ^= 0x20;  // edited since in 4.xx
+  schreiben(t.datei("b.ltr"), bearbeitet);
+
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  Hoerer h;
+  const Konvert_Kontext k{system_dateisystem(), bild, memo, h};
+  const auto vorher = abbild(t.pfad());
+  const Wiederherstellung plan = originale_wiederherstellen(k, ordner, t.pfad(), true);
+  EXPECT_EQ(abbild(t.pfad()), vorher) << "planning changes nothing";
+  const Wiederherstellung w = originale_wiederherstellen(k, ordner, t.pfad(), false);
+  ASSERT_EQ(w.dateien.size(), 2u);
+  EXPECT_EQ(w.dateien[0].art, Wiederherstellung_Datei::Art::ersetzt);
+  EXPECT_EQ(w.dateien[1].art, Wiederherstellung_Datei::Art::abweichend);
+  EXPECT_FALSE(w.version_entfernt) << "b.ltr is still new";
+  EXPECT_EQ(plan.dateien[0].art, w.dateien[0].art);
+  EXPECT_EQ(plan.dateien[1].art, w.dateien[1].art);
+  EXPECT_EQ(lesen(t.datei("a.ltr")), a);
+  EXPECT_EQ(lesen(t.datei("b.ltr")), bearbeitet);
+  EXPECT_TRUE(vorhanden(t.datei(std::string(version_name))));
+
+  // Once b.ltr is back too, nothing is new and the marker goes.
+  schreiben(t.datei("b.ltr"), konvertiert(b));
+  const Wiederherstellung w2 = originale_wiederherstellen(k, ordner, t.pfad(), false);
+  EXPECT_EQ(w2.dateien[0].art, Wiederherstellung_Datei::Art::original);
+  EXPECT_EQ(w2.dateien[1].art, Wiederherstellung_Datei::Art::ersetzt);
+  EXPECT_TRUE(w2.version_entfernt);
+  EXPECT_EQ(lesen(t.datei("b.ltr")), b);
+  EXPECT_FALSE(vorhanden(t.datei(std::string(version_name))));
+  std::vector<std::string> rest;
+  for (const auto& [n, inhalt] : abbild(t.pfad()))
+    if (!n.starts_with(originale_praefix)) rest.push_back(n);
+  EXPECT_EQ(rest, (std::vector<std::string>{"Literatur.Bak", "a.ltr", "b.ltr"})) << "no stray file";
+}
+
+// Rule 2: a copy the medium returns otherwise stops the command before any file is moved.
+TEST(Journal, Regel2_KopieVomDatentraegerVerglichen) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  Testverzeichnis t;
+  schreiben(t.datei("a.ltr"), a);
+  Fehler_Dateisystem fs;
+  const std::string ordner = t.pfad() + originale_ordner_name(std::time(nullptr)) + "/";
+  fs.verfaelschen(Verfaelschung::schreiben_kippt, ordner + "a.ltr", 100);
+  Befehl c;
+  const auto meldung = c.ausfuehren(t.pfad(), optionen(), fs);
+  ASSERT_TRUE(meldung);
+  EXPECT_NE(meldung->find("gleicht ihrem Original nicht"), std::string::npos) << *meldung;
+  EXPECT_EQ(lesen(t.datei("a.ltr")), a);
+  EXPECT_FALSE(vorhanden(t.datei(bak)));
+}
+
+// Rule 2: the space counts the new files at their peak, not at the last file, and the copies.
+TEST(Journal, Regel2_PlatzFuerDieSpitzeUndDieKopien) {
+  Testverzeichnis t;
+  const Bytes a = beispiel::altdatei(Satz_1_01, 200, 1), b = beispiel::altdatei(Satz_1_01, 1, 2);
+  schreiben(t.datei("a.ltr"), a);
+  schreiben(t.datei("b.ltr"), b);
+  // After a: its new file, its original in the backup; after b less, as a's original is gone.
+  const Plan mit = planen(system_dateisystem(), t.pfad(), &Satz_1_01);
+  const Plan ohne = planen(system_dateisystem(), t.pfad(), &Satz_1_01, false);
+  const std::uint64_t e = mit.bedarf.einheit;
+  auto bloecke = [e](std::uint64_t n) { return (n + e - 1) / e * e; };
+  EXPECT_EQ(mit.bedarf.dateien, bloecke(200 * 5720));
+  EXPECT_EQ(mit.benoetigt - ohne.benoetigt, e + bloecke(a.size()) + bloecke(b.size()));
+}
+
+TEST(Verzeichniskonvertierung, SicherungskopienGanzOderGarNicht) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 30, 1), b = beispiel::altdatei(Satz_1_00, 20, 2);
+  const std::vector<std::pair<std::string, Bytes>> alle = {{"B.ltr", b}, {"a.ltr", a}};
+  // Every operation of the copies failed in turn: the data as they were, and no copy left
+  // behind; without a failure every copy equals its original.
+  for (std::size_t n = 1;; ++n) {
+    Testverzeichnis t, ziel;
+    schreiben(t.datei("a.ltr"), a);
+    schreiben(t.datei("B.ltr"), b);
+    Fehler_Dateisystem fs;
+    const Plan p = planen(fs, t.pfad(), nullptr);
+    fs.fehler_bei(fs.aufrufe().size() + n, EIO);
+    const auto vorher = abbild(t.pfad());
+    bool fehler = false;
+    try {
+      originale_sichern(fs, t.pfad(), p, ziel.pfad());
+    } catch (const std::exception&) {
+      fehler = true;
+    }
+    EXPECT_EQ(abbild(t.pfad()), vorher) << n;
+    if (!fs.ausgeloest()) {
+      EXPECT_FALSE(fehler);
+      EXPECT_EQ(abbild(ziel.pfad()), alle);
+      EXPECT_GT(n, 1u) << "some call was failed";
+      break;
+    }
+    EXPECT_TRUE(fehler) << op_name(fs.aufrufe().back().op);
+    EXPECT_TRUE(abbild(ziel.pfad()).empty()) << op_name(fs.aufrufe().back().op);
+  }
+
+  // Too little space in the target: nothing is copied.
+  Testverzeichnis t, ziel;
+  schreiben(t.datei("a.ltr"), a);
+  Fehler_Dateisystem fs;
+  const Plan p = planen(fs, t.pfad(), &Satz_1_01);
+  fs.frei_setzen(a.size() - 1);
+  EXPECT_THROW(originale_sichern(fs, t.pfad(), p, ziel.pfad()), Platz_Fehlt);
+  EXPECT_TRUE(abbild(ziel.pfad()).empty());
+}
