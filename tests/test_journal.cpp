@@ -1,6 +1,6 @@
 // The states the journal meets, through the core and the system's file layer: what it puts back,
-// what it removes, where it stops; the default folder of originals and putting them back. The
-// names say which safety rule (conversion/journal.hpp) a test proves.
+// what it removes, where it stops. The names say which safety rule (conversion/journal.hpp) a
+// test proves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/lauf.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
@@ -25,54 +26,12 @@ namespace {
 const std::string bak(sicherung_name);
 const std::string sperre(sperr_name);
 
-struct Hoerer : Konvert_Beobachter {
-  std::vector<std::string> hinweise;
-  void hinweis(const std::string& text) override { hinweise.push_back(text); }
-};
-
-Befehl_Optionen optionen(std::string sicherung = {}, bool ohne = false,
-                         const Altsatz_Layout* format = &Satz_1_01) {
-  Befehl_Optionen o;
-  o.format = format;
-  o.sicherung = std::move(sicherung);
-  o.ohne_sicherung = ohne;
-  return o;
-}
-
-struct Befehl {
-  Satz_3_00_Bild bild;
-  Speicher_Memo memo;
-  Hoerer hoerer;
-  Befehl_Ergebnis ergebnis;
-  std::optional<std::string> ausfuehren(const std::string& pfad, Befehl_Optionen o = optionen(),
-                                        Dateisystem& fs = system_dateisystem()) {
-    try {
-      ergebnis = verzeichnis_konvertieren({fs, bild, memo, hoerer}, pfad, o);
-    } catch (const std::exception& e) {
-      return std::string(e.what());
-    }
-    return std::nullopt;
-  }
-};
-
-Bytes konvertiert(const Bytes& alt, const Altsatz_Layout& format = Satz_1_01) {
-  Testverzeichnis t;
-  schreiben(t.datei("k.ltr"), alt);
-  Befehl b;
-  EXPECT_EQ(b.ausfuehren(t.pfad(), optionen({}, true, &format)), std::nullopt);
-  return lesen(t.datei("k.ltr"));
-}
-
 Bytes anfang(const Bytes& b, std::size_t n) {
   return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 void heiss(const Testverzeichnis& t, const std::string& name, std::uint64_t laenge) {
   schreiben(t.datei(sperre), zeile_bytes(vermerk_zeile(name, laenge)));
-}
-
-std::vector<std::string> ordner_in(const Testverzeichnis& t) {
-  return originale_ordner(system_dateisystem(), t.pfad());
 }
 
 }  // namespace
@@ -305,119 +264,173 @@ TEST(Journal, Regel4_AngehaengteSicherungBleibt) {
   EXPECT_EQ(abbild(t.pfad()), vorher);
 }
 
-// Rule 2: every original in a new folder, byte for byte, bytes after the last record too; the
-// copies counted; none for a command that converts nothing; never an existing folder.
-TEST(Journal, Regel2_OriginaleImNeuenOrdner) {
-  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
-  Bytes c = beispiel::altdatei(Satz_1_01, 2, 3);
-  c.resize(c.size() + 11, 0x42);
-  Testverzeichnis t;
-  schreiben(t.datei("a.ltr"), a);
-  schreiben(t.datei("C.LTR"), c);
-  const std::string belegt = originale_ordner_name(std::time(nullptr));
-  verzeichnis_anlegen(t.datei(belegt));
-  schreiben(t.datei(belegt + "/a.ltr"), {1, 2, 3});
-  Befehl erster;
-  ASSERT_EQ(erster.ausfuehren(t.pfad()), std::nullopt);
-  ASSERT_FALSE(erster.ergebnis.originale.empty());
-  const std::string& ordner = erster.ergebnis.originale;
-  EXPECT_TRUE(ordner.starts_with(t.pfad() + std::string(originale_praefix))) << ordner;
-  EXPECT_NE(ordner, t.datei(belegt) + "/") << "never an existing folder";
-  EXPECT_EQ(lesen(t.datei(belegt + "/a.ltr")), (Bytes{1, 2, 3}));
-  EXPECT_EQ(lesen(ordner + "a.ltr"), a);
-  EXPECT_EQ(lesen(ordner + "C.LTR"), c) << "with the bytes after its last record";
-  EXPECT_EQ(abbild(ordner).size(), 2u);
+// "Literatur.Bak" as the journal: every state a stopped run or a user can leave, and what the
+// next command makes of it. Three data files of the same record count throughout.
+TEST(Journal, DerNaechsteBefehlKlaertDieSicherung) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 4, 1), b = beispiel::altdatei(Satz_1_01, 4, 2),
+              c = beispiel::altdatei(Satz_1_01, 4, 3);
+  const Bytes ka = konvertiert(a, Satz_1_01), kb = konvertiert(b, Satz_1_01),
+              kc = konvertiert(c, Satz_1_01);
+  const Bytes b100 = beispiel::altdatei(Satz_1_00, 5, 2);
+  const Bytes kb100 = konvertiert(b100, Satz_1_00);
+  auto teil = [](const Bytes& k, std::size_t bytes) {
+    return Bytes(k.begin(), k.begin() + static_cast<long>(bytes));
+  };
 
-  const auto ordner_vorher = ordner_in(t);
-  Befehl zweiter;
-  ASSERT_EQ(zweiter.ausfuehren(t.pfad()), std::nullopt);
-  EXPECT_EQ(zweiter.ergebnis.originale, "");
-  EXPECT_EQ(ordner_in(t), ordner_vorher) << "no folder for a command that converts nothing";
+  enum class Ausgang { weiter, wiederhergestellt, haelt_an };
+  const struct {
+    const char* fall;
+    Bytes sicherung;
+    std::map<std::string, Bytes> dateien;  // beside it
+    std::string vermerk;                   // the name the stopped run recorded
+    Ausgang ausgang;
+    Journalzustand zustand;
+  } faelle[] = {
+      {"keine", {}, {{"a.ltr", a}}, "", Ausgang::weiter, Journalzustand::fehlt},
+      {"leer", Bytes{}, {{"a.ltr", a}}, "", Ausgang::weiter, Journalzustand::leer},
+      {"vollständig konvertiert, neben gleich langen",
+       b,
+       {{"a.ltr", ka}, {"b.ltr", kb}, {"c.ltr", c}},
+       "",
+       Ausgang::weiter,
+       Journalzustand::konvertiert},
+      {"vollständig aus 1.00",
+       b100,
+       {{"a.ltr", a}, {"b.ltr", kb100}},
+       "",
+       Ausgang::weiter,
+       Journalzustand::konvertiert},
+      {"zwei Sätze geschrieben",
+       b,
+       {{"a.ltr", ka}, {"b.ltr", teil(kb, 2 * 5720)}, {"c.ltr", c}},
+       "b.ltr",
+       Ausgang::wiederhergestellt,
+       Journalzustand::teilweise},
+      {"Satz zerrissen, ohne Vermerk",
+       b,
+       {{"a.ltr", ka}, {"b.ltr", teil(kb, 2 * 5720 + 1000)}, {"c.ltr", c}},
+       "",
+       Ausgang::wiederhergestellt,
+       Journalzustand::teilweise},
+      {"neue Datei noch leer",
+       b,
+       {{"a.ltr", ka}, {"b.ltr", Bytes{}}, {"c.ltr", c}},
+       "b.ltr",
+       Ausgang::wiederhergestellt,
+       Journalzustand::teilweise},
+      {"Datendatei fehlt, vermerkt",
+       b,
+       {{"a.ltr", ka}, {"c.ltr", c}},
+       "b.ltr",
+       Ausgang::wiederhergestellt,
+       Journalzustand::teilweise},
+      // A copy of the file, already converted, is not the file: the recorded name decides.
+      {"Datendatei fehlt, vermerkt, ihre Kopie konvertiert",
+       b,
+       {{"a.ltr", ka}, {"d.ltr", kb}},
+       "b.ltr",
+       Ausgang::wiederhergestellt,
+       Journalzustand::teilweise},
+      {"neue Datei noch leer, ihre Kopie konvertiert",
+       b,
+       {{"a.ltr", ka}, {"b.ltr", Bytes{}}, {"d.ltr", kb}},
+       "b.ltr",
+       Ausgang::wiederhergestellt,
+       Journalzustand::teilweise},
+      {"Datendatei fehlt, ohne Vermerk",
+       b,
+       {{"a.ltr", ka}, {"c.ltr", c}},
+       "",
+       Ausgang::haelt_an,
+       Journalzustand::unklar},
+      // The conversion of another file of the same record count does not hold it.
+      {"gleich lange Konvertierungen anderer Dateien",
+       b,
+       {{"a.ltr", ka}, {"c.ltr", kc}},
+       "",
+       Ausgang::haelt_an,
+       Journalzustand::unklar},
+      {"ein Satz 1.00 neben einer leeren und einer anderen leeren Datei",
+       beispiel::altdatei(Satz_1_00, 1, 4),
+       {{"a.ltr", Bytes{}}, {"b.ltr", Bytes{}}},
+       "",
+       Ausgang::haelt_an,
+       Journalzustand::unklar},
+      {"letzter Satz falsch nummeriert",
+       b,
+       {{"a.ltr", ka},
+        {"b.ltr",
+         [&] {
+           Bytes x = kb;
+           x[3 * 5720 + 5488] = 9;
+           return x;
+         }()}},
+       "",
+       Ausgang::haelt_an,
+       Journalzustand::unklar},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    Testverzeichnis t;
+    if (f.zustand != Journalzustand::fehlt) schreiben(t.datei(bak), f.sicherung);
+    for (const auto& [name, inhalt] : f.dateien) schreiben(t.datei(name), inhalt);
+    if (!f.vermerk.empty())
+      schreiben(t.datei(std::string(sperr_name)), zeile_bytes(vermerk_zeile(f.vermerk, f.sicherung.size())));
 
-  // Without copies, or elsewhere: no default folder.
-  Testverzeichnis u, ziel;
-  schreiben(u.datei("a.ltr"), a);
-  Befehl dritter;
-  ASSERT_EQ(dritter.ausfuehren(u.pfad(), optionen(ziel.pfad())), std::nullopt);
-  EXPECT_EQ(dritter.ergebnis.originale, ziel.pfad());
-  EXPECT_EQ(lesen(ziel.datei("a.ltr")), a);
-  EXPECT_TRUE(ordner_in(u).empty());
+    const Plan p = planen(system_dateisystem(), t.pfad(), Satz_1_01);
+    EXPECT_EQ(p.journal.zustand, f.zustand);
+    const auto vorher = abbild(t.pfad());
+    Befehl befehl;
+    const auto meldung = befehl.ausfuehren(t.pfad());
+    switch (f.ausgang) {
+      case Ausgang::haelt_an:
+        ASSERT_TRUE(meldung);
+        EXPECT_NE(meldung->find("Es wurde nichts verändert."), std::string::npos) << *meldung;
+        EXPECT_NE(meldung->find(gruppiert(f.sicherung.size()) + " Bytes"), std::string::npos);
+        EXPECT_EQ(abbild(t.pfad()), vorher);
+        break;
+      case Ausgang::wiederhergestellt:
+        ASSERT_EQ(meldung, std::nullopt);
+        ASSERT_EQ(befehl.hoerer.hinweise.size(), 1u);
+        EXPECT_EQ(befehl.hoerer.hinweise[0],
+                  "Die Datei \"b.ltr\" war nur teilweise konvertiert und wurde aus "
+                  "\"Literatur.Bak\" wiederhergestellt.");
+        [[fallthrough]];
+      case Ausgang::weiter:
+        ASSERT_EQ(meldung, std::nullopt);
+        EXPECT_TRUE(befehl.ergebnis.version_geschrieben);
+        // Every original is now its complete conversion.
+        for (const auto& [name, inhalt] : f.dateien) {
+          const Bytes jetzt = lesen(t.datei(name));
+          if (name == "a.ltr") {
+            EXPECT_TRUE(ist_konvertierung(jetzt, a, Satz_1_01)) << name;
+          }
+          if (name == "c.ltr") {
+            EXPECT_TRUE(ist_konvertierung(jetzt, c, Satz_1_01)) << name;
+          }
+        }
+        if (f.ausgang == Ausgang::wiederhergestellt) {
+          EXPECT_TRUE(ist_konvertierung(lesen(t.datei("b.ltr")), b, Satz_1_01));
+        }
+        break;
+    }
+  }
 }
 
-// Rule 2 and restoring: a wrong version chosen for a file that fits both formats, put back
-// from the folder; an edited file is left and named; the marker goes once no file is new.
-TEST(Journal, Regel2_WiederherstellenAusDemOrdner) {
-  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
-  const Bytes b = beispiel::altdatei(Satz_1_01, 2, 2);
+#ifndef _WIN32
+// X.LTR, stopped while its conversion X.ltr was half written: the backup goes back as X.LTR and
+// the partial X.ltr goes, so that nothing is left beside it.
+TEST(Journal, TeilweiseNeueDateiAndererSchreibweise) {
+  const Bytes x = beispiel::altdatei(Satz_1_01, 3, 8);
+  const Bytes kx = konvertiert(x, Satz_1_01);
   Testverzeichnis t;
-  schreiben(t.datei("a.ltr"), a);
-  schreiben(t.datei("b.ltr"), b);
-  Befehl c;
-  ASSERT_EQ(c.ausfuehren(t.pfad()), std::nullopt);
-  const std::string ordner = c.ergebnis.originale;
-  Bytes bearbeitet = lesen(t.datei("b.ltr"));
-  bearbeitet[1] ^= 0x20;  // edited since in 4.xx
-  schreiben(t.datei("b.ltr"), bearbeitet);
-
-  Satz_3_00_Bild bild;
-  Speicher_Memo memo;
-  Hoerer h;
-  const Konvert_Kontext k{system_dateisystem(), bild, memo, h};
-  const auto vorher = abbild(t.pfad());
-  const Wiederherstellung plan = originale_wiederherstellen(k, ordner, t.pfad(), true);
-  EXPECT_EQ(abbild(t.pfad()), vorher) << "planning changes nothing";
-  const Wiederherstellung w = originale_wiederherstellen(k, ordner, t.pfad(), false);
-  ASSERT_EQ(w.dateien.size(), 2u);
-  EXPECT_EQ(w.dateien[0].art, Wiederherstellung_Datei::Art::ersetzt);
-  EXPECT_EQ(w.dateien[1].art, Wiederherstellung_Datei::Art::abweichend);
-  EXPECT_FALSE(w.version_entfernt) << "b.ltr is still new";
-  EXPECT_EQ(plan.dateien[0].art, w.dateien[0].art);
-  EXPECT_EQ(plan.dateien[1].art, w.dateien[1].art);
-  EXPECT_EQ(lesen(t.datei("a.ltr")), a);
-  EXPECT_EQ(lesen(t.datei("b.ltr")), bearbeitet);
-  EXPECT_TRUE(vorhanden(t.datei(std::string(version_name))));
-
-  // Once b.ltr is back too, nothing is new and the marker goes.
-  schreiben(t.datei("b.ltr"), konvertiert(b));
-  const Wiederherstellung w2 = originale_wiederherstellen(k, ordner, t.pfad(), false);
-  EXPECT_EQ(w2.dateien[0].art, Wiederherstellung_Datei::Art::original);
-  EXPECT_EQ(w2.dateien[1].art, Wiederherstellung_Datei::Art::ersetzt);
-  EXPECT_TRUE(w2.version_entfernt);
-  EXPECT_EQ(lesen(t.datei("b.ltr")), b);
-  EXPECT_FALSE(vorhanden(t.datei(std::string(version_name))));
-  std::vector<std::string> rest;
-  for (const auto& [n, inhalt] : abbild(t.pfad()))
-    if (!n.starts_with(originale_praefix)) rest.push_back(n);
-  EXPECT_EQ(rest, (std::vector<std::string>{"Literatur.Bak", "a.ltr", "b.ltr"})) << "no stray file";
+  schreiben(t.datei(bak), x);
+  schreiben(t.datei("X.ltr"), Bytes(kx.begin(), kx.begin() + 5720));
+  schreiben(t.datei(std::string(sperr_name)), zeile_bytes(vermerk_zeile("X.LTR", x.size())));
+  Befehl befehl;
+  ASSERT_EQ(befehl.ausfuehren(t.pfad()), std::nullopt);
+  EXPECT_EQ(lesen(t.datei("X.ltr")), kx);
+  EXPECT_FALSE(vorhanden(t.datei("X.LTR")));
+  EXPECT_EQ(lesen(t.datei(bak)), x);
 }
-
-// Rule 2: a copy the medium returns otherwise stops the command before any file is moved.
-TEST(Journal, Regel2_KopieVomDatentraegerVerglichen) {
-  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
-  Testverzeichnis t;
-  schreiben(t.datei("a.ltr"), a);
-  Fehler_Dateisystem fs;
-  const std::string ordner = t.pfad() + originale_ordner_name(std::time(nullptr)) + "/";
-  fs.verfaelschen(Verfaelschung::schreiben_kippt, ordner + "a.ltr", 100);
-  Befehl c;
-  const auto meldung = c.ausfuehren(t.pfad(), optionen(), fs);
-  ASSERT_TRUE(meldung);
-  EXPECT_NE(meldung->find("gleicht ihrem Original nicht"), std::string::npos) << *meldung;
-  EXPECT_EQ(lesen(t.datei("a.ltr")), a);
-  EXPECT_FALSE(vorhanden(t.datei(bak)));
-}
-
-// Rule 2: the space counts the new files at their peak, not at the last file, and the copies.
-TEST(Journal, Regel2_PlatzFuerDieSpitzeUndDieKopien) {
-  Testverzeichnis t;
-  const Bytes a = beispiel::altdatei(Satz_1_01, 200, 1), b = beispiel::altdatei(Satz_1_01, 1, 2);
-  schreiben(t.datei("a.ltr"), a);
-  schreiben(t.datei("b.ltr"), b);
-  // After a: its new file, its original in the backup; after b less, as a's original is gone.
-  const Plan mit = planen(system_dateisystem(), t.pfad(), &Satz_1_01);
-  const Plan ohne = planen(system_dateisystem(), t.pfad(), &Satz_1_01, false);
-  const std::uint64_t e = mit.bedarf.einheit;
-  auto bloecke = [e](std::uint64_t n) { return (n + e - 1) / e * e; };
-  EXPECT_EQ(mit.bedarf.dateien, bloecke(200 * 5720));
-  EXPECT_EQ(mit.benoetigt - ohne.benoetigt, e + bloecke(a.size()) + bloecke(b.size()));
-}
+#endif

@@ -1,9 +1,9 @@
 #include "tests/support/lauf.hpp"
 
-#include <exception>
+#include <gtest/gtest.h>
 
-#include "conversion/memo.hpp"
-#include "conversion/verzeichniskonvertierung.hpp"
+#include <exception>
+#include <utility>
 
 namespace testhilfe {
 
@@ -18,6 +18,61 @@ std::optional<std::string> konvertieren(konv::Dateisystem& fs, const std::string
     return std::string(e.what());
   }
   return std::nullopt;
+}
+
+std::optional<std::string> Befehl::ausfuehren(const std::string& pfad,
+                                              const konv::Befehl_Optionen& optionen,
+                                              konv::Dateisystem& fs) {
+  try {
+    ergebnis = konv::verzeichnis_konvertieren({fs, bild, memo, hoerer}, pfad, optionen);
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Befehl::ausfuehren(const std::string& pfad,
+                                              const konv::Altsatz_Layout& format,
+                                              konv::Dateisystem& fs) {
+  try {
+    ergebnis = konv::verzeichnis_konvertieren({fs, bild, memo, hoerer}, pfad, format);
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+konv::Befund Befehl::befund(const std::string& name) const {
+  for (const auto& e : ergebnis.eintraege)
+    if (e.name == name) return e.befund;
+  ADD_FAILURE() << "no entry " << name;
+  return konv::Befund::keine_datei;
+}
+
+konv::Befehl_Optionen optionen(std::string sicherung, bool ohne,
+                               const konv::Altsatz_Layout* format) {
+  konv::Befehl_Optionen o;
+  o.format = format;
+  o.sicherung = std::move(sicherung);
+  o.ohne_sicherung = ohne;
+  return o;
+}
+
+Bytes konvertiert(const Bytes& alt, const konv::Altsatz_Layout& format) {
+  Testverzeichnis t;
+  schreiben(t.datei("k.ltr"), alt);
+  Befehl b;
+  EXPECT_EQ(b.ausfuehren(t.pfad(), optionen({}, true, &format)), std::nullopt);
+  return lesen(t.datei("k.ltr"));
+}
+
+Bytes neue_datei(std::initializer_list<int> nummern) {
+  Bytes d(nummern.size() * konv::Satz_3_00.groesse, 0);
+  std::size_t k = 0;
+  for (const int n : nummern)
+    d[k++ * konv::Satz_3_00.groesse + konv::Satz_3_00.Satznummer.offset] =
+        static_cast<unsigned char>(n);
+  return d;
 }
 
 }  // namespace testhilfe
