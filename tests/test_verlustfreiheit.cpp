@@ -23,8 +23,13 @@ using namespace testhilfe;
 namespace {
 
 const std::string bak(sicherung_name);
-const std::string bewacht =
-    "\"Literatur.Bak\" enthält Daten, die nicht vollständig konvertiert vorliegen.";
+// The guard's message on a backup it cannot assign to any file: its figures, then this.
+bool bewacht(const std::string& meldung) {
+  return meldung.starts_with("\"Literatur.Bak\" (") &&
+         meldung.find(") enthält Daten, die sich keiner Datendatei dieses Verzeichnisses "
+                      "eindeutig zuordnen lassen. ") != std::string::npos &&
+         meldung.ends_with(" Es wurde nichts verändert.");
+}
 const std::string nur_in_bak = "Ihre Daten stehen vollständig in \"Literatur.Bak\"";
 
 std::vector<Original> originale(const Altsatz_Layout& format) {
@@ -42,7 +47,7 @@ void nichts_verloren_gemeldet(const Testverzeichnis& tv, const std::vector<Origi
                               const std::optional<std::string>& meldung) {
   if (meldung) {
     const bool bekannt =
-        *meldung == "E/A-Fehler 103" || meldung->starts_with(bewacht) ||
+        *meldung == "E/A-Fehler 103" || bewacht(*meldung) ||
         // a failure of the system before anything changed, in its own words
         *meldung == EA_Fehler::system(code::eio, {}).what() ||
         *meldung == EA_Fehler::system(code::voll, {}).what() ||
@@ -56,7 +61,7 @@ void nichts_verloren_gemeldet(const Testverzeichnis& tv, const std::vector<Origi
   EXPECT_TRUE(nichts_verloren(tv, orig, format, &nur_gesichert));
   for (const auto& name : nur_gesichert)
     EXPECT_TRUE(meldung &&
-                (meldung->find(nur_in_bak) != std::string::npos || meldung->starts_with(bewacht)))
+                (meldung->find(nur_in_bak) != std::string::npos || bewacht(*meldung)))
         << name << " is only in the backup, and the message does not say so: "
         << meldung.value_or("(none)");
 }
@@ -96,6 +101,23 @@ TEST(Verlustfreiheit, SicherungFaelltErstNachDemSichern) {
     EXPECT_GT(verzeichnis, gesichert) << "the directory made durable after that";
   }
   EXPECT_EQ(entfernt, 4) << "two backups, each truncated and deleted";
+}
+
+// A backup that belongs to no file stops the command with the guard's message; every file keeps
+// its data, and a file whose data are only in that backup is named by it.
+TEST(Verlustfreiheit, FremdeSicherungWirdBewacht) {
+  for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
+    SCOPED_TRACE(format->version);
+    const auto orig = originale(*format);
+    Testverzeichnis tv;
+    for (const auto& o : orig) schreiben(tv.datei(o.name), o.inhalt);
+    schreiben(tv.datei(bak), Bytes(1000, 0x33));
+    const auto meldung = konvertieren(system_dateisystem(), tv.pfad(), *format);
+    ASSERT_TRUE(meldung);
+    EXPECT_TRUE(bewacht(*meldung)) << *meldung;
+    nichts_verloren_gemeldet(tv, orig, *format, meldung);
+    EXPECT_EQ(lesen(tv.datei(bak)), Bytes(1000, 0x33));
+  }
 }
 
 TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
