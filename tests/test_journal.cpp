@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -96,7 +97,10 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
        [&](const Testverzeichnis& t) {
          schreiben(t.datei("b.ltr"), b);
          Befehl c;
-         if (c.ausfuehren(t.pfad())) return false;
+         if (const auto m = c.ausfuehren(t.pfad())) {
+           ADD_FAILURE() << "cannot set up: " << *m;
+           return false;
+         }
          schreiben(t.datei("b.ltr"), anfang(a, 100));  // the user's, less than one record
          return true;
        },
@@ -109,7 +113,10 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
        [&](const Testverzeichnis& t) {
          schreiben(t.datei("b.ltr"), b);
          Befehl c;
-         if (c.ausfuehren(t.pfad())) return false;
+         if (const auto m = c.ausfuehren(t.pfad())) {
+           ADD_FAILURE() << "cannot set up: " << *m;
+           return false;
+         }
          schreiben(t.datei("b.ltr"), anfang(kb, 2 * 5720));  // its last records deleted
          return true;
        },
@@ -153,9 +160,14 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
        Ausgang::wiederhergestellt, {}},
       {"Name mit Zeilenumbruch und Tabulator, nach dem Verschieben abgebrochen",
        [&](const Testverzeichnis& t) {
+#ifdef _WIN32
+         (void)t;
+         return false;  // Windows allows neither character in a name
+#else
          schreiben(t.datei(bak), b);
          heiss(t, "b\n\t.ltr", b.size());
          return true;
+#endif
        },
        Ausgang::wiederhergestellt,
        [&](const Testverzeichnis& t, const Befehl& c) {
@@ -184,7 +196,7 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
     SCOPED_TRACE(f.fall);
     Testverzeichnis t;
     if (!f.aufbau(t)) {
-      ADD_FAILURE() << "cannot set up";
+      std::printf("[ skipped  ] %s: not on this system\n", f.fall);
       continue;
     }
     const auto vorher = abbild(t.pfad());
