@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "beispiel/beispieldaten.hpp"
@@ -131,6 +132,9 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
                {"Zugriff verweigert", code::verweigert, Fehlerart::einmal},
                {"kurzes Schreiben", 0, Fehlerart::kurz}};
   std::size_t laeufe = 0, operationen = 0;
+  const char* nte = std::getenv("BK_JEDE_NTE");
+  const std::size_t schritt =
+      nte != nullptr && std::atoi(nte) > 1 ? static_cast<std::size_t>(std::atoi(nte)) : 1;
   for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
     const auto orig = originale(*format);
     std::vector<Aufruf> sauber;
@@ -142,8 +146,11 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
       sauber = fs.aufrufe();
     }
     operationen += sauber.size();
-    for (const auto& art : arten) {
-      for (std::size_t k = 1; k <= sauber.size(); ++k) {
+    for (std::size_t art_nr = 0; art_nr < std::size(arten); ++art_nr) {
+      const auto& art = arten[art_nr];
+      // BK_JEDE_NTE: only every n-th call, each kind of failure at another offset, where a
+      // system's emulation makes each run slow (the Windows build under Wine).
+      for (std::size_t k = 1 + art_nr % schritt; k <= sauber.size(); k += schritt) {
         if (art.fehlerart == Fehlerart::kurz && sauber[k - 1].op != Op::schreiben) continue;
         SCOPED_TRACE(std::string(format->version) + ", " + art.art + ", call " + std::to_string(k) +
                      " " + op_name(sauber[k - 1].op) + " " + sauber[k - 1].pfad);
@@ -166,6 +173,6 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
       }
     }
   }
-  std::printf("[ covered  ] %zu file operations of two batches, %zu failing runs\n", operationen,
-              laeufe);
+  std::printf("[ covered  ] %zu file operations of two batches, %zu failing runs, every %zu. call\n",
+              operationen, laeufe, schritt);
 }
