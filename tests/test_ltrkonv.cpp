@@ -1060,8 +1060,9 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
   // As 4.xx would: the first letter of c.ltr's second record changed; d.ltr deleted.
   Bytes c = lesen(tv.datei("c.ltr"));
   ASSERT_GT(c.size(), 2 * konv::Satz_3_00.groesse);
-  ASSERT_GT(c[konv::Satz_3_00.groesse], 0);  // the first field's length
-  unsigned char& buchstabe = c[konv::Satz_3_00.groesse + 1];
+  const std::size_t feld = konv::Satz_3_00.groesse + konv::Satz_3_00.Feld[0].offset;
+  ASSERT_GT(c[feld], 0);  // the first field's length
+  unsigned char& buchstabe = c[feld + 1];
   buchstabe = buchstabe == 'X' ? 'Y' : 'X';
   schreiben(tv.datei("c.ltr"), c);
   ASSERT_EQ(::unlink(tv.datei("d.ltr").c_str()), 0);
