@@ -1,4 +1,7 @@
 // ltrkonv wiederherstellen: the kept originals put back over their conversions.
+#include <filesystem>
+#include <system_error>
+
 #include "cli/aufruf.hpp"
 #include "cli/befehle.hpp"
 #include "cli/bericht.hpp"
@@ -48,6 +51,13 @@ int wiederherstellen(const Aufruf& a, Bericht& r) {
   try {
     ordner = verzeichnis(ordner, "der Ordner der Originale");
     pfad = verzeichnis(pfad, "das Verzeichnis");
+    // The data files are no originals of themselves.
+    const auto als_pfad = [](const std::string& p) {
+      return std::filesystem::path(std::u8string(p.begin(), p.end()));
+    };
+    std::error_code f;
+    if (std::filesystem::equivalent(als_pfad(ordner), als_pfad(pfad), f))
+      throw Aufruffehler{"der Ordner der Originale ist das Verzeichnis selbst"};
   } catch (const Aufruffehler&) {
     throw;
   } catch (...) {

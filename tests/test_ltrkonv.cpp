@@ -1145,4 +1145,5 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
   EXPECT_EQ(ltrkonv("wiederherstellen").status, 64);
   EXPECT_EQ(ltrkonv("wiederherstellen --quelle 1.01 \"" + ordner[0] + "\"").status, 64);
   EXPECT_EQ(ltrkonv("wiederherstellen " + tv.datei("nirgends")).status, 2);
+  EXPECT_EQ(ltrkonv("wiederherstellen " + tv.pfad() + " " + tv.pfad() + ".").status, 64);
 }
