@@ -16,7 +16,8 @@ Aufruf aufruf_lesen(const std::vector<std::string>& argv) {
   static const std::map<std::string, bool> bekannt = {
       // name, takes a value
       {"quelle", true}, {"format", true}, {"satz", true},    {"sicherung", true},
-      {"json", false},  {"help", false},  {"version", false}};
+      {"json", false},  {"help", false},  {"version", false}, {"ohne-sicherung", false},
+      {"pruefe", false}};
   const std::size_t argc = argv.size();
   Aufruf a;
   bool nur_argumente = false;

@@ -17,6 +17,7 @@ constexpr Befehl tafel[] = {
     {"pruefe", pruefe_hilfe, pruefe},
     {"prüfe", nullptr, pruefe},
     {"zeige", zeige_hilfe, zeige},
+    {"wiederherstellen", wiederherstellen_hilfe, wiederherstellen},
 };
 
 }  // namespace
@@ -71,8 +72,10 @@ int befehl_ausfuehren(const std::vector<std::string>& argumente) {
     }
     if (const Befehl* b = befehl_finden(a.befehl)) {
       const int status = b->ausfuehren(a, *r);
-      // Once, after the command: the old texts were read in another code page than the system's.
-      if (const std::string h = konv::codepage_hinweis(); !h.empty()) fehlermeldung(h);
+      // Once, after the command, unless its summary told it: the old texts were read in another
+      // code page than the system's.
+      if (const std::string h = konv::codepage_hinweis(); !h.empty() && !r->codepage_gemeldet())
+        fehlermeldung(h);
       return status;
     }
     throw Aufruffehler{a.befehl.empty() ? "kein Befehl angegeben"

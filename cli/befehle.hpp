@@ -23,10 +23,12 @@ struct Befehl {
 int konvertiere(const Aufruf& a, Bericht& r);
 int pruefe(const Aufruf& a, Bericht& r);
 int zeige(const Aufruf& a, Bericht& r);
+int wiederherstellen(const Aufruf& a, Bericht& r);
 
 extern const char konvertiere_hilfe[];
 extern const char pruefe_hilfe[];
 extern const char zeige_hilfe[];
+extern const char wiederherstellen_hilfe[];
 
 // Every command, in the order of the help.
 std::span<const Befehl> befehle();

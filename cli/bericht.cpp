@@ -1,5 +1,7 @@
 #include "cli/bericht.hpp"
 
+#include "conversion/codepage.hpp"
+
 namespace ltrkonv {
 
 using namespace konv;
@@ -50,6 +52,13 @@ int Bericht::fehler(const std::exception_ptr& e, const std::string& datei) {
   const Fehlerbild f = fehlerbild(e, datei);
   fehler_melden(f);
   return f.exit;
+}
+
+std::string Bericht::codepage_fuer_zusammenfassung() {
+  if (codepage_gemeldet_) return {};
+  std::string h = codepage_hinweis();
+  codepage_gemeldet_ = !h.empty();
+  return h;
 }
 
 }  // namespace ltrkonv

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/fehlerbild.hpp"
+#include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 
 namespace ltrkonv {
@@ -37,6 +38,15 @@ struct Konvertiere_Ende {
   std::string pfad;
   bool fertig;  // "Version.ver" written
   int status;
+  std::string originale;  // the folder that holds the copies of the originals; empty if none
+};
+
+struct Wiederherstellen_Ende {
+  const konv::Wiederherstellung& w;
+  std::string ordner, pfad;  // the folder of originals, the data directory
+  bool nur_planen;           // --pruefe: what it would do
+  int status;
+  bool version_bleibt = false;  // "Version.ver" is there and stays (some file is new)
 };
 
 // What recognition finds in one entry, for pruefe.
@@ -104,6 +114,12 @@ class Bericht {
   virtual void pruefe_ende(const Pruefe_Ende& ende) = 0;
   virtual void satz(const Zeige_Satz& s) = 0;
   virtual void zeige_ende(const Zeige_Ende& ende) = 0;
+  // One original of a kept folder, put back or left (nur_planen: what would be done).
+  virtual void original(const konv::Wiederherstellung_Datei& d, bool nur_planen) = 0;
+  virtual void wiederherstellen_ende(const Wiederherstellen_Ende& ende) = 0;
+
+  // The code page's note went out in a summary.
+  [[nodiscard]] bool codepage_gemeldet() const { return codepage_gemeldet_; }
 
   [[nodiscard]] double sekunden() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn_).count();
@@ -111,8 +127,11 @@ class Bericht {
 
  protected:
   virtual void fehler_melden(const Fehlerbild& f) = 0;
+  // The core's note on the code page for a summary, once; empty when there is none.
+  std::string codepage_fuer_zusammenfassung();
 
  private:
+  bool codepage_gemeldet_ = false;
   std::chrono::steady_clock::time_point beginn_ = std::chrono::steady_clock::now();
 };
 

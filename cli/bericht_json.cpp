@@ -1,4 +1,5 @@
 // The report as JSON Lines for a script: every line on stdout one object, the summary last.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -113,11 +114,25 @@ const char* journal_schluessel(Journalzustand z) {
   return "";
 }
 
+const char* art_text(Wiederherstellung_Datei::Art art) {
+  switch (art) {
+    case Wiederherstellung_Datei::Art::ersetzt:
+      return "wiederhergestellt";
+    case Wiederherstellung_Datei::Art::original:
+      return "bereits_original";
+    case Wiederherstellung_Datei::Art::abweichend:
+      return "abweichend";
+    case Wiederherstellung_Datei::Art::fehlt:
+      return "fehlt";
+  }
+  return "";
+}
+
 class Jsonbericht final : public Bericht {
  public:
   void hilfe(const std::string& text) override { ausgeben(text); }
   void version(const std::string& text) override { ausgeben(text + "\n"); }
-  void aufruf_ende(int status) override { zusammenfassung({}, status); }
+  void aufruf_ende(int status) override { zusammenfassung({}, status, false); }
   void hinweis(const std::string& text) override { fehlermeldung(text); }
   void warnung(const std::string&) override {}  // in the summary
   void wiederhergestellt(const std::string& datei, std::uint64_t bytes,
@@ -149,7 +164,7 @@ class Jsonbericht final : public Bericht {
                            Befund::keine_datei, Befund::nicht_lesbar, Befund::namenskonflikt,
                            Befund::verknuepfung})
       j.zahl(befund_text(b), z.von(b));
-    j.wahr("version_ver", ende.fertig);
+    j.wahr("version_ver", ende.fertig).text_oder_null("originale", ende.originale);
     zusammenfassung(j, ende.status);
   }
 
@@ -202,6 +217,30 @@ class Jsonbericht final : public Bericht {
     zusammenfassung(z, ende.status);
   }
 
+  void original(const Wiederherstellung_Datei& d, bool) override {
+    using Art = Wiederherstellung_Datei::Art;
+    Json j;
+    j.name("datei", d.name).text("ergebnis", art_text(d.art));
+    j.text_oder_null("ursache", d.art == Art::abweichend ? "seit der Konvertierung verändert"
+                                : d.art == Art::fehlt    ? "fehlt im Verzeichnis"
+                                                         : "");
+    ausgeben(j.zeile());
+    ausgabe_leeren();
+  }
+
+  void wiederherstellen_ende(const Wiederherstellen_Ende& ende) override {
+    using Art = Wiederherstellung_Datei::Art;
+    Json z;
+    z.name("ordner", ende.ordner).name("verzeichnis", ende.pfad);
+    z.zahl("originale", ende.w.dateien.size());
+    for (const Art art : {Art::ersetzt, Art::original, Art::abweichend, Art::fehlt})
+      z.zahl(art_text(art), static_cast<std::uint64_t>(std::count_if(
+                                ende.w.dateien.begin(), ende.w.dateien.end(),
+                                [&](const auto& d) { return d.art == art; })));
+    z.wahr("version_ver_entfernt", ende.w.version_entfernt).wahr("geplant", ende.nur_planen);
+    zusammenfassung(z, ende.status);
+  }
+
  protected:
   void fehler_melden(const Fehlerbild& f) override {
     Json j;
@@ -212,7 +251,9 @@ class Jsonbericht final : public Bericht {
 
  private:
   // The summary, with the exit status and the time taken: always the last line.
-  void zusammenfassung(Json j, int status) {
+  // voll: a command's summary, with the code page's note.
+  void zusammenfassung(Json j, int status, bool voll = true) {
+    if (voll) j.text_oder_null("codepage_hinweis", codepage_fuer_zusammenfassung());
     j.zahl("exit", static_cast<std::uint64_t>(status)).kommazahl("sekunden", sekunden());
     ausgeben(j.zeile("zusammenfassung"));
     ausgabe_leeren();

@@ -94,6 +94,9 @@ class Textbericht final : public Bericht {
                       "alten Format verblieben sind.") +
                " Dauer " + dauer_text(sekunden()) + ".\n");
     }
+    if (!ende.originale.empty())
+      ausgeben("Die Originale liegen in \"" + maskiert(ende.originale) + "\".\n");
+    codepage_ausgeben();
   }
 
   void geprueft(const Pruef_Eintrag& p) override {
@@ -137,6 +140,7 @@ class Textbericht final : public Bericht {
     if (ende.daten > 0)
       s += (ende.halt.empty() ? "Befehl: " : "Sobald das behoben ist: ") + ende.befehl + "\n";
     ausgeben(s);
+    codepage_ausgeben();
   }
 
   void satz(const Zeige_Satz& satz) override {
@@ -167,6 +171,56 @@ class Textbericht final : public Bericht {
       ausgeben(maskiert(ende.datei) + ": " + saetze(0) + "\n");
   }
 
+  void original(const Wiederherstellung_Datei& d, bool nur_planen) override {
+    using Art = Wiederherstellung_Datei::Art;
+    std::string s = maskiert(d.name) + ": ";
+    switch (d.art) {
+      case Art::ersetzt:
+        s += nur_planen ? "würde aus dem Original wiederhergestellt" : "aus dem Original wiederhergestellt";
+        break;
+      case Art::original:
+        s += nur_planen ? "ist bereits das Original, bliebe unverändert"
+                        : "ist bereits das Original, nicht verändert";
+        break;
+      case Art::abweichend:
+        s += std::string("seit der Konvertierung verändert, ") +
+             (nur_planen ? "würde nicht wiederhergestellt" : "nicht wiederhergestellt");
+        break;
+      case Art::fehlt:
+        s += std::string("fehlt im Verzeichnis, ") +
+             (nur_planen ? "würde nicht wiederhergestellt" : "nicht wiederhergestellt");
+        break;
+    }
+    ausgeben(s + "\n");
+    ausgabe_leeren();
+  }
+
+  void wiederherstellen_ende(const Wiederherstellen_Ende& ende) override {
+    const auto zahl = [&](Wiederherstellung_Datei::Art art) {
+      return std::to_string(std::count_if(ende.w.dateien.begin(), ende.w.dateien.end(),
+                                          [&](const auto& d) { return d.art == art; }));
+    };
+    using Art = Wiederherstellung_Datei::Art;
+    const bool p = ende.nur_planen;
+    if (ende.status > exit_unvollstaendig) {
+      // The failure says it all.
+    } else if (ende.w.dateien.empty()) {
+      ausgeben("Keine Originale (*.ltr) in \"" + maskiert(ende.ordner) + "\".\n");
+    } else {
+      ausgeben("Ergebnis: " + anzahl(ende.w.dateien.size(), "Original", "Originale") + ", " +
+               zahl(Art::ersetzt) + (p ? " würden wiederhergestellt, " : " wiederhergestellt, ") +
+               zahl(Art::original) + " bereits im Original, " + zahl(Art::abweichend) +
+               " seit der Konvertierung verändert, " + zahl(Art::fehlt) + " fehlend. " +
+               (ende.w.version_entfernt ? (p ? "Version.ver würde entfernt. " : "Version.ver entfernt. ")
+                : ende.version_bleibt
+                    ? (p ? "Version.ver bliebe, da Dateien im Format 4.xx blieben. "
+                         : "Version.ver bleibt, da Dateien im Format 4.xx sind. ")
+                    : "") +
+               (p ? "Nichts geändert. " : "") + "Dauer " + dauer_text(sekunden()) + ".\n");
+    }
+    codepage_ausgeben();
+  }
+
  protected:
   void fehler_melden(const Fehlerbild& f) override {
     fehlermeldung(f.meldung);
@@ -174,6 +228,11 @@ class Textbericht final : public Bericht {
       std::fputs("Weitere Hinweise mit \"ltrkonv --help\".\n", stderr);
       std::fflush(stderr);
     }
+  }
+
+ private:
+  void codepage_ausgeben() {
+    if (const std::string h = codepage_fuer_zusammenfassung(); !h.empty()) ausgeben(h + "\n");
   }
 };
 

@@ -17,11 +17,46 @@ const char konvertiere_hilfe[] =
     "        aus VERSION: 1.00, oder eine Version von 1.01 bis 1.70 (1.01, 1.5, 1.70,\n"
     "        1.01-1.70), oder auto: jede Datei im Format, das sie eindeutig hat;\n"
     "        jede Datei wird nach dem Schreiben gelesen und geprüft\n"
-    "        --sicherung ZIEL  kopiert vorher jede zu konvertierende Datei in das\n"
-    "                          Verzeichnis ZIEL und vergleicht die Kopien; überschreibt nie\n";
+    "        jedes Original wird vorher in einen neuen Ordner \"Originale vor der\n"
+    "        Konvertierung ...\" des Verzeichnisses kopiert und verglichen\n"
+    "        --sicherung ZIEL  kopiert die Originale statt dessen in das Verzeichnis ZIEL\n"
+    "                          und vergleicht die Kopien; überschreibt nie\n"
+    "        --ohne-sicherung  keine Kopien der Originale\n";
+
+namespace {
+
+// The command's own steps, noting the folder that holds the copies of the originals: it is
+// known once the first file is at hand, also when that file fails.
+class Schritte_Mit_Originalen final : public Befehl_Schritte {
+ public:
+  Eintrag_Ergebnis datei(Konvertierungslauf& lauf, const Eintrag_Ergebnis& geplant) override {
+    try {
+      Eintrag_Ergebnis e = Befehl_Schritte::datei(lauf, geplant);
+      originale = lauf.originale();
+      return e;
+    } catch (...) {
+      originale = lauf.originale();
+      throw;
+    }
+  }
+
+  std::string originale;
+};
+
+// The folder as a user names it, if it is still there (a run that converted nothing takes its
+// own folder back).
+std::string originale_ordner_text(const std::string& ordner) {
+  if (ordner.empty()) return {};
+  std::string o = ordner;
+  while (o.size() > 1 && (o.ends_with('/') || o.ends_with('\\'))) o.pop_back();
+  if (system_dateisystem().eintrag(o).art != Eintragsart::verzeichnis) return {};
+  return o;
+}
+
+}  // namespace
 
 int konvertiere(const Aufruf& a, Bericht& r) {
-  nur_optionen(a, {"quelle", "json", "sicherung"}, 1);
+  nur_optionen(a, {"quelle", "json", "sicherung", "ohne-sicherung"}, 1);
   const auto q = a.optionen.find("quelle");
   if (q == a.optionen.end())
     throw Aufruffehler{std::string("die Option \"--quelle\" fehlt (") + quellen_text + ")"};
@@ -30,6 +65,11 @@ int konvertiere(const Aufruf& a, Bericht& r) {
   const auto s = a.optionen.find("sicherung");
   if (s != a.optionen.end() && s->second.empty())
     throw Aufruffehler{"das Verzeichnis der Sicherung ist leer angegeben"};
+  optionen.ohne_sicherung = a.optionen.contains("ohne-sicherung");
+  if (optionen.ohne_sicherung && s != a.optionen.end())
+    throw Aufruffehler{"\"--sicherung\" und \"--ohne-sicherung\" schließen einander aus"};
+  Schritte_Mit_Originalen schritte;
+  optionen.schritte = &schritte;
   std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
   Zaehlung z;
   try {
@@ -39,7 +79,7 @@ int konvertiere(const Aufruf& a, Bericht& r) {
     throw;
   } catch (...) {
     const int status = r.fehler(std::current_exception(), pfad);
-    r.konvertiere_ende({z, pfad, false, status});
+    r.konvertiere_ende({z, pfad, false, status, {}});
     return status;
   }
 
@@ -65,7 +105,7 @@ int konvertiere(const Aufruf& a, Bericht& r) {
     status = r.fehler(std::current_exception(), beobachter.datei());
   }
   beobachter.ende_anzeige();
-  r.konvertiere_ende({z, pfad, fertig, status});
+  r.konvertiere_ende({z, pfad, fertig, status, originale_ordner_text(schritte.originale)});
   return status;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -18,6 +19,7 @@
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/journal.hpp"
+#include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "conversion/zahlwort.hpp"
 #include "tests/support/testverzeichnis.hpp"
@@ -972,4 +974,176 @@ TEST(Ltrkonv, JsonVollstaendig) {
   EXPECT_EQ(text_von(w->glied("bytes")), std::to_string(b.size()));
   EXPECT_EQ(k.fehler, "");
   EXPECT_TRUE(ist_konvertierung(lesen(tv.datei("b.ltr")), b, konv::Satz_1_01));
+}
+
+namespace {
+
+// The default folders of originals in a directory, as full paths without a trailing "/".
+std::vector<std::string> originale_ordner_in(const std::string& pfad) {
+  std::vector<std::string> ordner;
+  for (const auto& e : std::filesystem::directory_iterator(pfad))
+    if (e.is_directory() && e.path().filename().string().starts_with(konv::originale_praefix))
+      ordner.push_back(pfad + e.path().filename().string());
+  return ordner;
+}
+
+}  // namespace
+
+TEST(Ltrkonv, KonvertiereNenntDenOrdnerDerOriginale) {
+  const Bytes a = beispiel::altdatei(konv::Satz_1_01, 3, 1);
+  const Bytes c = beispiel::altdatei(konv::Satz_1_01, 2, 2);
+  const struct {
+    std::string optionen;
+    bool json, ordner, zu_ziel, c_gesperrt;
+    int status;
+  } faelle[] = {
+      {"", false, true, false, false, 0},
+      {"--json", true, true, false, false, 0},
+      {"--ohne-sicherung", false, false, false, false, 0},
+      {"--json --ohne-sicherung", true, false, false, false, 0},
+      {"--json --sicherung ", true, false, true, false, 0},
+      // c.ltr cannot be written: a.ltr is converted, the folder stays and is named.
+      {"", false, true, false, true, 2},
+      {"--json", true, true, false, true, 2},
+      {"--ohne-sicherung --sicherung ", false, false, true, false, 64},
+  };
+  for (const auto& f : faelle) {
+    Testverzeichnis tv, ziel;
+    schreiben(tv.datei("a.ltr"), a);
+    schreiben(tv.datei("c.ltr"), c);
+    if (f.c_gesperrt) ::chmod(tv.datei("c.ltr").c_str(), 0444);
+    const std::string optionen = f.optionen + (f.zu_ziel ? ziel.pfad() : "");
+    const Lauf l = ltrkonv("konvertiere --quelle 1.01 " + optionen + " " + tv.pfad());
+    EXPECT_EQ(l.status, f.status) << optionen << l.aus << l.fehler;
+    const auto ordner = originale_ordner_in(tv.pfad());
+    ASSERT_EQ(ordner.size(), f.ordner ? 1u : 0u) << optionen;
+    // The folder named is the one on disk (or ZIEL), and it holds the originals converted.
+    std::string erwartet = f.ordner ? ordner[0] : f.zu_ziel && f.status != 64 ? ziel.pfad() : "";
+    if (erwartet.ends_with('/')) erwartet.pop_back();
+    if (f.json) {
+      const auto zeilen_werte = json_pruefen(l, "konvertiere");
+      ASSERT_FALSE(zeilen_werte.empty());
+      const Json_Wert* s = zeilen_werte.back().glied("zusammenfassung")->glied("originale");
+      ASSERT_NE(s, nullptr) << l.aus;
+      EXPECT_EQ(s->art == Json_Wert::null ? "" : s->roh, erwartet) << optionen << l.aus;
+    } else {
+      const std::string zeile = "Die Originale liegen in \"" + erwartet + "\".\n";
+      EXPECT_EQ(enthaelt(l.aus, zeile), !erwartet.empty()) << optionen << l.aus;
+      EXPECT_EQ(enthaelt(l.aus, "Die Originale liegen in"), !erwartet.empty()) << l.aus;
+    }
+    if (f.status == 64) {
+      EXPECT_EQ(lesen(tv.datei("a.ltr")), a);
+      EXPECT_TRUE(enthaelt(l.fehler, "schließen einander aus")) << l.fehler;
+    }
+    if (!erwartet.empty()) {
+      // Every file the plan converts is copied before the first one, also the one that fails.
+      EXPECT_EQ(abbild(erwartet + "/"),
+                (std::vector<std::pair<std::string, Bytes>>{{"a.ltr", a}, {"c.ltr", c}}))
+          << optionen;
+    }
+  }
+}
+
+TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
+  Testverzeichnis tv;
+  // The originals as the test keeps them itself.
+  const std::map<std::string, Bytes> original = {
+      {"B.LTR", beispiel::altdatei(konv::Satz_1_01, 3, 2)},
+      {"a.ltr", beispiel::altdatei(konv::Satz_1_01, 5, 1)},
+      {"c.ltr", beispiel::altdatei(konv::Satz_1_01, 4, 3)},
+      {"d.ltr", beispiel::altdatei(konv::Satz_1_01, 2, 4)}};
+  for (const auto& [n, b] : original) schreiben(tv.datei(n), b);
+  ASSERT_EQ(ltrkonv("konvertiere --quelle 1.01 " + tv.pfad()).status, 0);
+  const auto ordner = originale_ordner_in(tv.pfad());
+  ASSERT_EQ(ordner.size(), 1u);
+
+  // As 4.xx would: the first letter of c.ltr's second record changed; d.ltr deleted.
+  Bytes c = lesen(tv.datei("c.ltr"));
+  ASSERT_GT(c.size(), 2 * konv::Satz_3_00.groesse);
+  const std::size_t feld = konv::Satz_3_00.groesse + konv::Satz_3_00.Feld[0].offset;
+  ASSERT_GT(c[feld], 0);  // the first field's length
+  unsigned char& buchstabe = c[feld + 1];
+  buchstabe = buchstabe == 'X' ? 'Y' : 'X';
+  schreiben(tv.datei("c.ltr"), c);
+  ASSERT_EQ(::unlink(tv.datei("d.ltr").c_str()), 0);
+
+  // Another run holds the lock: nothing changes, exit 2; --pruefe takes no lock.
+  const auto vorher = abbild(tv.pfad());
+  {
+    const konv::Verzeichnissperre andere(konv::system_dateisystem(), tv.pfad());
+    const Lauf gesperrt = ltrkonv("wiederherstellen --json \"" + ordner[0] + "\"");
+    EXPECT_EQ(gesperrt.status, 2) << gesperrt.aus;
+    const auto z = json_pruefen(gesperrt, "wiederherstellen");
+    ASSERT_GE(z.size(), 2u);
+    EXPECT_EQ(text_von(z[0].glied("fehler")->glied("art")), "gesperrt");
+    EXPECT_EQ(abbild(tv.pfad()), vorher);
+  }
+
+  const std::map<std::string, std::string> erwartet = {{"B.LTR", "wiederhergestellt"},
+                                                       {"a.ltr", "wiederhergestellt"},
+                                                       {"c.ltr", "abweichend"},
+                                                       {"d.ltr", "fehlt"}};
+  const std::map<std::string, std::string> text = {
+      {"B.LTR", "aus dem Original wiederhergestellt"},
+      {"a.ltr", "aus dem Original wiederhergestellt"},
+      {"c.ltr", "seit der Konvertierung verändert, nicht wiederhergestellt"},
+      {"d.ltr", "fehlt im Verzeichnis, nicht wiederhergestellt"}};
+  // Planned, as text and JSON, then done: the same per file; planning changes nothing.
+  for (const std::string optionen : {"--pruefe", "--pruefe --json", "--json"}) {
+    const Lauf l = ltrkonv("wiederherstellen " + optionen + " \"" + ordner[0] + "\" " + tv.pfad());
+    EXPECT_EQ(l.status, 1) << optionen << l.aus << l.fehler;
+    if (optionen == "--pruefe") {
+      for (const auto& [n, t] : text) {
+        std::string geplant = t;
+        if (t.starts_with("aus")) geplant = "würde " + t;
+        if (t.ends_with("nicht wiederhergestellt"))
+          geplant.replace(geplant.rfind("nicht"), 5, "würde nicht");
+        EXPECT_TRUE(enthaelt(l.aus, n + ": " + geplant + "\n")) << n << ": " << l.aus;
+      }
+      EXPECT_TRUE(enthaelt(l.aus, "Ergebnis: 4 Originale, 2 würden wiederhergestellt, 0 bereits "
+                                  "im Original, 1 seit der Konvertierung verändert, 1 fehlend."))
+          << l.aus;
+    } else {
+      std::map<std::string, std::string> gefunden;
+      const auto z = json_pruefen(l, "wiederherstellen");
+      for (const auto& w : z)
+        if (w.glied("datei")) gefunden[w.glied("datei")->roh] = text_von(w.glied("ergebnis"));
+      EXPECT_EQ(gefunden, erwartet) << optionen;
+      EXPECT_TRUE(enthaelt(l.aus, optionen.starts_with("--pruefe") ? "\"geplant\":true"
+                                                                    : "\"geplant\":false"));
+      EXPECT_TRUE(enthaelt(l.aus, "\"version_ver_entfernt\":false,"));
+    }
+    if (optionen.starts_with("--pruefe")) {
+      EXPECT_EQ(abbild(tv.pfad()), vorher) << optionen;
+    }
+  }
+  // The unchanged ones are their originals byte for byte, under their old names; the edited
+  // one and "Version.ver" stay, the missing one is not brought back.
+  EXPECT_EQ(lesen(tv.datei("a.ltr")), original.at("a.ltr"));
+  EXPECT_EQ(lesen(tv.datei("B.LTR")), original.at("B.LTR"));
+  EXPECT_FALSE(vorhanden(tv.datei("B.ltr")));
+  EXPECT_EQ(lesen(tv.datei("c.ltr")), c);
+  EXPECT_FALSE(vorhanden(tv.datei("d.ltr")));
+  EXPECT_TRUE(vorhanden(tv.datei("Version.ver")));
+  EXPECT_EQ(abbild(ordner[0] + "/"),
+            (std::vector<std::pair<std::string, Bytes>>(original.begin(), original.end())));
+
+  // Once no file is new the marker goes; every file back: exit 0.
+  schreiben(tv.datei("c.ltr"), original.at("c.ltr"));
+  const Lauf ohne_neue = ltrkonv("wiederherstellen \"" + ordner[0] + "\"");
+  EXPECT_EQ(ohne_neue.status, 1) << ohne_neue.aus;
+  EXPECT_TRUE(enthaelt(ohne_neue.aus, "Version.ver entfernt.")) << ohne_neue.aus;
+  EXPECT_FALSE(vorhanden(tv.datei("Version.ver")));
+  schreiben(tv.datei("d.ltr"), original.at("d.ltr"));
+  const Lauf alle = ltrkonv("wiederherstellen \"" + ordner[0] + "\"");
+  EXPECT_EQ(alle.status, 0) << alle.aus;
+  EXPECT_TRUE(enthaelt(alle.aus, "Ergebnis: 4 Originale, 0 wiederhergestellt, 4 bereits im "
+                                 "Original, 0 seit der Konvertierung verändert, 0 fehlend."))
+      << alle.aus;
+
+  // Usage and paths.
+  EXPECT_EQ(ltrkonv("wiederherstellen").status, 64);
+  EXPECT_EQ(ltrkonv("wiederherstellen --quelle 1.01 \"" + ordner[0] + "\"").status, 64);
+  EXPECT_EQ(ltrkonv("wiederherstellen " + tv.datei("nirgends")).status, 2);
+  EXPECT_EQ(ltrkonv("wiederherstellen " + tv.pfad() + " " + tv.pfad() + ".").status, 64);
 }
