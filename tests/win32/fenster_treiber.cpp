@@ -142,18 +142,40 @@ void kette() {
   pruefen(gleich, "one focus chain in the layout's order: " + gesehen);
 }
 
-// Escape in the help text leaves the page and the text as they are; Shift+Tab leaves it; back
-// to the first page.
+// Escape in the help text leaves the page and the text as they are; Tab types a tab there,
+// Ctrl+Tab and Shift+Tab leave it; back to the first page.
 void hilfe() {
   HWND reiter = steuerelement(Element::PageControl1), memo = steuerelement(Element::Memo1);
   HWND seite = steuerelement(Element::TabSheet2);
   pruefen(tab_bis(reiter), "Tab reaches the page control");
   taste(VK_RIGHT);
   pruefen(tab_bis(memo), "Tab reaches the help text");
+  const std::wstring vorher = text_von(memo);
   taste(VK_ESCAPE, 0x1B);
   pruefen(IsWindow(seite) && IsWindowVisible(seite) && IsWindow(memo) && IsWindowVisible(memo),
           "Escape in the help text keeps its page");
   pruefen(fokus() == memo, "the focus stays in the help text after Escape");
+  taste(VK_TAB, L'\t');
+  const std::wstring nachher = text_von(memo);
+  pruefen(fokus() == memo && nachher.size() == vorher.size() + 1 &&
+              nachher.find(L'\t') != std::wstring::npos,
+          "Tab types a tab in the help text");
+  // Ctrl+Tab as the keyboard gives it: on to the next control of the chain.
+  SetForegroundWindow(hauptfenster);
+  INPUT s[4] = {};
+  for (auto& i : s) i.type = INPUT_KEYBOARD;
+  s[0].ki.wVk = VK_CONTROL;
+  s[1].ki.wVk = VK_TAB;
+  s[2].ki.wVk = VK_TAB;
+  s[2].ki.dwFlags = KEYEVENTF_KEYUP;
+  s[3].ki.wVk = VK_CONTROL;
+  s[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(4, s, sizeof(INPUT));
+  warten_bis([&] { return fokus() != memo; }, 3000);
+  pruefen(fokus() != memo && fokus() != nullptr,
+          "Ctrl+Tab leaves the help text: " + name_von(fokus()));
+  pruefen(text_von(memo) == nachher, "Ctrl+Tab types nothing");
+  pruefen(tab_bis(memo), "Tab reaches the help text again");
   // Shift+Tab as the keyboard gives it.
   SetForegroundWindow(hauptfenster);
   INPUT e[4] = {};
