@@ -272,6 +272,7 @@ TEST(Texte, ZusammenfassungPasstAufDenBildschirm) {
     e.name.insert(0, 1, 'f');
     e.name += ".ltr";
     e.befund = konv::Befund::bereits_neu;
+    e.eintrag.groesse = 5720;
     ergebnisse.push_back(e);
   }
   fenster::Abschluss schliesst;
