@@ -239,8 +239,10 @@ TEST(Texte, Zusammenfassung) {
   // The folder of the originals right below the figures, without its trailing separator; the
   // code page's note after the marker's line, the close last.
   const std::string hinweis = "1 Text enthielt Bytes ohne Zeichen in der ANSI-Codepage 1250.";
+  konv::Eintrag_Ergebnis neu = e("b.ltr", Befund::bereits_neu);
+  neu.eintrag.groesse = 5720;
   EXPECT_EQ(fenster::zusammenfassung(
-                {e("a.ltr", Befund::konvertieren, 2), e("b.ltr", Befund::bereits_neu)},
+                {e("a.ltr", Befund::konvertieren, 2), neu},
                 konv::Satz_1_01, false,
                 {.originale = "C:\\Daten\\Originale vor der Konvertierung 2026-12-17 14.05\\",
                  .codepage = hinweis,
