@@ -15,6 +15,7 @@
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/zahlwort.hpp"
 #include "conversion/datennamen.hpp"
+#include "conversion/originalsicherung.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "ui/qt/Unit1.hpp"
@@ -144,10 +145,15 @@ TEST_F(Fenster, Aufbau) {
   QStringList liste;
   for (int i = 0; i < f->FileListBox1->count(); ++i) liste << f->FileListBox1->item(i)->text();
   EXPECT_EQ(liste, (QStringList{"A.LTR", "b.ltr"})) << "sorted; no directory, no hidden file";
+  for (int i = 0; i < f->FileListBox1->count(); ++i)  // a long name shown whole on hover
+    EXPECT_EQ(f->FileListBox1->item(i)->toolTip(), liste[i]);
   EXPECT_EQ(f->FileListBox1->currentItem(), nullptr);
 
   const QStringList zeilen = f->Memo1->toPlainText().split(u'\n');
-  ASSERT_EQ(zeilen.size(), 21);
+  ASSERT_EQ(zeilen.size(), 23);
+  // The version below the layout's text, from the project's version.
+  EXPECT_EQ(zeilen[21], QString());
+  EXPECT_EQ(zeilen[22], "Version " + QString::fromLatin1(BK_TEST_VERSION));
   EXPECT_EQ(zeilen[0], QString(54, u' ') + "Bibloran");
   EXPECT_EQ(zeilen[1], QString(47, u' ') + "Datenkonvertierung auf Version 4.xx");
   for (int z : {4, 5, 9, 10, 11, 14, 17}) EXPECT_TRUE(zeilen[z - 1].endsWith(u' ')) << "line " << z;
@@ -156,6 +162,10 @@ TEST_F(Fenster, Aufbau) {
   EXPECT_EQ(zeilen[20], QStringLiteral("Das wiederholen Sie mit allen angezeigten Dateien."));
   EXPECT_FALSE(f->Memo1->isReadOnly());
   EXPECT_FALSE(f->Memo1->tabChangesFocus());
+  // The window's own icon, the one the Windows build carries.
+  EXPECT_FALSE(f->windowIcon().isNull());
+  EXPECT_EQ(f->windowIcon().pixmap(48).toImage().convertToFormat(QImage::Format_ARGB32),
+            QImage(QStringLiteral(BK_TEST_ICON)).convertToFormat(QImage::Format_ARGB32));
 
   // Resized, the aligned controls keep their edges.
   f->resize(600, 400);
@@ -239,8 +249,15 @@ TEST_F(Fenster, KonvertierenUndNichtKonvertierteDateien) {
     Antworten a({ja, ok});
     klicken(f->Button1);
     ASSERT_EQ(a.boxen().size(), 2u);
+    // Below the figures the new folder that holds the original of a.ltr, by its full path.
+    const auto ordner = konv::originale_ordner(konv::system_dateisystem(), tv.pfad());
+    ASSERT_EQ(ordner.size(), 1u);
+    EXPECT_EQ(lesen(tv.datei(ordner[0] + "/a.ltr")), beispiel::altdatei(konv::Satz_1_01, 20, 1));
     EXPECT_TRUE(a.boxen()[1].text.startsWith(
-        QStringLiteral("1 Datei konvertiert und geprüft (20 Sätze).\n\nNicht verändert:\nb.ltr")))
+        QStringLiteral("1 Datei konvertiert und geprüft (20 Sätze).\n") +
+        QString::fromStdString("Die Originale liegen unverändert im Ordner \"" +
+                               tv.datei(ordner[0]) + "\".") +
+        QStringLiteral("\n\nNicht verändert:\nb.ltr")))
         << a.boxen()[1].text.toStdString();
     EXPECT_EQ(a.boxen()[1].symbol, QMessageBox::Information);
   }
@@ -260,9 +277,18 @@ TEST_F(Fenster, KonvertierenUndNichtKonvertierteDateien) {
     Antworten a({ja, ok});
     klicken(f->Button1);
     ASSERT_EQ(a.boxen().size(), 2u);
+    // This run's folder: the one that holds b.ltr's original.
+    std::string neu;
+    for (const auto& o : konv::originale_ordner(konv::system_dateisystem(), tv.pfad()))
+      if (vorhanden(tv.datei(o + "/b.ltr"))) neu = o;
+    ASSERT_FALSE(neu.empty());
+    const std::string zeile =
+        "Die Originale liegen unverändert im Ordner \"" + tv.datei(neu) + "\".";
     EXPECT_EQ(a.boxen()[1].text,
-              QStringLiteral("1 Datei konvertiert und geprüft (20 Sätze).\n\nNicht verändert:\n"
-                             "a.ltr (bereits im Format der Version 4.xx)"));
+              QStringLiteral("1 Datei konvertiert und geprüft (20 Sätze).\n") +
+                  QString::fromStdString(zeile) +
+                  QStringLiteral("\n\nNicht verändert:\n"
+                                 "a.ltr (bereits im Format der Version 4.xx)"));
   }
   EXPECT_EQ(lesen(tv.datei("b.ltr")).size(), 20u * 5720u);
   EXPECT_EQ(lesen(tv.datei("Version.ver")).size(), 104u);

@@ -235,6 +235,28 @@ TEST(Texte, Zusammenfassung) {
                 "der Version 4.xx vorliegen.");
   EXPECT_EQ(fenster::zusammenfassung({}, konv::Satz_1_00, false),
             "0 Dateien konvertiert und geprüft (0 Sätze).");
+
+  // The folder of the originals right below the figures, without its trailing separator; the
+  // code page's note after the marker's line, the close last.
+  const std::string hinweis = "1 Text enthielt Bytes ohne Zeichen in der ANSI-Codepage 1250.";
+  konv::Eintrag_Ergebnis neu = e("b.ltr", Befund::bereits_neu);
+  neu.eintrag.groesse = 5720;
+  EXPECT_EQ(fenster::zusammenfassung(
+                {e("a.ltr", Befund::konvertieren, 2), neu},
+                konv::Satz_1_01, false,
+                {.originale = "C:\\Daten\\Originale vor der Konvertierung 2026-12-17 14.05\\",
+                 .codepage = hinweis,
+                 .schliesst = true}),
+            "1 Datei konvertiert und geprüft (2 Sätze).\n"
+            "Die Originale liegen unverändert im Ordner "
+            "\"C:\\Daten\\Originale vor der Konvertierung 2026-12-17 14.05\".\n\n"
+            "Nicht verändert:\nb.ltr (bereits im Format der Version 4.xx)\n\n"
+            "\"Version.ver\" wurde nicht geschrieben, da nicht alle Dateien im Format der "
+            "Version 4.xx vorliegen.\n\n" +
+                hinweis + "\n\nDas Fenster wird nach der Konvertierung geschlossen.");
+  EXPECT_EQ(fenster::originale_zeile("/d/Originale vor der Konvertierung 2026-12-17 14.05/"),
+            "Die Originale liegen unverändert im Ordner "
+            "\"/d/Originale vor der Konvertierung 2026-12-17 14.05\".");
 }
 
 // After 80 files left alone the box stays short enough for 800x600: ten of them and the rest
@@ -255,7 +277,9 @@ TEST(Texte, ZusammenfassungPasstAufDenBildschirm) {
     e.eintrag.groesse = 5720;
     ergebnisse.push_back(e);
   }
-  const std::string text = fenster::zusammenfassung(ergebnisse, konv::Satz_1_01, false, true);
+  fenster::Abschluss schliesst;
+  schliesst.schliesst = true;
+  const std::string text = fenster::zusammenfassung(ergebnisse, konv::Satz_1_01, false, schliesst);
   std::vector<std::string> zeilen;
   std::istringstream strom(text);
   for (std::string z; std::getline(strom, z);) zeilen.push_back(z);
@@ -422,6 +446,19 @@ TEST_F(Befehl, Regel2_OriginaleOhneFrageImOrdner) {
   EXPECT_EQ(lesen(tv.datei(ordner[0] + "/B.LTR")), b);
   EXPECT_EQ(abbild(tv.datei(ordner[0])).size(), 2u);
   EXPECT_EQ(lesen(tv.datei("a.ltr")).size(), 3u * 5720u);
+  // The summary names the folder by its full path.
+  ASSERT_EQ(f.boxen.size(), 1u);
+  EXPECT_NE(f.boxen[0].find("\nDie Originale liegen unverändert im Ordner \"" +
+                            tv.datei(ordner[0]) + "\"."),
+            std::string::npos)
+      << f.boxen[0];
+
+  // A run that converts nothing makes no folder and names none.
+  f.antworten = {true};
+  f.Button1Click(&f);
+  ASSERT_EQ(f.boxen.size(), 2u);
+  EXPECT_EQ(f.boxen[1].find("Originale"), std::string::npos) << f.boxen[1];
+  EXPECT_EQ(konv::originale_ordner(konv::system_dateisystem(), tv.pfad()).size(), 1u);
 }
 
 TEST_F(Befehl, FehlerVerlaesstDenBefehlNachDemArbeitsende) {

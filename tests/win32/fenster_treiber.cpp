@@ -72,6 +72,15 @@ std::wstring text_von(HWND w) {
   return t;
 }
 
+// The text of an edit of the window's process (GetWindowText gives only a caption across
+// processes).
+std::wstring inhalt_von(HWND w) {
+  std::wstring t(static_cast<std::size_t>(SendMessageW(w, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+  t.resize(static_cast<std::size_t>(
+      SendMessageW(w, WM_GETTEXT, t.size(), reinterpret_cast<LPARAM>(t.data()))));
+  return t;
+}
+
 // A key as the keyboard gives it to the focused window: down, the character, up.
 void taste(WPARAM vk, wchar_t zeichen = 0) {
   HWND ziel = nullptr;
@@ -142,18 +151,41 @@ void kette() {
   pruefen(gleich, "one focus chain in the layout's order: " + gesehen);
 }
 
-// Escape in the help text leaves the page and the text as they are; Shift+Tab leaves it; back
-// to the first page.
+// Escape in the help text leaves the page and the text as they are; Tab types a tab there,
+// Ctrl+Tab and Shift+Tab leave it; back to the first page.
 void hilfe() {
   HWND reiter = steuerelement(Element::PageControl1), memo = steuerelement(Element::Memo1);
   HWND seite = steuerelement(Element::TabSheet2);
   pruefen(tab_bis(reiter), "Tab reaches the page control");
   taste(VK_RIGHT);
   pruefen(tab_bis(memo), "Tab reaches the help text");
+  const std::wstring vorher = inhalt_von(memo);
   taste(VK_ESCAPE, 0x1B);
   pruefen(IsWindow(seite) && IsWindowVisible(seite) && IsWindow(memo) && IsWindowVisible(memo),
           "Escape in the help text keeps its page");
   pruefen(fokus() == memo, "the focus stays in the help text after Escape");
+  taste(VK_TAB, L'\t');
+  const std::wstring nachher = inhalt_von(memo);
+  pruefen(fokus() == memo && nachher.size() == vorher.size() + 1 &&
+              nachher.find(L'\t') != std::wstring::npos,
+          "Tab types a tab in the help text: " + std::to_string(vorher.size()) + " > " +
+              std::to_string(nachher.size()) + " characters");
+  // Ctrl+Tab as the keyboard gives it: on to the next control of the chain.
+  SetForegroundWindow(hauptfenster);
+  INPUT s[4] = {};
+  for (auto& i : s) i.type = INPUT_KEYBOARD;
+  s[0].ki.wVk = VK_CONTROL;
+  s[1].ki.wVk = VK_TAB;
+  s[2].ki.wVk = VK_TAB;
+  s[2].ki.dwFlags = KEYEVENTF_KEYUP;
+  s[3].ki.wVk = VK_CONTROL;
+  s[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(4, s, sizeof(INPUT));
+  warten_bis([&] { return fokus() != memo; }, 3000);
+  pruefen(fokus() != memo && fokus() != nullptr,
+          "Ctrl+Tab leaves the help text: " + name_von(fokus()));
+  pruefen(inhalt_von(memo) == nachher, "Ctrl+Tab types nothing");
+  pruefen(tab_bis(memo), "Tab reaches the help text again");
   // Shift+Tab as the keyboard gives it.
   SetForegroundWindow(hauptfenster);
   INPUT e[4] = {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "conversion/codepage.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/versionsdatei.hpp"
 #include "ui/gemeinsam/platzierung.hpp"
@@ -148,6 +149,7 @@ void Formular::befehl(const konv::Altsatz_Layout& format) {
   format_ = &format;
   ergebnisse_.clear();
   marke_ = false;
+  originale_.clear();
   struct Ende {
     Formular& f;
     ~Ende() {
@@ -161,7 +163,9 @@ void Formular::befehl(const konv::Altsatz_Layout& format) {
   konv::Befehl_Optionen optionen;
   optionen.format = &format;
   optionen.schritte = schritte_.get();
-  marke_ = konv::verzeichnis_konvertieren(kontext_, Pfad, optionen).version_geschrieben;
+  const konv::Befehl_Ergebnis b = konv::verzeichnis_konvertieren(kontext_, Pfad, optionen);
+  marke_ = b.version_geschrieben;
+  originale_ = b.originale;
 }
 
 void Formular::Dir_konvert_3_0_lesen() { befehl(konv::Satz_1_01); }
@@ -183,7 +187,8 @@ void Formular::Button1Click(Absender) {
   if (!fragen(frage)) return;
   if (ist_markiert(Element::RadioButton1)) Dir_konvert_3_0_lesen();
   if (ist_markiert(Element::RadioButton2)) Dir_konvert_1_0_lesen();
-  informieren(zusammenfassung(ergebnisse_, *format_, marke_, schliessen_danach_));
+  informieren(zusammenfassung(ergebnisse_, *format_, marke_,
+                              {originale_, konv::codepage_hinweis(), schliessen_danach_}));
 }
 
 void Formular::FormCloseQuery(Absender, bool& CanClose) {

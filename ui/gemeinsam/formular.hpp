@@ -139,6 +139,7 @@ class Formular : public Oberflaeche {
   std::vector<konv::Eintrag_Ergebnis> ergebnisse_;
   bool arbeit_ = false;
   bool marke_ = false;             // the last command wrote "Version.ver"
+  std::string originale_;          // the last command's folder of the originals
   bool schliessen_danach_ = false;  // closed during a run
   Fortschritt stand_;
   std::uint64_t saetze_gesamt_ = 0, saetze_vorher_ = 0;

@@ -97,7 +97,7 @@ inline constexpr int zeilenhoehe = 13;
 inline constexpr Element aktive_seite = Element::TabSheet2;
 
 // The progress of a run: a bar this high along the bottom edge inside Panel1.
-inline constexpr int fortschritt_hoehe = 4;
+inline constexpr int fortschritt_hoehe = 6;
 
 // The one focus chain: every control that takes the focus, each parent's children in their
 // tab order, depth first. Of the radio buttons only the checked one is a stop at run time.

@@ -1,5 +1,7 @@
 #include "ui/gemeinsam/texte.hpp"
 
+#include "bk_version.hpp"
+
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/zahlwort.hpp"
@@ -55,9 +57,16 @@ std::string fehlertext(const std::exception& e) {
 
 std::string fehlertext() { return {}; }
 
+std::string versionszeile() { return std::string("Version ") + BK_VERSION; }
+
+std::string originale_zeile(std::string ordner) {
+  if (ordner.size() > 1 && (ordner.back() == '/' || ordner.back() == '\\')) ordner.pop_back();
+  return "Die Originale liegen unverändert im Ordner \"" + ordner + "\".";
+}
+
 std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
                             const konv::Altsatz_Layout& format, bool version_geschrieben,
-                            bool schliesst) {
+                            const Abschluss& abschluss) {
   std::uint64_t dateien = 0, saetze = 0, weitere = 0;
   std::string unveraendert;
   std::size_t zeilen = 0;
@@ -76,12 +85,14 @@ std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebniss
   std::string text = konv::zahl_text(dateien) + (dateien == 1 ? " Datei" : " Dateien") +
                      " konvertiert und geprüft (" + konv::zahl_text(saetze) +
                      (saetze == 1 ? " Satz" : " Sätze") + ").";
+  if (!abschluss.originale.empty()) text += '\n' + originale_zeile(abschluss.originale);
   if (!unveraendert.empty()) text += "\n\nNicht verändert:" + unveraendert;
   if (!version_geschrieben && !ergebnisse.empty())
     text += "\n\n\"" + std::string(konv::version_name) +
             "\" wurde nicht geschrieben, da nicht alle Dateien im Format der Version 4.xx "
             "vorliegen.";
-  if (schliesst) text += "\n\n" + std::string(schliessen_danach);
+  if (!abschluss.codepage.empty()) text += "\n\n" + abschluss.codepage;
+  if (abschluss.schliesst) text += "\n\n" + std::string(schliessen_danach);
   return text;
 }
 

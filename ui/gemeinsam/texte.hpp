@@ -15,6 +15,8 @@ namespace fenster {
 
 // Memo1's text, line by line.
 extern const std::array<std::string, 21> hilfetext;
+// Below the help text after an empty line: "Version 0.1.0", the program's version.
+std::string versionszeile();
 
 // The boxes of information type: caption and buttons (the ampersand marks the access key).
 inline constexpr std::string_view informationen = "Informationen";
@@ -41,14 +43,23 @@ std::string mit_punkt(std::string meldung);
 std::string fehlertext(const std::exception& e);
 std::string fehlertext();  // a failure of no known kind
 
-// The box after a run: "N Dateien konvertiert und geprüft (M Sätze).", the first entries left
-// alone with their reasons and how many more there are, whether "Version.ver" was written, and
-// a line when a close waited for the run. Short enough for a screen of 800x600.
+// What the summary tells besides the entries.
+struct Abschluss {
+  std::string originale;  // the folder holding the copies of the originals; empty if none
+  std::string codepage;   // the decoding's note (konv::codepage_hinweis), or empty
+  bool schliesst = false; // a close waited for the run
+};
+
+// The box after a run: "N Dateien konvertiert und geprüft (M Sätze).", the folder of the
+// originals, the first entries left alone with their reasons and how many more there are,
+// whether "Version.ver" was written, the code page's note, and a line when a close waited for
+// the run. Short enough for a screen of 800x600.
 inline constexpr std::size_t unveraendert_zeilen = 10;
 inline constexpr std::string_view schliessen_danach =
     "Das Fenster wird nach der Konvertierung geschlossen.";
+std::string originale_zeile(std::string ordner);
 std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
                             const konv::Altsatz_Layout& format, bool version_geschrieben,
-                            bool schliesst = false);
+                            const Abschluss& abschluss = {});
 
 }  // namespace fenster

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
@@ -60,6 +61,7 @@ class TForm1::Eingabesperre final : public QObject {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   aufbauen();
+  setWindowIcon(QIcon(QStringLiteral(":/bibloran-konverter.png")));  // the Windows icon's 48 px
   Panel1 = static_cast<QFrame*>(element(Element::Panel1));
   Button1 = static_cast<QPushButton*>(element(Element::Button1));
   Button2 = static_cast<QPushButton*>(element(Element::Button2));
@@ -102,12 +104,16 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   QString hilfe;
   for (const auto& zeile : fenster::hilfetext)
     hilfe += (hilfe.isEmpty() ? "" : "\n") + qtext(zeile);
+  hilfe += "\n\n" + qtext(fenster::versionszeile());
   Memo1->setPlainText(hilfe);
   for (auto* memo : {Memo1, Memo2}) memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
   // The data files of Pfad, the directory that "Konvertieren" converts; read once.
-  for (const auto& name : konv::listen_namen(konv::system_dateisystem(), Pfad))
-    (new QListWidgetItem(qtext(name), FileListBox1))->setSizeHint(QSize(0, fenster::zeilenhoehe));
+  for (const auto& name : konv::listen_namen(konv::system_dateisystem(), Pfad)) {
+    auto* eintrag = new QListWidgetItem(qtext(name), FileListBox1);
+    eintrag->setSizeHint(QSize(0, fenster::zeilenhoehe));
+    eintrag->setToolTip(eintrag->text());  // a name wider than the list, whole
+  }
 
   // One focus chain in the table's order; of the radio buttons only the checked one is a stop.
   // The page control passes the focus to its tabs; both stand at its place in the chain.

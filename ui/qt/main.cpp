@@ -1,9 +1,11 @@
 // Start: Pfad from the executable, Qt's German texts, the style, the window, the event loop.
 #include "ui/qt/Unit1.hpp"
 #include "ui/qt/anwendung.hpp"
+#include "conversion/prozessstart.hpp"
 #include "ui/gemeinsam/texte.hpp"
 
 int main(int argc, char** argv) {
+  konv::standardkanaele_sichern();  // before Qt opens anything
   Pfad = programmpfad();  // before the application object exists
   Anwendung app(argc, argv);
   qt_deutsch_laden(app);

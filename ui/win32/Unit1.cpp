@@ -124,7 +124,7 @@ void TForm1::erzeugen() {
         break;
       case Art::dateiliste:
         klasse = L"LISTBOX";
-        ws |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP;
+        ws |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP;
         ex |= WS_EX_CLIENTEDGE;
         text.clear();
         break;
@@ -182,14 +182,29 @@ void TForm1::erzeugen() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   SendMessageW(h(Element::FileListBox1), LB_SETITEMHEIGHT, 0, s(fenster::zeilenhoehe));
-  for (const auto& name : konv::listen_namen(konv::system_dateisystem(), Pfad))
-    SendMessageW(h(Element::FileListBox1), LB_ADDSTRING, 0,
-                 reinterpret_cast<LPARAM>(win32::breit(name).c_str()));
+  {
+    // A name wider than the list scrolls it sideways, measured in the list's font.
+    HWND liste = h(Element::FileListBox1);
+    HDC dc = GetDC(liste);
+    HGDIOBJ alt = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(liste, WM_GETFONT, 0, 0)));
+    LONG breitester = 0;
+    for (const auto& name : konv::listen_namen(konv::system_dateisystem(), Pfad)) {
+      const std::wstring n = win32::breit(name);
+      SendMessageW(liste, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
+      SIZE g{};
+      GetTextExtentPoint32W(dc, n.c_str(), static_cast<int>(n.size()), &g);
+      breitester = std::max(breitester, g.cx);
+    }
+    SelectObject(dc, alt);
+    ReleaseDC(liste, dc);
+    SendMessageW(liste, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(breitester + s(6)), 0);
+  }
   std::wstring hilfe;
   for (const auto& zeile : fenster::hilfetext) {
     if (!hilfe.empty()) hilfe += L"\r\n";
     hilfe += win32::breit(zeile);
   }
+  hilfe += L"\r\n\r\n" + win32::breit(fenster::versionszeile());
   SetWindowTextW(h(Element::Memo1), hilfe.c_str());
   seite_zeigen(fenster::aktive_seite);
   anordnen();
@@ -619,6 +634,20 @@ LRESULT TForm1::behaelter(HWND w, UINT n, WPARAM wp, LPARAM lp) {
     default:
       return DefWindowProcW(w, n, wp, lp);
   }
+}
+
+bool TForm1::tab_im_memo(const MSG& m) {
+  HWND memo = h(Element::Memo1);
+  if (m.hwnd != memo || m.wParam != VK_TAB) return false;
+  if (m.message == WM_CHAR) return true;  // typed on the key itself
+  if (m.message != WM_KEYDOWN) return false;
+  const bool zurueck = GetKeyState(VK_SHIFT) < 0;
+  if (zurueck || GetKeyState(VK_CONTROL) < 0) {
+    if (HWND naechstes = GetNextDlgTabItem(fenster(), memo, zurueck)) SetFocus(naechstes);
+  } else {
+    SendMessageW(memo, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"\t"));
+  }
+  return true;
 }
 
 LRESULT CALLBACK TForm1::unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp, UINT_PTR,

@@ -41,6 +41,10 @@ class TForm1 final : public fenster::Formular {
 
   void fehler_zeigen(const std::string& text) override;
 
+  // Tab in the help text, before the dialog's keys: Tab types a tab, Shift+Tab and Ctrl+Tab
+  // leave it. Wine's IsDialogMessage moves the focus on Tab whatever the control asks for.
+  bool tab_im_memo(const MSG& m);
+
  private:
   static LRESULT CALLBACK fensterprozedur(HWND w, UINT n, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK behaelterprozedur(HWND w, UINT n, WPARAM wp, LPARAM lp);

@@ -40,6 +40,8 @@ HICON systemsymbol(PCWSTR name, int groesse) {
   return CopyIcon(LoadIconW(nullptr, name));
 }
 
+constexpr UINT textformat = DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS;
+
 HFONT nachrichtenschrift(UINT dpi) {
   NONCLIENTMETRICSW m{};
   m.cbSize = sizeof m;
@@ -79,7 +81,6 @@ void aufbauen(HWND dlg, Kasten& k) {
       systemsymbol(k.symbol == Symbol::fehler ? IDI_ERROR : IDI_INFORMATION, s(symbol_groesse));
   if (aktiver_stil) k.pinsel = CreateSolidBrush(aktiver_stil->kasten);
 
-  const UINT textformat = DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS;
   const SIZE text = textgroesse(dlg, k.schrift, k.text, s(text_breite_max), textformat);
   const int text_links = s(rand) + s(symbol_groesse) + s(abstand);
   const int oben_hoehe = std::max<int>(s(symbol_groesse), text.cy);
@@ -96,8 +97,9 @@ void aufbauen(HWND dlg, Kasten& k) {
   const int hoehe = knopf_oben + s(knopf_hoehe) + s(rand);
 
   k.bild_ort = {s(rand), s(rand), s(rand) + s(symbol_groesse), s(rand) + s(symbol_groesse)};
-  HWND t = kind(dlg, L"STATIC", k.text, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kasten_text_kennung,
-                k.schrift);
+  // Drawn by us with the font and the flags it was measured with, so that no letter is cut
+  // where the system's static wraps or extends a line differently (Wine's fonts).
+  HWND t = kind(dlg, L"STATIC", k.text, SS_OWNERDRAW, kasten_text_kennung, k.schrift);
   MoveWindow(t, text_links, s(rand) + (oben_hoehe - text.cy) / 2, text.cx, text.cy, FALSE);
   int x = (breite - reihe) / 2;
   HWND fokus = nullptr;
@@ -151,6 +153,18 @@ INT_PTR CALLBACK kasten_prozedur(HWND dlg, UINT nachricht, WPARAM w, LPARAM l) {
                    k->bild_ort.right - k->bild_ort.left, k->bild_ort.bottom - k->bild_ort.top, 0,
                    nullptr, DI_NORMAL);
       EndPaint(dlg, &ps);
+      return TRUE;
+    }
+    case WM_DRAWITEM: {
+      const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+      if (!k || d->CtlID != static_cast<UINT>(kasten_text_kennung)) return FALSE;
+      FillRect(d->hDC, &d->rcItem, k->pinsel ? k->pinsel : GetSysColorBrush(COLOR_3DFACE));
+      SetTextColor(d->hDC, k->pinsel ? aktiver_stil->text : GetSysColor(COLOR_WINDOWTEXT));
+      SetBkMode(d->hDC, TRANSPARENT);
+      HGDIOBJ alt = SelectObject(d->hDC, k->schrift);
+      RECT r = d->rcItem;
+      DrawTextW(d->hDC, k->text.c_str(), static_cast<int>(k->text.size()), &r, textformat);
+      SelectObject(d->hDC, alt);
       return TRUE;
     }
     case WM_CTLCOLORDLG:

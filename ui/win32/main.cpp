@@ -3,6 +3,7 @@
 // after windows.h
 #include <commctrl.h>
 
+#include "conversion/prozessstart.hpp"
 #include "ui/gemeinsam/texte.hpp"
 #include "ui/win32/Unit1.hpp"
 #include "ui/win32/kasten.hpp"
@@ -42,6 +43,7 @@ void stil_aktivieren(std::string_view name) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int anzeige) {
+  konv::standardkanaele_sichern();  // a GUI program starts without standard handles
   Pfad = programmpfad();  // before any window exists
   const INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX),
                                  ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
@@ -57,6 +59,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int anzeige) {
 
   MSG m;
   while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+    if (form.tab_im_memo(m)) continue;
     if (IsDialogMessageW(form.fenster(), &m)) continue;
     TranslateMessage(&m);
     DispatchMessageW(&m);
