@@ -274,16 +274,17 @@ std::string unklar_meldung(Dateisystem& fs, const std::string& pfad,
   if (gleich.empty()) gleich = "; sie gleicht keiner Datendatei Byte für Byte";
   std::string kopien;
   for (const auto& o : originale_ordner(fs, pfad)) kopien += (kopien.empty() ? "\"" : ", \"") + o + "\"";
-  kopien = kopien.empty() ? " In diesem Verzeichnis liegen keine Kopien der Originale."
-                          : " Kopien der Originale liegen in " + kopien + ".";
+  const std::string rat =
+      kopien.empty() ? "Prüfen Sie die Datei und verschieben Sie sie dann aus dem Verzeichnis."
+                     : "Prüfen Sie die Datei und verschieben Sie sie dann aus dem Verzeichnis, "
+                       "oder stellen Sie die Originale aus ihrem Ordner wieder her. Kopien der "
+                       "Originale liegen in " + kopien + ".";
   return "\"Literatur.Bak\" (" + anzahl(g, "Byte", "Bytes") + ", " + saetze(g / Satz_1_00.groesse) +
          " als 1.00, " + saetze(g / Satz_1_01.groesse) + " als 1.01-1.70, " +
          saetze(g / Satz_3_00.groesse) + " als 4.xx" + gleich +
          ") enthält Daten, die sich keiner Datendatei dieses Verzeichnisses eindeutig zuordnen "
-         "lassen. "
-         "Prüfen Sie die Datei und verschieben Sie sie dann aus dem Verzeichnis, oder stellen Sie "
-         "die Originale aus ihrem Ordner wieder her." +
-         kopien + " Es wurde nichts verändert.";
+         "lassen. " +
+         rat + " Es wurde nichts verändert.";
 }
 
 std::string veraendert_meldung() {

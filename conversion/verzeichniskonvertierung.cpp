@@ -451,7 +451,8 @@ void Befehl_Schritte::marke(Dateisystem& fs, const std::string& pfad) { version_
 std::string unveraendert_grund(const Eintrag_Ergebnis& e, const Altsatz_Layout* format) {
   switch (e.befund) {
     case Befund::bereits_neu:
-      return "bereits im Format der Version 4.xx";
+      // An empty file holds no record of any format; it counts as new, as 4.xx reads it.
+      return e.eintrag.groesse == 0 ? "leer" : "bereits im Format der Version 4.xx";
     case Befund::anderes_format:
       return std::string("nicht im Format der gewählten Version") +
              (format ? std::string(" ") + format->version : std::string());

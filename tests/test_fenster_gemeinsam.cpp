@@ -252,6 +252,7 @@ TEST(Texte, ZusammenfassungPasstAufDenBildschirm) {
     e.name.insert(0, 1, 'f');
     e.name += ".ltr";
     e.befund = konv::Befund::bereits_neu;
+    e.eintrag.groesse = 5720;
     ergebnisse.push_back(e);
   }
   const std::string text = fenster::zusammenfassung(ergebnisse, konv::Satz_1_01, false, true);
