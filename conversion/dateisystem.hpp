@@ -86,6 +86,11 @@ class Dateisystem {
   // The path as the system means it, made whole without appending to it (Windows: the current
   // directory of a drive as in "D:" or "D:Daten", "\\?\" and UNC paths); POSIX keeps it.
   virtual std::string vollpfad(const std::string& pfad) { return pfad; }
+  // The directory as the file system names it: links, "." and ".." resolved and each name in
+  // its stored spelling, with the trailing "/" kept; the path as given where that cannot be
+  // told. A command works on this path throughout, so that a driver that gives each spelling
+  // its own inode and cache (fusefat) shows one directory to it and to every other spelling.
+  virtual std::string aufgeloest(const std::string& verzeichnis) { return verzeichnis; }
   // Deletes a file or a link itself; on Windows also one whose read-only, hidden or system
   // attribute kept it (they are cleared first).
   virtual void loeschen(const std::string& pfad) = 0;
@@ -122,6 +127,15 @@ class Dateisystem {
   // stored spelling of each name), so that every spelling of a directory takes one lock.
   virtual Datei_Handle sperren(const std::string& pfad) = 0;
 };
+
+// The cluster size a FAT, exFAT or NTFS boot sector (its first 512 bytes) declares; 0 when the
+// bytes are none of these or their figures make no sense. Some drivers report a smaller unit
+// than the medium allocates (fusefat: 1 KiB for clusters of 4 KiB and more).
+std::uint64_t einheit_des_formats(std::span<const unsigned char> sektor);
+
+// The unit a FAT driver through FUSE is assumed to allocate when its medium's boot sector
+// cannot be read: the largest cluster of FAT32's usual formats.
+inline constexpr std::uint64_t fat_fuse_einheit = 32768;
 
 // The byte the lock's byte-range lock covers, past any record the file holds, so that a system
 // whose byte-range locks keep others from the bytes still lets them read the record.

@@ -6,11 +6,15 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <mutex>
 
@@ -177,6 +181,56 @@ std::string gespeicherter_pfad(const std::string& verzeichnis) {
   return ergebnis.empty() ? "/" : ergebnis;
 }
 
+// Octal escapes of a mountinfo field ("\040" for a blank) undone.
+std::string mount_feld(const std::string& f) {
+  std::string r;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (f[i] == '\\' && i + 3 < f.size()) {
+      r += static_cast<char>((f[i + 1] - '0') * 64 + (f[i + 2] - '0') * 8 + (f[i + 3] - '0'));
+      i += 3;
+    } else {
+      r += f[i];
+    }
+  }
+  return r;
+}
+
+// The unit the medium under the file system of geraet allocates, as its format declares: the
+// boot sector of the mount's source where it can be read; for a FAT driver through FUSE whose
+// source cannot be read, fat_fuse_einheit. 0 when nothing tells.
+std::uint64_t einheit_des_mediums(dev_t geraet) {
+  std::ifstream info("/proc/self/mountinfo");
+  const std::string nummer = std::to_string(major(geraet)) + ":" + std::to_string(minor(geraet));
+  std::string zeile;
+  while (std::getline(info, zeile)) {
+    std::istringstream z(zeile);
+    std::string id, eltern, dev, feld;
+    if (!(z >> id >> eltern >> dev) || dev != nummer) continue;
+    while (z >> feld && feld != "-") {
+    }
+    std::string typ, quelle;
+    if (!(z >> typ >> quelle)) return 0;
+    quelle = mount_feld(quelle);
+    std::uint64_t einheit = 0;
+    struct stat st {};
+    if (::stat(quelle.c_str(), &st) == 0 && (S_ISBLK(st.st_mode) || S_ISREG(st.st_mode))) {
+      const int fd = ::open(quelle.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        std::array<unsigned char, 512> sektor{};
+        if (::pread(fd, sektor.data(), sektor.size(), 0) == static_cast<ssize_t>(sektor.size()))
+          einheit = einheit_des_formats(sektor);
+        ::close(fd);
+      }
+    }
+    const std::string t = klein(typ);
+    if (einheit == 0 && t.starts_with("fuse") && t.find("fat") != std::string::npos &&
+        t.find("exfat") == std::string::npos)
+      einheit = fat_fuse_einheit;
+    return einheit;
+  }
+  return 0;
+}
+
 class Posix_Dateisystem final : public Dateisystem {
  public:
   Eintrag eintrag(const std::string& pfad) override {
@@ -275,7 +329,7 @@ class Posix_Dateisystem final : public Dateisystem {
     if (const Sektorspeicher* p = direkt_.von(zu_fd(h)))
       return sektorweise_lesen(*p, pos, daten,
                                [this, h](std::span<unsigned char> ziel, std::uint64_t at) {
-                                 return roh_lesen(h, at, ziel);
+                                 return roh_lesen(h, at, ziel, true);
                                });
     return roh_lesen(h, pos, daten);
   }
@@ -357,6 +411,16 @@ class Posix_Dateisystem final : public Dateisystem {
     if (::rename(von.c_str(), nach.c_str()) != 0) umbenennen_fehler(von, nach);
   }
 
+  std::string aufgeloest(const std::string& verzeichnis) override {
+    try {
+      std::string r = gespeicherter_pfad(verzeichnis.empty() ? "." : verzeichnis);
+      if (verzeichnis.ends_with('/') && !r.ends_with('/')) r += '/';
+      return r;
+    } catch (const EA_Fehler&) {
+      return verzeichnis;  // the first call on it tells why
+    }
+  }
+
   void loeschen(const std::string& pfad) override {
     if (::unlink(pfad.c_str()) != 0) fehler(pfad);
   }
@@ -408,13 +472,15 @@ class Posix_Dateisystem final : public Dateisystem {
 
   std::uint64_t zuordnungseinheit(const std::string& verzeichnis) override {
     // The fragment size is the unit of the free count; a file's preferred block may be larger
-    // (a cluster on some drivers), and then files take that.
+    // (a cluster on some drivers), and then files take that; the medium's format may declare
+    // larger clusters still than a FUSE driver reports (fusefat's 1 KiB).
     const char* v = verzeichnis.empty() ? "." : verzeichnis.c_str();
     struct statvfs sv {};
     if (::statvfs(v, &sv) != 0) fehler(verzeichnis);
     struct stat st {};
     if (::stat(v, &st) != 0) fehler(verzeichnis);
-    return std::max<std::uint64_t>({sv.f_frsize, static_cast<std::uint64_t>(st.st_blksize), 512});
+    return std::max<std::uint64_t>({sv.f_frsize, static_cast<std::uint64_t>(st.st_blksize), 512,
+                                    einheit_des_mediums(st.st_dev)});
   }
 
   bool verzeichnis_schreibbar(const std::string& verzeichnis) override {
@@ -486,7 +552,10 @@ class Posix_Dateisystem final : public Dateisystem {
   }
 
  private:
-  std::size_t roh_lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) {
+  // direkt: past the cache a short read is the end of the file; reading on from its unaligned
+  // end is refused by some drivers (fusefat: EPERM).
+  std::size_t roh_lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten,
+                        bool direkt = false) {
     std::size_t gelesen = 0;
     while (gelesen < daten.size()) {
       const ssize_t n = ::pread(zu_fd(h), daten.data() + gelesen, daten.size() - gelesen,
@@ -497,6 +566,7 @@ class Posix_Dateisystem final : public Dateisystem {
       }
       if (n == 0) break;
       gelesen += static_cast<std::size_t>(n);
+      if (direkt && gelesen < daten.size() && (pos + gelesen) % sektor != 0) break;
     }
     return gelesen;
   }

@@ -306,7 +306,6 @@ void sicherung_abschliessend_entfernen(Dateisystem& fs, const std::string& pfad,
 
 namespace {
 
-constexpr std::size_t vermerk_max = 4096;
 constexpr std::string_view kennung = "LTRK1 ";
 
 // FNV-1a over the record's bytes before the check: a write torn by a power cut, mixing the old
@@ -330,7 +329,7 @@ bool zahl(std::string_view s, std::size_t& pos, T& wert) {
 }
 
 Vermerk vermerk_aus(Dateisystem& fs, Datei_Handle h) {
-  std::string puffer(vermerk_max, '\0');
+  std::string puffer(vermerk_block, '\0');
   const std::size_t n =
       fs.lesen(h, 0, std::span(reinterpret_cast<unsigned char*>(puffer.data()), puffer.size()));
   puffer.resize(n);
@@ -391,7 +390,11 @@ Verzeichnissperre::~Verzeichnissperre() {
 }
 
 void Verzeichnissperre::vermerken(const Vermerk& v) {
-  const std::string zeile = vermerk_zeile(v);
+  // Every record fills the same block, so that the file never grows after its first record:
+  // a FUSE driver of FAT (fusefat) misplaces the bytes of a write that extends a file from an
+  // end inside a cluster, and keeps the old record.
+  std::string zeile = vermerk_zeile(v);
+  if (zeile.size() < vermerk_block) zeile.resize(vermerk_block, '\n');
   const auto bytes = std::span(reinterpret_cast<const unsigned char*>(zeile.data()), zeile.size());
   if (fs_.schreiben(h_, 0, bytes) != bytes.size())
     throw EA_Fehler(EA_Fehler::schreibfehler, std::string(sperr_name));

@@ -133,6 +133,10 @@ class Verzeichnissperre {
 // creates nothing.
 bool sperre_belegt(Dateisystem& fs, const std::string& pfad);
 
+// The bytes of the lock's file that hold its record: vermerken writes the record padded to
+// this length, and the record is read from them.
+inline constexpr std::size_t vermerk_block = 4096;
+
 // The lock file's record, as vermerken writes it.
 std::string vermerk_zeile(const Vermerk& v);
 // A hot record of name, for a backup of that length.

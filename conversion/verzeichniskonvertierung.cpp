@@ -151,7 +151,7 @@ Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
   // The lock's record, once its file has a unit of its own.
   const Eintrag s = fs.eintrag(pfad + std::string(sperr_name));
   if (s.art != Eintragsart::datei || s.groesse == 0)
-    b.sperre = platz_fuer(vermerk_zeile({Vermerk::Art::abgeschlossen, std::string(255, 'x'), {~std::uint64_t{0}, INT64_MIN, INT64_MIN}}).size(), b.einheit);
+    b.sperre = platz_fuer(vermerk_block, b.einheit);
   // New entries ("Literatur.Bak", "Version.neu", the lock's) may grow the directory by a unit.
   b.verzeichnis = b.einheit;
   return b;
@@ -267,7 +267,7 @@ std::string platz_meldung(const Plan& p) {
 }
 
 Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfad)
-    : k_(k), pfad_(std::move(pfad)), sperre_(std::make_unique<Verzeichnissperre>(k.fs, pfad_)) {
+    : k_(k), pfad_(k.fs.aufgeloest(pfad)), sperre_(std::make_unique<Verzeichnissperre>(k.fs, pfad_)) {
   abbruch_zuruecksetzen();
   journal_ = journal_pruefen(k_.fs, pfad_, daten_namen(k_.fs, pfad_), sperre_->vermerk());
   switch (journal_.zustand) {
@@ -434,7 +434,7 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
   }
   b.originale = lauf.originale();
   if (lauf.alles_neu()) {
-    schritte.marke(k.fs, pfad);
+    schritte.marke(k.fs, lauf.pfad());
     b.version_geschrieben = true;
   }
   return b;

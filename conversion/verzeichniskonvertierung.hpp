@@ -131,6 +131,8 @@ class Konvertierungslauf {
   Eintrag_Ergebnis datei(const Eintrag_Ergebnis& geplant);
   // No data file is left in an old format, and there is at least one.
   [[nodiscard]] bool alles_neu() const;
+  // The directory as the command works on it (Dateisystem::aufgeloest).
+  [[nodiscard]] const std::string& pfad() const { return pfad_; }
 
  private:
   const Konvert_Kontext& k_;

@@ -261,7 +261,8 @@ TEST(Verzeichniskonvertierung, PlatzNachZuordnungseinheit) {
       // blocks at the peak: 33 + 140 - 4 = 169.
       {4096, {23}, (33 + 3) * 4096},
       {4096, {23, 100}, (169 + 3) * 4096},
-      {512, {23}, (257 + 3) * 512},
+      // 512-byte units: the lock's record fills a block of 4096 bytes, eight units.
+      {512, {23}, (257 + 1 + 8 + 1) * 512},
   };
   for (const auto& f : faelle) {
     Testverzeichnis t;

@@ -87,6 +87,9 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   void rechte_uebernehmen(konv::Datei_Handle h, const konv::Eintrag& von) override;
   std::uint64_t freier_platz(const std::string& verzeichnis) override;
   konv::Datei_Handle sperren(const std::string& pfad) override;
+  std::string aufgeloest(const std::string& verzeichnis) override {
+    return echt_.aufgeloest(verzeichnis);
+  }
 
   // The free space the layer reports from now on.
   void frei_setzen(std::uint64_t bytes) { frei_ = bytes; }
