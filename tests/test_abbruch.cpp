@@ -256,7 +256,7 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
   std::ifstream ein(protokoll);
   std::string zeile;
   const std::regex pfad_re(R"re("(/[^"]*)")re");
-  const std::regex fsync_re(R"re(fsync\(\d+<([^>]*)>\) = 0)re");
+  const std::regex fsync_re(R"re(fsync\(\d+<([^>]*)>\) += 0)re");  // strace pads to a column
   std::size_t aenderungen = 0, sicherungen = 0;
   std::smatch m;
   while (std::getline(ein, zeile)) {
