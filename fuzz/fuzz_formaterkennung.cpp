@@ -35,6 +35,8 @@ class Speicher_Dateisystem final : public Dateisystem {
   void schliessen(Datei_Handle) override {}
   void umbenennen(const std::string&, const std::string&, bool) override { throw EA_Fehler(1); }
   void loeschen(const std::string&) override { throw EA_Fehler(1); }
+  void verzeichnis_anlegen(const std::string&) override { throw EA_Fehler(1); }
+  void verzeichnis_entfernen(const std::string&) override { throw EA_Fehler(1); }
   void verzeichnis_sichern(const std::string&) override {}
   void rechte_uebernehmen(Datei_Handle, const Eintrag&) override { throw EA_Fehler(1); }
   std::uint64_t freier_platz(const std::string&) override { return 0; }
