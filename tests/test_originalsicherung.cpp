@@ -114,6 +114,27 @@ TEST(Journal, Regel2_WiederherstellenAusDemOrdner) {
   EXPECT_EQ(rest, (std::vector<std::string>{"Literatur.Bak", "a.ltr", "b.ltr"})) << "no stray file";
 }
 
+// A file that lost its last record in 4.xx holds only part of its original's conversion: it is
+// an edit, left alone, not a conversion to undo.
+TEST(Journal, Regel2_GekuerzteDateiBleibt) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  Testverzeichnis t;
+  schreiben(t.datei("a.ltr"), a);
+  Befehl c;
+  ASSERT_EQ(c.ausfuehren(t.pfad()), std::nullopt);
+  Bytes gekuerzt = lesen(t.datei("a.ltr"));
+  gekuerzt.resize(gekuerzt.size() - Satz_3_00.groesse);
+  schreiben(t.datei("a.ltr"), gekuerzt);
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  Hoerer h;
+  const Konvert_Kontext k{system_dateisystem(), bild, memo, h};
+  const Wiederherstellung w = originale_wiederherstellen(k, c.ergebnis.originale, t.pfad(), false);
+  ASSERT_EQ(w.dateien.size(), 1u);
+  EXPECT_EQ(w.dateien[0].art, Wiederherstellung_Datei::Art::abweichend);
+  EXPECT_EQ(lesen(t.datei("a.ltr")), gekuerzt);
+}
+
 // Rule 2: a copy the medium returns otherwise stops the command before any file is moved.
 TEST(Journal, Regel2_KopieVomDatentraegerVerglichen) {
   const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
