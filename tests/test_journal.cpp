@@ -271,6 +271,8 @@ TEST(Journal, Regel4_AngehaengteSicherungBleibt) {
   schreiben(t.datei(bak), mehr);
   schreiben(t.datei("z.ltr"), a);
   const auto vorher = abbild(t.pfad());
+  EXPECT_EQ(planen(system_dateisystem(), t.pfad(), Satz_1_01).halt(), veraendert_meldung())
+      << "the forecast stops there too";
   Befehl zweiter;
   EXPECT_EQ(zweiter.ausfuehren(t.pfad()), veraendert_meldung());
   EXPECT_EQ(abbild(t.pfad()), vorher);
