@@ -28,35 +28,35 @@ namespace konv {
 const char* betriebssystem_fehlertext(int code) {
   switch (code) {
     case ENOENT:
-      return "Datei nicht gefunden";
+      return ursache_nicht_gefunden;
     case EACCES:
     case EPERM:
     case EROFS:
-      return "Zugriff verweigert";
+      return ursache_verweigert;
     case ENOSPC:
     case EDQUOT:
-      return "Datenträger voll";
+      return ursache_voll;
     case EEXIST:
     case ENOTEMPTY:
-      return "Datei existiert bereits";
+      return ursache_existiert;
     case EISDIR:
       return ursache_verzeichnis;
     case ENAMETOOLONG:
-      return "Pfad zu lang";
+      return ursache_pfad_zu_lang;
     case ENOTDIR:
-      return "Pfad nicht gefunden";
+      return ursache_pfad_nicht_gefunden;
     case ELOOP:
       return ursache_link;
     case EIO:
-      return "Ein-/Ausgabefehler des Datenträgers";
+      return ursache_datentraeger;
     case EMFILE:
     case ENFILE:
-      return "zu viele offene Dateien";
+      return ursache_zu_viele_offen;
     case EBUSY:
     case ETXTBSY:
-      return "Datei in Gebrauch";
+      return ursache_in_gebrauch;
     case EINVAL:
-      return "keine gewöhnliche Datei";
+      return ursache_nicht_gewoehnlich;
     case EFBIG:
       return ursache_datei_zu_gross;
     default:

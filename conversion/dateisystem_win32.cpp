@@ -19,35 +19,35 @@ const char* betriebssystem_fehlertext(int code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      return "Datei nicht gefunden";
+      return ursache_nicht_gefunden;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return "wird von einem anderen Programm verwendet";
+      return ursache_anderes_programm;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
-      return "Zugriff verweigert";
+      return ursache_verweigert;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      return "Datenträger voll";
+      return ursache_voll;
     case ERROR_FILE_TOO_LARGE:
       return ursache_datei_zu_gross;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-      return "Datei existiert bereits";
+      return ursache_existiert;
     case ERROR_DIRECTORY:
-      return "ist ein Verzeichnis";
+      return ursache_verzeichnis;
     case ERROR_FILENAME_EXCED_RANGE:
-      return "Pfad zu lang";
+      return ursache_pfad_zu_lang;
     case ERROR_INVALID_NAME:
-      return "ungültiger Name";
+      return ursache_ungueltiger_name;
     case ERROR_NOT_READY:
-      return "Laufwerk nicht bereit";
+      return ursache_nicht_bereit;
     case ERROR_CRC:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
-      return "Ein-/Ausgabefehler des Datenträgers";
+      return ursache_datentraeger;
     case ERROR_TOO_MANY_OPEN_FILES:
-      return "zu viele offene Dateien";
+      return ursache_zu_viele_offen;
     default:
       return nullptr;
   }
@@ -60,7 +60,7 @@ namespace {
 }
 [[noreturn]] void fehler(const std::string& pfad) { fehler(GetLastError(), pfad); }
 [[noreturn]] void schreibgeschuetzt(const std::string& pfad) {
-  throw EA_Fehler::system(ERROR_ACCESS_DENIED, pfad, "Datei ist schreibgeschützt");
+  throw EA_Fehler::system(ERROR_ACCESS_DENIED, pfad, ursache_schreibgeschuetzt);
 }
 
 // The path each open handle was opened with, for the messages.
