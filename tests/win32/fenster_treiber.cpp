@@ -536,20 +536,17 @@ void kontextmenue() {
   taste(VK_LEFT);
 }
 
-// The window to that outer size in steps, as a hand on its frame does, smaller and larger than
-// the end, so that every edge was painted at other places before.
+// The window to that outer size in steps, as a hand on its frame does: larger and smaller than
+// the end, the last step growing it, so that every edge was painted at other places before.
 void groesse(int breite, int hoehe) {
-  RECT r;
-  GetWindowRect(hauptfenster, &r);
-  for (int i = 1; i <= 8; ++i) {
-    const int b = breite + (i % 2 ? 1 : -1) * 40 * (8 - i) / 2 + 3 * i;
-    const int h = hoehe + (i % 2 ? -1 : 1) * 30 * (8 - i) / 2 + 2 * i;
-    SetWindowPos(hauptfenster, nullptr, 0, 0, b, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Sleep(120);
+  const int schritte[][2] = {{60, 40}, {-80, -60}, {30, 20}, {-50, -30}, {-20, -12}, {0, 0}};
+  for (const auto& d : schritte) {
+    SetWindowPos(hauptfenster, nullptr, 0, 0, breite + d[0], hoehe + d[1],
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Sleep(150);
   }
-  SetWindowPos(hauptfenster, nullptr, 0, 0, breite, hoehe,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  Sleep(500);
+  Sleep(400);
+  RECT r;
   GetWindowRect(hauptfenster, &r);
   pruefen(r.right - r.left == breite && r.bottom - r.top == hoehe,
           "the window at " + std::to_string(breite) + "x" + std::to_string(hoehe));
