@@ -222,55 +222,6 @@ void waehlen() {
 
 fenster::Groesse bildschirm_soll{0, 0};  // the screen the step expects, if given
 
-void konvertieren() {
-  HWND knopf = steuerelement(Element::Button1);
-  pruefen(tab_bis(knopf), "Tab reaches Konvertieren");
-  taste(VK_RETURN);
-  HWND frage = nullptr;
-  pruefen(warten_bis([&] { return (frage = kasten()) != nullptr; }),
-          "Return on it asks the question");
-  if (!frage) return;
-  pruefen(win32::schmal(text_von(frage)) == fenster::informationen, "question's caption");
-  pruefen(win32::schmal(text_von(GetDlgItem(frage, win32::kasten_text_kennung))) == fenster::frage,
-          "question's text");
-  pruefen(win32::schmal(text_von(GetDlgItem(frage, IDYES))) == fenster::knopf_ja &&
-              win32::schmal(text_von(GetDlgItem(frage, IDNO))) == fenster::knopf_nein,
-          "buttons \"&Ja\" and \"&Nein\"");
-  pruefen(fokus() == GetDlgItem(frage, IDYES), "\"&Ja\" has the focus");
-  taste('J', L'j');  // the access key
-  HWND ende = nullptr;
-  pruefen(warten_bis(
-              [&] {
-                ende = kasten();
-                return ende && ende != frage && IsWindow(ende);
-              },
-              120000),
-          "the run ends in a box of the main window");
-  if (!ende) return;
-  const std::string bericht = win32::schmal(text_von(GetDlgItem(ende, win32::kasten_text_kennung)));
-  std::printf("     box: %s\n", bericht.c_str());
-  pruefen(bericht.find("konvertiert und geprüft") != std::string::npos, "the summary box");
-  const int sb = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  if (bildschirm_soll.breite)
-    pruefen(sb == bildschirm_soll.breite && sh == bildschirm_soll.hoehe,
-            "a screen of " + std::to_string(sb) + "x" + std::to_string(sh));
-  RECT b, ok;
-  GetWindowRect(ende, &b);  // frame included
-  GetWindowRect(GetDlgItem(ende, IDOK), &ok);
-  const auto innen = [&](const RECT& r) {
-    return r.left >= 0 && r.top >= 0 && r.right <= sb && r.bottom <= sh && r.right > r.left;
-  };
-  const auto zeigen = [](const RECT& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
-           std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
-  };
-  pruefen(innen(b), "the box fits the screen: " + zeigen(b));
-  pruefen(innen(ok), "its OK button is on the screen: " + zeigen(ok));
-  taste(VK_RETURN);
-  pruefen(warten_bis([] { return kasten() == nullptr; }), "Return closes it");
-  pruefen(!aktiv(Element::Button1), "Konvertieren disabled after the run");
-}
-
 // Started without its style: the box first, with no window yet; then the window with the
 // layout's own colours.
 void stil() {
@@ -305,9 +256,10 @@ void leistenfarbe(bool mit_stil) {
           mit_stil ? "Panel1 in the style's colour" : "Panel1 in the layout's colour");
 }
 
-// Keys as the keyboard gives them to the foreground window: all down in order, then all up.
-void akkord(std::initializer_list<WORD> tasten) {
-  SetForegroundWindow(hauptfenster);
+// Keys as the keyboard gives them to the foreground window (that one, else the main window):
+// all down in order, then all up.
+void akkord(std::initializer_list<WORD> tasten, HWND vorne = nullptr) {
+  SetForegroundWindow(vorne ? vorne : hauptfenster);
   std::vector<INPUT> e;
   for (WORD t : tasten) {
     INPUT i{};
@@ -360,28 +312,33 @@ void farbe_pruefen(COLORREF ist, fenster::Farbe soll, int abstand, const std::st
 }
 
 // A push button as the style draws it: its border on the left edge half way down (two pixels
-// in the focus colour while focused, the disabled colour while disabled) and its face, whose
-// gradient runs from the top stop to the bottom one, just inside the border.
-void knopf_pruefen(Element e) {
+// in the focus colour while shown as focused, the disabled colour while disabled) and its face,
+// whose gradient runs from the top stop to the bottom one, just inside the border.
+void knopf_pruefen(HWND k, const std::string& name, bool hervorgehoben) {
   const auto& f = stil_farben();
-  HWND k = steuerelement(e);
   RECT r;
   GetClientRect(k, &r);
   const int mitte = r.bottom / 2;
-  const bool fokussiert = fokus() == k, an = IsWindowEnabled(k) != FALSE;
-  const std::string name = name_von(k) + (an ? "" : " (disabled)") + (fokussiert ? " (focus)" : "");
-  const fenster::Farbe rand = !an ? f.knopf_aus_rand : fokussiert ? f.knopf_fokus : f.knopf_rand;
-  farbe_pruefen(pixel(k, 0, mitte), rand, 0, name + " border");
-  if (fokussiert) farbe_pruefen(pixel(k, 1, mitte), rand, 0, name + " border's second pixel");
-  const int innen = fokussiert ? 3 : 2;
+  const bool an = IsWindowEnabled(k) != FALSE;
+  const std::string was =
+      name + (an ? "" : " (disabled)") + (hervorgehoben ? " (focus)" : " (no focus)");
+  const fenster::Farbe rand = !an ? f.knopf_aus_rand : hervorgehoben ? f.knopf_fokus : f.knopf_rand;
+  farbe_pruefen(pixel(k, 0, mitte), rand, 0, was + " border");
+  if (hervorgehoben) farbe_pruefen(pixel(k, 1, mitte), rand, 0, was + " border's second pixel");
+  const int innen = hervorgehoben ? 3 : 2;
   farbe_pruefen(
       pixel(k, innen, mitte),
       fenster::verlauf(f.knopf_oben, f.knopf_unten, static_cast<double>(mitte) / (r.bottom - 1)), 1,
-      name + " face half way down");
+      was + " face half way down");
   farbe_pruefen(
       pixel(k, innen, innen),
       fenster::verlauf(f.knopf_oben, f.knopf_unten, static_cast<double>(innen) / (r.bottom - 1)), 1,
-      name + " face at its top");
+      was + " face at its top");
+}
+
+void knopf_pruefen(Element e) {
+  HWND k = steuerelement(e);
+  knopf_pruefen(k, name_von(k), fokus() == k);
 }
 
 // The selected row of the list in the style's selection colour, at its right end where no text
@@ -404,6 +361,131 @@ void knoepfe() {
   Sleep(300);
   knopf_pruefen(Element::Button1);
   knopf_pruefen(Element::Button2);
+}
+
+// The question box: "&Ja" and "&Nein" in the style's colours, the one shown as focused in the
+// focus colour, the other with its plain border.
+void knoepfe_der_frage(HWND frage, int hervorgehoben) {
+  knopf_pruefen(GetDlgItem(frage, IDYES), "\"&Ja\"", hervorgehoben == IDYES);
+  knopf_pruefen(GetDlgItem(frage, IDNO), "\"&Nein\"", hervorgehoben == IDNO);
+}
+
+enum class Antwort { eingabe, zugriffstaste };  // Return on "&Ja", Alt+J from "&Nein"
+
+void konvertieren(Antwort antwort) {
+  HWND knopf = steuerelement(Element::Button1);
+  pruefen(tab_bis(knopf), "Tab reaches Konvertieren");
+  taste(VK_RETURN);
+  HWND frage = nullptr;
+  pruefen(warten_bis([&] { return (frage = kasten()) != nullptr; }),
+          "Return on it asks the question");
+  if (!frage) return;
+  pruefen(win32::schmal(text_von(frage)) == fenster::informationen, "question's caption");
+  pruefen(win32::schmal(text_von(GetDlgItem(frage, win32::kasten_text_kennung))) == fenster::frage,
+          "question's text");
+  pruefen(win32::schmal(text_von(GetDlgItem(frage, IDYES))) == fenster::knopf_ja &&
+              win32::schmal(text_von(GetDlgItem(frage, IDNO))) == fenster::knopf_nein,
+          "buttons \"&Ja\" and \"&Nein\"");
+  pruefen(fokus() == GetDlgItem(frage, IDYES), "\"&Ja\" has the focus");
+  Sleep(300);
+  knoepfe_der_frage(frage, IDYES);
+  if (antwort == Antwort::zugriffstaste) {  // from "&Nein", so that Alt+J alone answers
+    taste(VK_TAB);
+    pruefen(fokus() == GetDlgItem(frage, IDNO), "Tab moves the focus to \"&Nein\"");
+    akkord({VK_MENU, 'J'}, frage);
+  } else {
+    taste(VK_RETURN);
+  }
+  HWND ende = nullptr;
+  pruefen(warten_bis(
+              [&] {
+                ende = kasten();
+                return ende && ende != frage && IsWindow(ende);
+              },
+              120000),
+          "the run ends in a box of the main window");
+  if (!ende) return;
+  const std::string bericht = win32::schmal(text_von(GetDlgItem(ende, win32::kasten_text_kennung)));
+  std::printf("     box: %s\n", bericht.c_str());
+  pruefen(bericht.find("konvertiert und geprüft") != std::string::npos, "the summary box");
+  const int sb = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  if (bildschirm_soll.breite)
+    pruefen(sb == bildschirm_soll.breite && sh == bildschirm_soll.hoehe,
+            "a screen of " + std::to_string(sb) + "x" + std::to_string(sh));
+  RECT b, ok;
+  GetWindowRect(ende, &b);  // frame included
+  GetWindowRect(GetDlgItem(ende, IDOK), &ok);
+  const auto innen = [&](const RECT& r) {
+    return r.left >= 0 && r.top >= 0 && r.right <= sb && r.bottom <= sh && r.right > r.left;
+  };
+  const auto zeigen = [](const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+           std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+  };
+  pruefen(innen(b), "the box fits the screen: " + zeigen(b));
+  pruefen(innen(ok), "its OK button is on the screen: " + zeigen(ok));
+  taste(VK_RETURN);
+  pruefen(warten_bis([] { return kasten() == nullptr; }), "Return closes it");
+  pruefen(!aktiv(Element::Button1), "Konvertieren disabled after the run");
+}
+
+// The question answered "Nein" in each way the keyboard gives: the box goes and nothing runs.
+void ablehnen() {
+  struct Weg {
+    const char* name;
+    void (*geben)(HWND frage);
+  };
+  const Weg wege[] = {
+      {"Escape", [](HWND) { taste(VK_ESCAPE, 0x1B); }},
+      {"Alt+N",
+       [](HWND frage) {
+         akkord({VK_MENU, 'N'}, frage);
+       }},
+      {"Tab, Return",
+       [](HWND frage) {
+         taste(VK_TAB);
+         pruefen(fokus() == GetDlgItem(frage, IDNO), "Tab moves the focus to \"&Nein\"");
+         Sleep(300);
+         knoepfe_der_frage(frage, IDNO);
+         taste(VK_RETURN);
+       }},
+      {"Right, Return",
+       [](HWND frage) {
+         taste(VK_RIGHT);
+         pruefen(fokus() == GetDlgItem(frage, IDNO), "Right moves the focus to \"&Nein\"");
+         taste(VK_RETURN);
+       }},
+      {"\"&Nein\" made the default, the focus on the text, Return",
+       [](HWND frage) {
+         SendMessageW(frage, DM_SETDEFID, IDNO, 0);
+         const LRESULT id = SendMessageW(frage, DM_GETDEFID, 0, 0);
+         pruefen(HIWORD(id) == DC_HASDEFID && LOWORD(id) == IDNO, "DM_GETDEFID gives \"&Nein\"");
+         HWND text = GetDlgItem(frage, win32::kasten_text_kennung);
+         SendMessageW(frage, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(text), TRUE);
+         pruefen(fokus() == text, "the focus on the box's text");
+         Sleep(300);
+         knoepfe_der_frage(frage, IDNO);  // the default button as a focused one
+         taste(VK_RETURN);
+       }},
+  };
+  HWND knopf = steuerelement(Element::Button1);
+  for (const Weg& weg : wege) {
+    std::printf("     %s\n", weg.name);
+    pruefen(tab_bis(knopf), "Tab reaches Konvertieren");
+    taste(VK_RETURN);
+    HWND frage = nullptr;
+    pruefen(warten_bis([&] { return (frage = kasten()) != nullptr; }),
+            "Return on it asks the question");
+    if (!frage) return;
+    Sleep(300);
+    knoepfe_der_frage(frage, IDYES);
+    weg.geben(frage);
+    pruefen(warten_bis([] { return kasten() == nullptr; }, 5000),
+            std::string(weg.name) + " closes the question");
+    Sleep(1500);  // a run would show its summary by now or keep Konvertieren disabled
+    pruefen(kasten() == nullptr && aktiv(Element::Button1),
+            std::string(weg.name) + " answers \"Nein\": no run, Konvertieren still enabled");
+  }
 }
 
 // Memo1's context menu: opened by Shift+F10, read back item by item, then "Alles markieren"
@@ -602,16 +684,21 @@ int wmain(int argc, wchar_t** argv) {
     neu_zeichnen();
   else if (schritt == L"waehlen")
     waehlen();
+  else if (schritt == L"ablehnen")
+    ablehnen();
   else if (schritt == L"konvertieren") {
-    if (argc > 3) bildschirm_soll = {_wtoi(argv[2]), _wtoi(argv[3])};
-    konvertieren();
+    int i = 2;
+    Antwort antwort = Antwort::eingabe;
+    if (argc > i && std::wstring(argv[i]) == L"alt-j") antwort = Antwort::zugriffstaste, ++i;
+    if (argc > i + 1) bildschirm_soll = {_wtoi(argv[i]), _wtoi(argv[i + 1])};
+    konvertieren(antwort);
   } else if (schritt == L"beenden")
     beenden();
   else {
     std::printf(
-        "usage: fenster_treiber kette|stil|hilfe|knoepfe|menue|waehlen|neu|beenden\n"
+        "usage: fenster_treiber kette|stil|hilfe|knoepfe|menue|waehlen|ablehnen|neu|beenden\n"
         "       fenster_treiber groesse BREITE HOEHE\n"
-        "       fenster_treiber konvertieren [BILDSCHIRMBREITE BILDSCHIRMHOEHE]\n");
+        "       fenster_treiber konvertieren [alt-j] [BILDSCHIRMBREITE BILDSCHIRMHOEHE]\n");
     return 64;
   }
   std::fflush(stdout);

@@ -155,6 +155,7 @@ void TForm1::erzeugen() {
     if (st.art == Art::knopf || st.art == Art::optionsfeld || st.art == Art::dateiliste ||
         st.art == Art::memo)
       SetWindowSubclass(w, unterklasse, 1, reinterpret_cast<DWORD_PTR>(this));
+    if (st.art == Art::knopf) win32::knopf_einrichten(w);
   }
 
   // The order of the focus chain is the order of the siblings: each parent's children in their
@@ -801,8 +802,6 @@ LRESULT TForm1::unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp) {
     case WM_GETDLGCODE: {
       LRESULT code = DefSubclassProc(w, n, wp, lp);
       const auto* m = reinterpret_cast<const MSG*>(lp);
-      if (art == Art::knopf && GetFocus() == w)  // Return presses the focused button
-        code = (code & ~static_cast<LRESULT>(DLGC_UNDEFPUSHBUTTON)) | DLGC_DEFPUSHBUTTON;
       if (art == Art::optionsfeld) code |= DLGC_WANTARROWS;
       if (art == Art::memo) {
         // Tab types a tab and Return a line; Shift+Tab, Ctrl+Tab and Escape are the window's.
@@ -824,12 +823,6 @@ LRESULT TForm1::unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp) {
         if (art == Art::optionsfeld) InvalidateRect(w, nullptr, TRUE);
         if (art == Art::dateiliste) rand_zeichnen(w, n == WM_SETFOCUS);
         return r;
-      }
-      break;
-    case BM_SETSTYLE:  // an owner-drawn button stays one
-      if (art == Art::knopf && win32::aktiver_stil) {
-        InvalidateRect(w, nullptr, FALSE);
-        return 0;
       }
       break;
     case BM_SETCHECK:

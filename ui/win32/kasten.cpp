@@ -106,10 +106,11 @@ void aufbauen(HWND dlg, Kasten& k) {
   for (std::size_t i = 0; i < k.knoepfe.size(); ++i) {
     const Knopf& kn = k.knoepfe[i];
     const bool standard = kn.kennung == k.standard;
-    HWND b = kind(dlg, L"BUTTON", kn.text,
-                  WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
-                      static_cast<DWORD>(standard ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-                  kn.kennung, k.schrift);
+    // In the style drawn as the main window's; the default one is then DM_SETDEFID's alone.
+    const DWORD art = aktiver_stil ? BS_OWNERDRAW : standard ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    HWND b = kind(dlg, L"BUTTON", kn.text, WS_TABSTOP | (i == 0 ? WS_GROUP : 0) | art, kn.kennung,
+                  k.schrift);
+    if (aktiver_stil) knopf_einrichten(b);
     MoveWindow(b, x, knopf_oben, breiten[i], s(knopf_hoehe), FALSE);
     x += breiten[i] + s(knopf_abstand);
     if (standard || !fokus) fokus = b;
@@ -157,6 +158,10 @@ INT_PTR CALLBACK kasten_prozedur(HWND dlg, UINT nachricht, WPARAM w, LPARAM l) {
     }
     case WM_DRAWITEM: {
       const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+      if (k && d->CtlType == ODT_BUTTON && aktiver_stil) {
+        knopf_zeichnen(*d, *aktiver_stil, k->schrift);
+        return TRUE;
+      }
       if (!k || d->CtlID != static_cast<UINT>(kasten_text_kennung)) return FALSE;
       FillRect(d->hDC, &d->rcItem, k->pinsel ? k->pinsel : GetSysColorBrush(COLOR_3DFACE));
       SetTextColor(d->hDC, k->pinsel ? farbe(aktiver_stil->text) : GetSysColor(COLOR_WINDOWTEXT));

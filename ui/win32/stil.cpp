@@ -1,5 +1,7 @@
 #include "ui/win32/stil.hpp"
 
+#include <commctrl.h>
+
 #include <cwctype>
 
 namespace win32 {
@@ -36,7 +38,70 @@ void flaeche(HDC dc, const RECT& r, COLORREF f) {
   ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
 }
 
+bool eigener_knopf(HWND w) {
+  return (GetWindowLongPtrW(w, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW;
+}
+
+bool ist_dialog(HWND w) {
+  wchar_t klasse[16] = {};
+  return w && GetClassNameW(w, klasse, 16) && lstrcmpW(klasse, L"#32770") == 0;
+}
+
+bool ist_druckknopf(HWND w) {
+  return w && (SendMessageW(w, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
+}
+
+// Its dialog's default button, while the focus is on none of the dialog's push buttons.
+bool standard_ohne_fokus(HWND knopf) {
+  HWND dlg = GetParent(knopf);
+  if (!ist_dialog(dlg)) return false;
+  const LRESULT id = SendMessageW(dlg, DM_GETDEFID, 0, 0);
+  if (HIWORD(id) != DC_HASDEFID || LOWORD(id) != GetDlgCtrlID(knopf)) return false;
+  HWND f = GetFocus();
+  return !(f && IsChild(dlg, f) && ist_druckknopf(f));
+}
+
+// The default button drawn again when the focus comes to a button or leaves it.
+void standard_neu_zeichnen(HWND knopf) {
+  HWND dlg = GetParent(knopf);
+  if (!ist_dialog(dlg)) return;
+  const LRESULT id = SendMessageW(dlg, DM_GETDEFID, 0, 0);
+  if (HIWORD(id) != DC_HASDEFID) return;
+  if (HWND s = GetDlgItem(dlg, LOWORD(id)); s && s != knopf) InvalidateRect(s, nullptr, FALSE);
+}
+
+LRESULT CALLBACK knopf_prozedur(HWND w, UINT n, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  switch (n) {
+    case WM_GETDLGCODE: {
+      LRESULT code = DefSubclassProc(w, n, wp, lp);
+      if (GetFocus() == w)
+        code = (code & ~static_cast<LRESULT>(DLGC_UNDEFPUSHBUTTON)) | DLGC_DEFPUSHBUTTON;
+      else if (eigener_knopf(w))
+        code |= DLGC_UNDEFPUSHBUTTON;
+      return code;
+    }
+    case BM_SETSTYLE:
+      if (eigener_knopf(w)) {
+        InvalidateRect(w, nullptr, FALSE);
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (eigener_knopf(w)) standard_neu_zeichnen(w);
+      break;
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(w, knopf_prozedur, 0);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(w, n, wp, lp);
+}
+
 }  // namespace
+
+void knopf_einrichten(HWND knopf) { SetWindowSubclass(knopf, knopf_prozedur, 0, 0); }
 
 void rahmen(HDC dc, RECT r, COLORREF f, int dicke) {
   for (int i = 0; i < dicke; ++i) {
@@ -59,7 +124,7 @@ void knopf_zeichnen(const DRAWITEMSTRUCT& d, const fenster::Stilfarben& s, HFONT
   const RECT r = d.rcItem;
   const bool aus = (d.itemState & ODS_DISABLED) != 0;
   const bool gedrueckt = (d.itemState & ODS_SELECTED) != 0;
-  const bool fokus = (d.itemState & ODS_FOCUS) != 0 && !aus;
+  const bool fokus = ((d.itemState & ODS_FOCUS) != 0 || standard_ohne_fokus(d.hwndItem)) && !aus;
   const int hoehe = r.bottom - r.top;
   for (int y = 0; y < hoehe; ++y) {  // the gradient, row by row
     const fenster::Farbe f =

@@ -26,7 +26,13 @@ std::optional<std::string> stilblatt_finden(std::wstring_view name);
 void rahmen(HDC dc, RECT r, COLORREF f, int dicke);
 
 // An owner-drawn push button in the style's colours: its gradient, its border (two pixels in
-// the focus colour while it has the focus), the disabled colours, the pressed face.
+// the focus colour while it has the focus, or while it is its dialog's default button and the
+// focus is on no push button), the disabled colours, the pressed face.
 void knopf_zeichnen(const DRAWITEMSTRUCT& d, const fenster::Stilfarben& s, HFONT schrift);
+
+// A push button keyed as the system's own: Return presses it while it has the focus, and the
+// dialog manager counts it among the push buttons (default button, access key). An owner-drawn
+// one stays owner-drawn when the dialog manager gives it the default style.
+void knopf_einrichten(HWND knopf);
 
 }  // namespace win32
