@@ -424,6 +424,9 @@ void konvertieren(Antwort antwort) {
   };
   pruefen(innen(b), "the box fits the screen: " + zeigen(b));
   pruefen(innen(ok), "its OK button is on the screen: " + zeigen(ok));
+  pruefen(fokus() == GetDlgItem(ende, IDOK), "its OK button has the focus");
+  Sleep(300);
+  knopf_pruefen(GetDlgItem(ende, IDOK), "OK", true);
   taste(VK_RETURN);
   pruefen(warten_bis([] { return kasten() == nullptr; }), "Return closes it");
   pruefen(!aktiv(Element::Button1), "Konvertieren disabled after the run");
