@@ -158,7 +158,7 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
 
   // Rule 4: a settled backup goes whatever the data files hold by now, if it is unchanged.
   if (vermerk.art == Vermerk::Art::abgeschlossen) {
-    if (stand_von(b.eintrag) != vermerk.stand) return halt(veraendert_meldung());
+    if (!sicherung_unveraendert(fs, bak, b.eintrag, vermerk)) return halt(veraendert_meldung());
     b.zustand = Journalzustand::konvertiert;
     b.datei = vermerk.name;
     return b;
@@ -273,12 +273,14 @@ std::string unklar_meldung(Dateisystem& fs, const std::string& pfad,
   }
   if (gleich.empty()) gleich = "; sie gleicht keiner Datendatei Byte für Byte";
   std::string kopien;
-  for (const auto& o : originale_ordner(fs, pfad)) kopien += (kopien.empty() ? "\"" : ", \"") + o + "\"";
+  for (const auto& o : originale_ordner(fs, pfad))
+    kopien += (kopien.empty() ? "\"" : ", \"") + o + "\"";
   const std::string rat =
       kopien.empty() ? "Prüfen Sie die Datei und verschieben Sie sie dann aus dem Verzeichnis."
                      : "Prüfen Sie die Datei und verschieben Sie sie dann aus dem Verzeichnis, "
                        "oder stellen Sie die Originale aus ihrem Ordner wieder her. Kopien der "
-                       "Originale liegen in " + kopien + ".";
+                       "Originale liegen in " +
+                           kopien + ".";
   return "\"Literatur.Bak\" (" + anzahl(g, "Byte", "Bytes") + ", " + saetze(g / Satz_1_00.groesse) +
          " als 1.00, " + saetze(g / Satz_1_01.groesse) + " als 1.01-1.70, " +
          saetze(g / Satz_3_00.groesse) + " als 4.xx" + gleich +
@@ -293,12 +295,38 @@ std::string veraendert_meldung() {
          "Es wurde nichts verändert.";
 }
 
+Inhalt inhalt_lesen(Dateisystem& fs, const std::string& datei) {
+  std::uint64_t h = 14695981039346656037ull;
+  std::vector<unsigned char> puffer(64 * 1024);
+  Inhalt ergebnis;
+  const Datei_Handle d = fs.oeffnen(datei, Zugriff::lesen);
+  try {
+    for (std::size_t n; (n = fs.lesen(d, ergebnis.laenge, puffer)) > 0; ergebnis.laenge += n)
+      for (std::size_t i = 0; i < n; ++i) h = (h ^ puffer[i]) * 1099511628211ull;
+  } catch (...) {
+    fs.schliessen(d);
+    throw;
+  }
+  fs.schliessen(d);
+  ergebnis.pruefsumme = h;
+  return ergebnis;
+}
+
+bool sicherung_unveraendert(Dateisystem& fs, const std::string& bak, const Eintrag& e,
+                            const Vermerk& vermerk) {
+  if (vermerk.art != Vermerk::Art::abgeschlossen || e.art != Eintragsart::datei) return false;
+  // The older record: as the system that wrote it read the times.
+  if (!vermerk.inhalt) return stand_von(e) == vermerk.stand;
+  return e.groesse == vermerk.stand.groesse &&
+         inhalt_lesen(fs, bak) == Inhalt{vermerk.stand.groesse, *vermerk.inhalt};
+}
+
 void sicherung_abschliessend_entfernen(Dateisystem& fs, const std::string& pfad,
                                        const Vermerk& vermerk) {
-  const Eintrag e = fs.eintrag(pfad + std::string(sicherung_name));
+  const std::string bak = pfad + std::string(sicherung_name);
+  const Eintrag e = fs.eintrag(bak);
   if (e.art == Eintragsart::fehlt) return;
-  if (e.art == Eintragsart::datei &&
-      (vermerk.art != Vermerk::Art::abgeschlossen || stand_von(e) != vermerk.stand))
+  if (e.art == Eintragsart::datei && !sicherung_unveraendert(fs, bak, e, vermerk))
     throw Konvertierungsfehler(veraendert_meldung());
   sicherung_entfernen(fs, pfad, Satz_1_01);
   fs.verzeichnis_sichern(pfad);  // rule 1: gone before the next hot record
@@ -310,13 +338,27 @@ constexpr std::string_view kennung = "LTRK1 ";
 
 // FNV-1a over the record's bytes before the check: a write torn by a power cut, mixing the old
 // record and the new, fails it and counts as no record.
+std::string hex(std::uint64_t h, std::size_t ziffern) {
+  static constexpr char zeichen[] = "0123456789abcdef";
+  std::string z(ziffern, '0');
+  for (std::size_t i = ziffern; i-- > 0; h >>= 4) z[i] = zeichen[h & 0xF];
+  return z;
+}
+
 std::string pruefsumme(std::string_view bytes) {
   std::uint32_t h = 2166136261u;
   for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  static constexpr char ziffern[] = "0123456789abcdef";
-  std::string hex(8, '0');
-  for (int i = 7; i >= 0; --i, h >>= 4) hex[static_cast<std::size_t>(i)] = ziffern[h & 0xF];
-  return hex;
+  return hex(h, 8);
+}
+
+// Sixteen hexadecimal digits and the blank after them at pos.
+bool hexzahl(std::string_view s, std::size_t& pos, std::uint64_t& wert) {
+  if (s.size() < pos + 17 || s[pos + 16] != ' ') return false;
+  const auto [p, ec] = std::from_chars(s.data() + pos, s.data() + pos + 16, wert, 16);
+  if (ec != std::errc{} || p != s.data() + pos + 16 || hex(wert, 16) != s.substr(pos, 16))
+    return false;
+  pos += 17;
+  return true;
 }
 
 // Reads a decimal number and the blank after it from s at pos.
@@ -338,14 +380,20 @@ Vermerk vermerk_aus(Dateisystem& fs, Datei_Handle h) {
 
 }  // namespace
 
-// "LTRK1 <H|S> <length of name> <name> <length> <mtime> <ctime> <check>\n"; the name's bytes
-// may be any, its length says where it ends.
+// "LTRK1 <H|S> <length of name> <name> <length> <mtime> <ctime> <check>\n", and settled with the
+// hash of the backup's bytes "LTRK1 I <length of name> <name> <length> <hash> <check>\n"; the
+// name's bytes may be any, its length says where it ends.
 std::string vermerk_zeile(const Vermerk& v) {
+  const bool mit_inhalt = v.art == Vermerk::Art::abgeschlossen && v.inhalt;
   std::string z(kennung);
-  z += v.art == Vermerk::Art::abgeschlossen ? 'S' : 'H';
+  z += mit_inhalt ? 'I' : v.art == Vermerk::Art::abgeschlossen ? 'S' : 'H';
   z += ' ' + std::to_string(v.name.size()) + ' ' + v.name + ' ' + std::to_string(v.stand.groesse) +
-       ' ' + std::to_string(v.stand.geaendert) + ' ' + std::to_string(v.stand.status_geaendert) +
        ' ';
+  if (mit_inhalt)
+    z += hex(*v.inhalt, 16);
+  else
+    z += std::to_string(v.stand.geaendert) + ' ' + std::to_string(v.stand.status_geaendert);
+  z += ' ';
   z += pruefsumme(z) + '\n';
   return z;
 }
@@ -354,7 +402,7 @@ Vermerk vermerk_aus_bytes(std::string_view s) {
   if (!s.starts_with(kennung) || s.size() < kennung.size() + 2) return {};
   Vermerk v;
   const char art = s[kennung.size()];
-  if (art != 'H' && art != 'S') return {};
+  if (art != 'H' && art != 'S' && art != 'I') return {};
   std::size_t pos = kennung.size() + 1;
   if (s[pos++] != ' ') return {};
   std::size_t laenge = 0;
@@ -362,12 +410,17 @@ Vermerk vermerk_aus_bytes(std::string_view s) {
   v.name = std::string(s.substr(pos, laenge));
   pos += laenge;
   if (pos >= s.size() || s[pos++] != ' ') return {};
-  if (!zahl(s, pos, v.stand.groesse) || !zahl(s, pos, v.stand.geaendert) ||
-      !zahl(s, pos, v.stand.status_geaendert))
+  if (!zahl(s, pos, v.stand.groesse)) return {};
+  if (art == 'I') {
+    std::uint64_t h = 0;
+    if (!hexzahl(s, pos, h)) return {};
+    v.inhalt = h;
+  } else if (!zahl(s, pos, v.stand.geaendert) || !zahl(s, pos, v.stand.status_geaendert)) {
     return {};
+  }
   if (s.size() < pos + 9 || s[pos + 8] != '\n' || s.substr(pos, 8) != pruefsumme(s.substr(0, pos)))
     return {};
-  v.art = art == 'S' ? Vermerk::Art::abgeschlossen : Vermerk::Art::heiss;
+  v.art = art == 'H' ? Vermerk::Art::heiss : Vermerk::Art::abgeschlossen;
   return v;
 }
 
