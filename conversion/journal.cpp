@@ -184,6 +184,12 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
     }
     if (e.art == Eintragsart::fehlt) return zurueck(name, {});
     if (e.art != Eintragsart::datei) return halt({});
+    // A move without a rename that keeps an existing name is a hard link, then the old name's
+    // removal: stopped between them, the file has both names.
+    if (e.groesse == b.eintrag.groesse && bytegleich(fs, pfad + name, bak)) {
+      b.gleich = true;
+      return zurueck(name, {});
+    }
     const auto v = bester_vergleich(fs, pfad + name, bak);
     if (!v) {
       b.unlesbar = true;  // our own partial file, which the backup replaces
@@ -228,6 +234,12 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
 
 void journal_zurueckrollen(Dateisystem& fs, const std::string& pfad, const Journalbefund& b) {
   const std::string ziel = pfad + b.datei;
+  if (b.gleich) {
+    // A rename onto another name of the same file does nothing: the backup's name goes.
+    fs.loeschen(pfad + std::string(sicherung_name));
+    fs.verzeichnis_sichern(pfad);
+    return;
+  }
   const bool vorhanden = fs.eintrag(ziel).art != Eintragsart::fehlt;
   // One rename that replaces the partial file; then the other name's partial file goes.
   fs.umbenennen(pfad + std::string(sicherung_name), ziel, vorhanden);
@@ -370,6 +382,17 @@ bool zahl(std::string_view s, std::size_t& pos, T& wert) {
   return true;
 }
 
+// Every record fills the same block, so that the file never grows after its first record: a
+// FUSE driver of FAT (fusefat) misplaces the bytes of a write that extends a file from an end
+// inside a cluster, and keeps the old record.
+void block_schreiben(Dateisystem& fs, Datei_Handle h, std::string zeile) {
+  if (zeile.size() < vermerk_block) zeile.resize(vermerk_block, '\n');
+  const auto bytes = std::span(reinterpret_cast<const unsigned char*>(zeile.data()), zeile.size());
+  if (fs.schreiben(h, 0, bytes) != bytes.size())
+    throw EA_Fehler(EA_Fehler::schreibfehler, std::string(sperr_name));
+  fs.sichern(h);
+}
+
 Vermerk vermerk_aus(Dateisystem& fs, Datei_Handle h) {
   std::string puffer(vermerk_block, '\0');
   const std::size_t n =
@@ -425,7 +448,7 @@ Vermerk vermerk_aus_bytes(std::string_view s) {
 }
 
 Verzeichnissperre::Verzeichnissperre(Dateisystem& fs, const std::string& pfad)
-    : fs_(fs), h_(fs.sperren(pfad + std::string(sperr_name))) {
+    : fs_(fs), datei_(pfad + std::string(sperr_name)), h_(fs.sperren(datei_)) {
   try {
     vermerk_ = vermerk_aus(fs_, h_);
   } catch (...) {
@@ -443,15 +466,22 @@ Verzeichnissperre::~Verzeichnissperre() {
 }
 
 void Verzeichnissperre::vermerken(const Vermerk& v) {
-  // Every record fills the same block, so that the file never grows after its first record:
-  // a FUSE driver of FAT (fusefat) misplaces the bytes of a write that extends a file from an
-  // end inside a cluster, and keeps the old record.
-  std::string zeile = vermerk_zeile(v);
-  if (zeile.size() < vermerk_block) zeile.resize(vermerk_block, '\n');
-  const auto bytes = std::span(reinterpret_cast<const unsigned char*>(zeile.data()), zeile.size());
-  if (fs_.schreiben(h_, 0, bytes) != bytes.size())
-    throw EA_Fehler(EA_Fehler::schreibfehler, std::string(sperr_name));
-  fs_.sichern(h_);  // rule 1: the record is durable before the step it records
+  // Each record through a handle of its own, beside the lock's, where the system grants one
+  // (Windows shares the lock's file with no other handle): fusefat puts each write of a handle
+  // after its first into a file of one cluster past that file's end, so that the next command
+  // would read the run's first record.
+  Datei_Handle h = h_;
+  try {
+    h = fs_.oeffnen(datei_, Zugriff::lesen_schreiben);
+  } catch (const EA_Fehler&) {
+  }
+  try {
+    block_schreiben(fs_, h, vermerk_zeile(v));  // rule 1: durable before the step it records
+  } catch (...) {
+    if (h != h_) fs_.schliessen(h);
+    throw;
+  }
+  if (h != h_) fs_.schliessen(h);
   vermerk_ = v;
 }
 

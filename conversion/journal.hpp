@@ -21,8 +21,9 @@
 //     its complete conversion and the backup has no bytes after its last whole record or a
 //     folder of copies holds it byte for byte.
 //  5. A backup goes back under a name only when the record is hot and names that file, and the
-//     file is missing, empty, unreadable or holds the beginning of the backup's conversion (any
-//     torn piece compared too); or, with no valid record, when exactly one non-empty file holds
+//     file is missing, empty, unreadable, holds the backup's bytes (a move stopped between its
+//     two steps) or holds the beginning of the backup's conversion (any torn piece compared
+//     too); or, with no valid record, when exactly one non-empty file holds
 //     whole records and any torn piece of its conversion. Anything else stops before any change.
 //  6. Links and other entries that are not regular files are never converted, moved, written
 //     through or removed; a command that leaves one neither ends as complete nor writes the
@@ -61,7 +62,10 @@ struct Journalbefund {
   std::string teil_neu;             // teilweise: a partial new file of another name, to be removed
   std::optional<Altformat> format;  // konvertiert, teilweise: the format it was read in
   bool unlesbar = false;            // teilweise: the file under the name cannot be read
-  std::string meldung;              // unklar: why the command stops
+  // teilweise: the file under the name holds the backup's bytes, maybe as a second name of it (a
+  // move stopped between its hard link and the old name's removal): only the backup's name goes
+  bool gleich = false;
+  std::string meldung;  // unklar: why the command stops
 
   // The backup must not be removed.
   [[nodiscard]] bool haelt_daten() const {
@@ -143,6 +147,7 @@ class Verzeichnissperre {
 
  private:
   Dateisystem& fs_;
+  std::string datei_;
   Datei_Handle h_;
   Vermerk vermerk_;
 };
