@@ -308,18 +308,35 @@ std::string veraendert_meldung() {
 }
 
 Inhalt inhalt_lesen(Dateisystem& fs, const std::string& datei) {
+  // FNV-1a 64 over little-endian words of 8 bytes, the last bytes one by one: however the reads
+  // fall, the same bytes give the same hash on every system.
+  constexpr std::uint64_t faktor = 1099511628211ull;
+  constexpr std::size_t block = 64 * 1024;
   std::uint64_t h = 14695981039346656037ull;
-  std::vector<unsigned char> puffer(64 * 1024);
+  std::vector<unsigned char> puffer(block + 8);
+  std::size_t rest = 0;  // bytes at the buffer's start not yet taken, fewer than 8
   Inhalt ergebnis;
   const Datei_Handle d = fs.oeffnen(datei, Zugriff::lesen);
   try {
-    for (std::size_t n; (n = fs.lesen(d, ergebnis.laenge, puffer)) > 0; ergebnis.laenge += n)
-      for (std::size_t i = 0; i < n; ++i) h = (h ^ puffer[i]) * 1099511628211ull;
+    for (std::size_t n;
+         (n = fs.lesen(d, ergebnis.laenge, std::span(puffer).subspan(rest, block))) > 0;) {
+      ergebnis.laenge += n;
+      const std::size_t da = rest + n, ganz = da / 8 * 8;
+      for (std::size_t i = 0; i < ganz; i += 8) {
+        std::uint64_t wort = 0;
+        for (std::size_t b = 8; b-- > 0;) wort = wort << 8 | puffer[i + b];
+        h = (h ^ wort) * faktor;
+      }
+      std::copy(puffer.begin() + static_cast<std::ptrdiff_t>(ganz),
+                puffer.begin() + static_cast<std::ptrdiff_t>(da), puffer.begin());
+      rest = da - ganz;
+    }
   } catch (...) {
     fs.schliessen(d);
     throw;
   }
   fs.schliessen(d);
+  for (std::size_t i = 0; i < rest; ++i) h = (h ^ puffer[i]) * faktor;
   ergebnis.pruefsumme = h;
   return ergebnis;
 }
@@ -329,6 +346,10 @@ bool sicherung_unveraendert(Dateisystem& fs, const std::string& bak, const Eintr
   if (vermerk.art != Vermerk::Art::abgeschlossen || e.art != Eintragsart::datei) return false;
   // The older record: as the system that wrote it read the times.
   if (!vermerk.inhalt) return stand_von(e) == vermerk.stand;
+  // Within the run that settled it, its times as this system read them at the check; any other
+  // reading is judged by the bytes.
+  const bool zeiten = vermerk.stand.geaendert != 0 || vermerk.stand.status_geaendert != 0;
+  if (zeiten && stand_von(e) == vermerk.stand) return true;
   return e.groesse == vermerk.stand.groesse &&
          inhalt_lesen(fs, bak) == Inhalt{vermerk.stand.groesse, *vermerk.inhalt};
 }

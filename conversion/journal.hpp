@@ -89,14 +89,14 @@ struct Vermerk {
   enum class Art { keiner, heiss, abgeschlossen };
   Art art = Art::keiner;
   std::string name;  // heiss: the file being converted; abgeschlossen: the file checked
-  // heiss: the original's length (times 0); abgeschlossen: the backup's at the end of its check,
-  // with its times only in a record of the older form (without inhalt)
+  // heiss: the original's length (times 0); abgeschlossen: the backup's at the end of its check;
+  // with inhalt its times are not written, and only the run that checked it has them
   Stand stand;
   // abgeschlossen: the hash of the backup's bytes at the end of its check
   std::optional<std::uint64_t> inhalt = std::nullopt;
 };
 
-// A file's bytes as read now: how many, and their FNV-1a 64 hash (rules 3 and 4).
+// A file's bytes as read now: how many, and their hash (FNV-1a 64 over words; rules 3 and 4).
 struct Inhalt {
   std::uint64_t laenge = 0;
   std::uint64_t pruefsumme = 0;

@@ -386,9 +386,9 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
         sperre_->vermerken({Vermerk::Art::heiss, e.name, {k_.fs.eintrag(daten).groesse, 0, 0}});
       },
       [&](const Stand& geprueft, std::uint64_t pruefsumme) {
-        // Rule 3: the bytes decide, as every system reads them alike; the times are not kept.
-        sperre_->vermerken(
-            {Vermerk::Art::abgeschlossen, e.name, {geprueft.groesse, 0, 0}, pruefsumme});
+        // Rule 3: the bytes decide, as every system reads them alike; the times stay with this
+        // run only, not in the record.
+        sperre_->vermerken({Vermerk::Art::abgeschlossen, e.name, geprueft, pruefsumme});
       });
   e.saetze = r.saetze;
   if (!r.konvertiert) e.befund = Befund::keine_datei;
