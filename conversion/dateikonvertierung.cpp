@@ -144,8 +144,8 @@ void Dateikonvertierung::schreiben_und_pruefen(
   // Rule 7: what was checked is what the backup holds.
   const Stand geprueft = stand_von(fs.eintrag(bak_));
   if (geprueft != verschoben_)
-    throw std::runtime_error("ein anderes Programm hat die Datei während der Konvertierung "
-                             "verändert");
+    throw Pruefungsfehler("ein anderes Programm hat die Datei während der Konvertierung "
+                          "verändert");
   if (abgeschlossen) abgeschlossen(geprueft);
   alt.schliessen();
 }
