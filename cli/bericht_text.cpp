@@ -90,8 +90,7 @@ class Textbericht final : public Bericht {
                (ende.fertig ? "Version.ver geschrieben."
                 : ende.status > exit_unvollstaendig
                     ? "Version.ver nicht geschrieben."
-                    : "Version.ver nicht geschrieben, da Dateien im "
-                      "alten Format verblieben sind.") +
+                    : version_nicht_geschrieben(z.alt(), z.von(Befund::verknuepfung))) +
                " Dauer " + dauer_text(sekunden()) + ".\n");
     }
     if (!ende.originale.empty())

@@ -448,6 +448,15 @@ Eintrag_Ergebnis Befehl_Schritte::datei(Konvertierungslauf& lauf, const Eintrag_
 
 void Befehl_Schritte::marke(Dateisystem& fs, const std::string& pfad) { version_anlegen(fs, pfad); }
 
+std::string version_nicht_geschrieben(std::uint64_t alte, std::uint64_t verknuepfungen) {
+  const std::string anfang = std::string(version_name) + " nicht geschrieben, da ";
+  if (alte == 0 || verknuepfungen < alte)
+    return anfang + "Dateien im alten Format verblieben sind.";
+  if (verknuepfungen == 1) return anfang + "eine Verknüpfung nicht konvertiert wurde.";
+  return anfang + anzahl(verknuepfungen, "Verknüpfung", "Verknüpfungen") +
+         " nicht konvertiert wurden.";
+}
+
 std::string unveraendert_grund(const Eintrag_Ergebnis& e, const Altsatz_Layout* format) {
   switch (e.befund) {
     case Befund::bereits_neu:

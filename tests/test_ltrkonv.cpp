@@ -307,6 +307,41 @@ TEST(Ltrkonv, AnderesFormatBleibtUndDieMarkeFehlt) {
   EXPECT_TRUE(vorhanden(tv.datei("Version.ver")));
 }
 
+// Version.ver stays unwritten for what stayed: a link is no file in the old format (rule 6).
+TEST(Ltrkonv, VersionNichtGeschriebenNenntWasBlieb) {
+  const Bytes alt101 = beispiel::altdatei(konv::Satz_1_01, 4, 1);
+  const Bytes alt100 = beispiel::altdatei(konv::Satz_1_00, 3, 2);
+  const struct {
+    int verknuepfungen;
+    bool anderes_format;
+    const char* grund;
+  } faelle[] = {
+      {1, false, "da eine Verknüpfung nicht konvertiert wurde."},
+      {2, false, "da 2 Verknüpfungen nicht konvertiert wurden."},
+      {1, true, "da Dateien im alten Format verblieben sind."},
+      {0, true, "da Dateien im alten Format verblieben sind."},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.grund);
+    Testverzeichnis tv, anderswo;
+    schreiben(anderswo.datei("ziel.ltr"), alt101);
+    schreiben(tv.datei("a.ltr"), alt101);
+    for (const char* name : {"v.ltr", "w.ltr"}) {
+      if (name[0] - 'v' < f.verknuepfungen) {
+        ASSERT_EQ(::symlink(anderswo.datei("ziel.ltr").c_str(), tv.datei(name).c_str()), 0);
+      }
+    }
+    if (f.anderes_format) schreiben(tv.datei("b.ltr"), alt100);
+    const Lauf l = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
+    EXPECT_EQ(l.status, 1) << l.aus << l.fehler;
+    EXPECT_TRUE(enthaelt(
+        l.aus, std::string(" übersprungen. Version.ver nicht geschrieben, ") + f.grund + " Dauer "))
+        << l.aus;
+    EXPECT_FALSE(vorhanden(tv.datei("Version.ver")));
+    EXPECT_EQ(lesen(anderswo.datei("ziel.ltr")), alt101);
+  }
+}
+
 TEST(Ltrkonv, PruefeAendertNichts) {
   Testverzeichnis tv;
   schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 3));
