@@ -17,9 +17,6 @@
 
 namespace ltrkonv {
 
-// Left in an old format: keeps "Version.ver" from being written.
-bool bleibt_alt(konv::Befund b);
-
 // The state of "Literatur.Bak" as pruefe tells it.
 const char* journal_text(konv::Journalzustand z);
 
