@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <thread>
 
 #include "tests/support/testverzeichnis.hpp"
+
+extern char** environ;
 
 namespace testhilfe {
 
@@ -25,19 +28,39 @@ std::string text(const std::string& datei) {
   return s.str();
 }
 
-// Forks and sets the child up by start, then executes it; between fork and exec only calls
-// that are safe in the child of a process with threads.
+// Starts the child as start sets it up: through posix_spawn, which costs a large test process
+// little; forked where it drops to another user or limits its files, doing between fork and exec
+// only what is safe in the child of a process with threads.
 pid_t kind(const Start& start, const std::string& aus, const std::string& fehler) {
   if (start.argv.empty()) throw std::invalid_argument("no program");
   const Kanal* kanaele[] = {&start.eingabe, &start.aus, &start.fehler};
   const std::string pfade[] = {
       start.eingabe.pfad, start.aus.art == Kanal::Art::auffangen ? aus : start.aus.pfad,
       start.fehler.art == Kanal::Art::auffangen ? fehler : start.fehler.pfad};
+  auto flags = [](int i) { return i == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC; };
   std::vector<char*> args;
   for (const auto& a : start.argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  const rlimit grenze{start.dateigrenze.value_or(0), start.dateigrenze.value_or(0)};
 
+  if (!start.benutzer && !start.dateigrenze) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    for (int i = 0; i < 3; ++i) {
+      if (kanaele[i]->art == Kanal::Art::zu)
+        posix_spawn_file_actions_addclose(&fa, i);
+      else
+        posix_spawn_file_actions_addopen(&fa, i, pfade[i].c_str(), flags(i), 0644);
+    }
+    if (!start.verzeichnis.empty())
+      posix_spawn_file_actions_addchdir_np(&fa, start.verzeichnis.c_str());
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) throw std::runtime_error("posix_spawn: " + start.argv[0]);
+    return pid;
+  }
+
+  const rlimit grenze{start.dateigrenze.value_or(0), start.dateigrenze.value_or(0)};
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork: " + start.argv[0]);
   if (pid > 0) return pid;
@@ -46,8 +69,7 @@ pid_t kind(const Start& start, const std::string& aus, const std::string& fehler
       ::close(i);
       continue;
     }
-    const int flags = i == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
-    const int fd = ::open(pfade[i].c_str(), flags, 0644);
+    const int fd = ::open(pfade[i].c_str(), flags(i), 0644);
     if (fd < 0) ::_exit(126);
     if (fd != i) {
       if (::dup2(fd, i) < 0) ::_exit(126);
