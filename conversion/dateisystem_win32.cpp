@@ -324,23 +324,19 @@ class Win32_Dateisystem final : public Dateisystem {
   }
 
   void loeschen(const std::string& pfad) override {
+    if (!DeleteFileW(breit(pfad).c_str())) fehler(pfad);
+  }
+
+  void eigene_attribute_loeschen(const std::string& pfad) override {
+    // Only these three; archive and the others stay as they are.
+    constexpr DWORD eigene =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const std::wstring w = breit(pfad);
-    if (DeleteFileW(w.c_str())) return;
-    const DWORD code = GetLastError();
-    // The read-only, hidden and system attributes a file took over from its original keep
-    // nothing from removing it once they are cleared; others (archive, ...) stay as they are.
-    constexpr DWORD hindernd = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const DWORD a = GetFileAttributesW(w.c_str());
-    if (code != ERROR_ACCESS_DENIED || a == INVALID_FILE_ATTRIBUTES || !(a & hindernd) ||
-        (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-      fehler(code, pfad);
-    if (!SetFileAttributesW(w.c_str(), (a & ~hindernd) ? (a & ~hindernd) : FILE_ATTRIBUTE_NORMAL))
+    if (a == INVALID_FILE_ATTRIBUTES) fehler(pfad);
+    if (!(a & eigene) || (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) return;
+    if (!SetFileAttributesW(w.c_str(), (a & ~eigene) ? (a & ~eigene) : FILE_ATTRIBUTE_NORMAL))
       fehler(pfad);
-    if (!DeleteFileW(w.c_str())) {
-      const DWORD c2 = GetLastError();
-      SetFileAttributesW(w.c_str(), a);
-      fehler(c2, pfad);
-    }
   }
 
   std::string vollpfad(const std::string& pfad) override { return utf8(voller_pfad(utf16(pfad))); }
