@@ -12,10 +12,10 @@
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/originalsicherung.hpp"
+#include "conversion/zahlwort.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
-#include "conversion/zahlwort.hpp"
 #include "ui/gemeinsam/formular.hpp"
 #include "ui/gemeinsam/gestaltung.hpp"
 #include "ui/gemeinsam/platzierung.hpp"
@@ -41,6 +41,7 @@ class Testform final : public fenster::Formular {
   int eintraege_ = 1;
   std::map<Element, int> lefts;
   fenster::Groesse aussen_{466, 307}, bildschirm_{1920, 1080};
+  double skala = 1.0;
   int links = 0, oben = 0;
   Element seite = Element::TabSheet2;
   std::u16string memo2;
@@ -72,6 +73,7 @@ class Testform final : public fenster::Formular {
     EXPECT_EQ(e, Element::Memo2);
     memo2 = t;
   }
+  [[nodiscard]] double pixel_je_einheit() const override { return skala; }
   [[nodiscard]] fenster::Groesse bildschirm() const override { return bildschirm_; }
   [[nodiscard]] fenster::Groesse aussen() const override { return aussen_; }
   void fenster_setzen(int l, int o) override {
@@ -163,6 +165,32 @@ TEST(Platzierung, Beispiele) {
   }
 }
 
+// At 200 % and 150 % the window's offset stays 50 screen pixels, the gap between the buttons 5
+// units of the toolkit (10 and 7.5 screen pixels).
+TEST(Platzierung, SkaliertNurDieKnoepfe) {
+  const struct {
+    int sb, sh, fb, fh;
+    double skala;
+    int links, oben, b1, b2;
+  } faelle[] = {{1920, 1080, 902, 561, 2.0, 509, 309, 115, 220},
+                {1920, 1080, 902, 573, 2.0, 509, 303, 115, 220},
+                {800, 600, 800, 499, 2.0, 0, 100, 90, 195},
+                {1920, 1080, 676, 427, 1.5, 622, 376, 115, 220},
+                {1280, 1024, 565, 360, 1.25, 357, 382, 116, 221}};
+  for (const auto& f : faelle) {
+    const Platzierung p = platzierung_berechnen(f.sb, f.sh, f.fb, f.fh, 100, f.skala);
+    EXPECT_EQ(p.links, f.links) << f.skala;
+    EXPECT_EQ(p.oben, f.oben) << f.skala;
+    EXPECT_EQ(p.button1_links, f.b1) << f.skala;
+    EXPECT_EQ(p.button2_links, f.b2) << f.skala;
+  }
+  // The largest window the rule keeps on the screen: its bottom edge then at the screen's.
+  const Aussenmass h = hoechstes_aussenmass(800, 600);
+  EXPECT_EQ(h.breite, 800);
+  EXPECT_EQ(h.hoehe, 500);
+  EXPECT_EQ(platzierung_berechnen(800, 600, h.breite, h.hoehe, 100).oben + h.hoehe, 600);
+}
+
 TEST(Programmpfad, VerzeichnisBisZumLetztenTrenner) {
   const struct {
     const char* programm;
@@ -242,8 +270,7 @@ TEST(Texte, Zusammenfassung) {
   konv::Eintrag_Ergebnis neu = e("b.ltr", Befund::bereits_neu);
   neu.eintrag.groesse = 5720;
   EXPECT_EQ(fenster::zusammenfassung(
-                {e("a.ltr", Befund::konvertieren, 2), neu},
-                konv::Satz_1_01, false,
+                {e("a.ltr", Befund::konvertieren, 2), neu}, konv::Satz_1_01, false,
                 {.originale = "C:\\Daten\\Originale vor der Konvertierung 2026-12-17 14.05\\",
                  .codepage = hinweis,
                  .schliesst = true}),
@@ -300,13 +327,15 @@ TEST(Texte, ZusammenfassungPasstAufDenBildschirm) {
 
 TEST(Texte, ZahlenGruppiert) {
   const std::pair<std::uint64_t, const char*> zahlen[] = {
-      {0, "0"}, {999, "999"}, {1000, "1.000"}, {300100, "300.100"},
+      {0, "0"},
+      {999, "999"},
+      {1000, "1.000"},
+      {300100, "300.100"},
       {18446744073709551615u, "18.446.744.073.709.551.615"}};
   for (const auto& [n, text] : zahlen) EXPECT_EQ(konv::zahl_text(n), text);
   const std::pair<std::uint64_t, const char*> groessen[] = {
-      {0, "0 B"},           {499, "499 B"},         {28 * 1024, "28 KB"},
-      {512 * 1024, "0,5 MB"}, {1048575, "1 MB"},   {1288490189, "1,2 GB"},
-      {2000ull << 30, "2.000 GB"}};
+      {0, "0 B"},        {499, "499 B"},         {28 * 1024, "28 KB"},       {512 * 1024, "0,5 MB"},
+      {1048575, "1 MB"}, {1288490189, "1,2 GB"}, {2000ull << 30, "2.000 GB"}};
   for (const auto& [n, text] : groessen) EXPECT_EQ(konv::groesse_text(n), text) << n;
 }
 
@@ -323,6 +352,17 @@ TEST_F(Befehl, FormCreatePlatziertNachAussenmass) {
   EXPECT_TRUE(f.aktiv[Element::Button1]);
   f.Button2Click(&f);
   EXPECT_TRUE(f.geschlossen);
+}
+
+TEST_F(Befehl, FormCreatePlatziertInBildschirmpixeln) {
+  Testform f;
+  f.skala = 2;
+  f.aussen_ = {902, 561};
+  f.FormCreate(&f);
+  EXPECT_EQ(f.links, 509);
+  EXPECT_EQ(f.oben, 309) << "50 pixels below the middle, not 100";
+  EXPECT_EQ(f.lefts[Element::Button1], 115);
+  EXPECT_EQ(f.lefts[Element::Button2], 220);
 }
 
 TEST_F(Befehl, HinweiseUndNein) {
@@ -413,7 +453,8 @@ TEST_F(Befehl, JournalInEigenerBoxVorDerArbeit) {
   const Bytes b = beispiel::altdatei(konv::Satz_1_01, 4, 2);
   schreiben(tv.datei(std::string(konv::sicherung_name)), b);
   schreiben(tv.datei("b.ltr"), Bytes{});
-  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr", 4 * konv::Satz_1_01.groesse)));
+  schreiben(tv.datei(std::string(konv::sperr_name)),
+            zeile_bytes(konv::vermerk_zeile("b.ltr", 4 * konv::Satz_1_01.groesse)));
   Testform f;
   f.markieren(Element::RadioButton1);
   f.antworten = {true};
