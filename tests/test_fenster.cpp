@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -458,6 +459,42 @@ TEST_F(Fenster, JedeBoxVorDemFensterAlsSeinKind) {
   for (const Box& b : boxen) {
     EXPECT_EQ(b.eltern, f.get()) << b.text.toStdString();
     EXPECT_TRUE(b.im_vordergrund) << b.text.toStdString();
+  }
+}
+
+// A box taller than the screen takes the screen: the whole text in it, to scroll, and its
+// button on the screen and pressed by Return. A short one keeps the size Qt gives it.
+TEST_F(Fenster, BoxPasstAufDenBildschirm) {
+  auto f = starten();
+  for (int zeilen : {3, 200}) {
+    SCOPED_TRACE(zeilen);
+    std::string text;
+    for (int i = 0; i < zeilen; ++i) text += "Zeile " + std::to_string(i) + "\n";
+    QRect box, knopf, frei;
+    QString gezeigt;
+    bool offen_nach_return = true;
+    QTimer::singleShot(50, [&] {
+      auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (b == nullptr) return;
+      box = b->frameGeometry();
+      frei = b->screen()->availableGeometry();
+      QAbstractButton* k = b->buttons().value(0);
+      knopf = QRect(k->mapToGlobal(QPoint(0, 0)), k->size());
+      gezeigt = b->text();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      offen_nach_return = b->isVisible();
+      if (offen_nach_return) b->reject();
+    });
+    f->informieren(text);
+    EXPECT_EQ(gezeigt, qtext(text));
+    EXPECT_TRUE(frei.contains(box))
+        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height() << " in "
+        << frei.width() << "x" << frei.height();
+    EXPECT_TRUE(frei.contains(knopf));
+    EXPECT_FALSE(offen_nach_return);
+    if (zeilen == 3) {
+      EXPECT_LT(box.height(), frei.height() / 2) << "short: Qt's own size";
+    }
   }
 }
 

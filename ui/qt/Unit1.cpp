@@ -3,11 +3,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
 #include <QWindow>
@@ -47,6 +49,42 @@ class Infobox final : public QMessageBox {
                     QMessageBox::NoButton, eltern) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
   }
+
+ protected:
+  // Qt sizes the box for its text alone; taller than the screen (a long summary at 200 % on
+  // 800x600) it takes the screen's width and height, its text scrolls and its buttons stay on it.
+  void showEvent(QShowEvent* e) override {
+    QMessageBox::showEvent(e);
+    const QWidget* eltern = parentWidget();
+    const QMargins rahmen =
+        eltern && eltern->windowHandle() ? eltern->windowHandle()->frameMargins() : QMargins();
+    const QRect bildschirm = screen()->availableGeometry();
+    const QSize frei = (bildschirm - rahmen).size();  // for the client area
+    auto* text = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* raster = qobject_cast<QGridLayout*>(layout());
+    if (height() <= frei.height() || text == nullptr || raster == nullptr) return;
+    int zeile = 0, spalte = 0, zeilen = 0, spalten = 0;
+    raster->getItemPosition(raster->indexOf(text), &zeile, &spalte, &zeilen, &spalten);
+    raster->removeWidget(text);
+    auto* bereich = new QScrollArea(this);
+    bereich->setFrameShape(QFrame::NoFrame);
+    bereich->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bereich->setWidgetResizable(true);
+    text->setWordWrap(true);
+    bereich->setWidget(text);
+    raster->addWidget(bereich, zeile, spalte, zeilen, spalten);
+    gerollt_ = true;
+    setFixedSize(frei);
+    move(bildschirm.topLeft());  // the frame's corner
+  }
+  // Qt's own size for the text alone, again on a change of the layout: not once it scrolls.
+  bool event(QEvent* e) override {
+    if (gerollt_ && e->type() == QEvent::LayoutRequest) return QDialog::event(e);  // NOLINT
+    return QMessageBox::event(e);
+  }
+
+ private:
+  bool gerollt_ = false;
 };
 
 }  // namespace
