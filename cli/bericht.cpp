@@ -48,6 +48,21 @@ const char* journal_text(Journalzustand z) {
   return "";
 }
 
+std::string attribute_text(const Eigene_Attribute& a) {
+  if (a.versteckt && a.system)
+    return "; vorher würden ihre Attribute \"Versteckt\" und \"System\" entfernt";
+  if (a.versteckt) return "; vorher würde ihr Attribut \"Versteckt\" entfernt";
+  if (a.system) return "; vorher würde ihr Attribut \"System\" entfernt";
+  return {};
+}
+
+std::string attribute_schluessel(const Eigene_Attribute& a) {
+  return a.versteckt && a.system ? "versteckt,system"
+         : a.versteckt           ? "versteckt"
+         : a.system              ? "system"
+                                 : "";
+}
+
 int Bericht::fehler(const std::exception_ptr& e, const std::string& datei) {
   const Fehlerbild f = fehlerbild(e, datei);
   fehler_melden(f);

@@ -22,6 +22,10 @@ bool bleibt_alt(konv::Befund b);
 
 // The state of "Literatur.Bak" as pruefe tells it.
 const char* journal_text(konv::Journalzustand z);
+// What the run does to the backup's own attributes before it goes, to follow journal_text;
+// empty when it carries none. The key: "versteckt", "system" or both by a comma.
+std::string attribute_text(const konv::Eigene_Attribute& a);
+std::string attribute_schluessel(const konv::Eigene_Attribute& a);
 
 // Counts of a command's entries by what became of them.
 struct Zaehlung {

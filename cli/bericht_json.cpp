@@ -190,6 +190,7 @@ class Jsonbericht final : public Bericht {
       s.text("zustand", journal_schluessel(p.journal.zustand));
       s.text("text", journal_text(p.journal.zustand)).zahl("bytes", p.journal.eintrag.groesse);
       s.text_oder_null("ziel", ende.ziel).zahl("ziel_bytes", ende.ziel_bytes);
+      s.text_oder_null("attribute_entfernen", attribute_schluessel(p.sicherung_attribute));
       ausgeben(s.zeile("sicherung"));
     }
     Json z;

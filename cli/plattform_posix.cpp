@@ -8,6 +8,7 @@
 
 #include "cli/plattform.hpp"
 #include "conversion/dateisystem.hpp"
+#include "conversion/pfadteile.hpp"
 
 namespace ltrkonv {
 
@@ -39,7 +40,7 @@ std::string als_verzeichnis(const std::string& pfad) {
   if (konv::system_dateisystem().eintrag(pfad + (pfad.ends_with('/') ? "." : "/.")).art !=
       konv::Eintragsart::verzeichnis)
     return {};
-  return pfad.ends_with('/') ? pfad : pfad + '/';
+  return konv::mit_trenner(pfad, "/");
 }
 
 }  // namespace ltrkonv

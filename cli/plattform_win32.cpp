@@ -13,6 +13,8 @@
 
 #include "cli/plattform.hpp"
 #include "conversion/dateisystem.hpp"
+#include "conversion/pfadteile.hpp"
+#include "conversion/utf16.hpp"
 
 namespace ltrkonv {
 
@@ -22,12 +24,7 @@ std::vector<std::string> programm_argumente(int argc, char** argv) {
   wchar_t** wargv = CommandLineToArgvW(GetCommandLineW(), &wargc);
   if (wargv == nullptr) return {argv, argv + argc};
   std::vector<std::string> argumente;
-  for (int i = 0; i < wargc; ++i) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, s.data(), n, nullptr, nullptr);
-    argumente.push_back(std::move(s));
-  }
+  for (int i = 0; i < wargc; ++i) argumente.push_back(konv::utf8(wargv[i]));
   LocalFree(wargv);
   return argumente;
 }
@@ -57,7 +54,7 @@ int letzter_schreibfehler() { return static_cast<int>(_doserrno); }
 std::string als_verzeichnis(const std::string& pfad) {
   const std::string voll = konv::system_dateisystem().vollpfad(pfad);
   if (konv::system_dateisystem().eintrag(voll).art != konv::Eintragsart::verzeichnis) return {};
-  return voll.ends_with('\\') || voll.ends_with('/') ? voll : voll + '\\';
+  return konv::mit_trenner(voll, "\\/");
 }
 
 }  // namespace ltrkonv

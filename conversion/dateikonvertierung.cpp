@@ -24,11 +24,24 @@ std::vector<std::string> daten_namen(Dateisystem& fs, const std::string& pfad) {
   return namen;
 }
 
-void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format) {
+Eigene_Attribute eigene_attribute(Dateisystem& fs, const std::string& pfad,
+                                  const std::string& daten) {
+  if (daten.empty()) return {};
+  const Eintrag b = fs.eintrag(pfad + std::string(sicherung_name));
+  const Eintrag d = fs.eintrag(pfad + daten);
+  // A read-only backup is never ours: a read-only file is not converted.
+  if (b.art != Eintragsart::datei || d.art != Eintragsart::datei || b.schreibgeschuetzt) return {};
+  if ((b.versteckt && !d.versteckt) || (b.system && !d.system)) return {};
+  return {b.versteckt, b.system};
+}
+
+void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format,
+                         const std::string& daten) {
   const std::string bak = pfad + std::string(sicherung_name);
   // The handle is never open when one of these fails, so its close in the handler fails with
   // 103, and that is what leaves the call.
   try {
+    if (!eigene_attribute(fs, pfad, daten).keine()) fs.eigene_attribute_loeschen(bak);
     const Eintrag e = fs.eintrag(bak);
     if (e.art == Eintragsart::fehlt) return;
     if (e.art == Eintragsart::datei) {

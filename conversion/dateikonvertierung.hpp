@@ -101,8 +101,22 @@ class Dateikonvertierung {
 // The names matching "*.ltr" in the order the directory reports them.
 std::vector<std::string> daten_namen(Dateisystem& fs, const std::string& pfad);
 
+// The hidden and system attributes of the backup that are its own: it took them with its
+// data file daten, whose conversion took them over too. None when it carries one that daten
+// lacks (set by another), when it is read-only, when daten is empty or either is no file.
+struct Eigene_Attribute {
+  bool versteckt = false;
+  bool system = false;
+  [[nodiscard]] bool keine() const { return !versteckt && !system; }
+};
+Eigene_Attribute eigene_attribute(Dateisystem& fs, const std::string& pfad,
+                                  const std::string& daten);
+
 // Removes a backup that no longer holds the only copy of anything: truncated, then deleted
-// (a backup with several names or links is only deleted). A failure leaves as I/O error 103.
-void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format);
+// (a backup with several names or links is only deleted). Its own attributes (as the backup of
+// daten) are cleared first; any other read-only, hidden or system attribute stops it. A failure
+// leaves as I/O error 103.
+void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format,
+                         const std::string& daten = {});
 
 }  // namespace konv

@@ -91,9 +91,12 @@ class Dateisystem {
   // told. A command works on this path throughout, so that a driver that gives each spelling
   // its own inode and cache (fusefat) shows one directory to it and to every other spelling.
   virtual std::string aufgeloest(const std::string& verzeichnis) { return verzeichnis; }
-  // Deletes a file or a link itself; on Windows also one whose read-only, hidden or system
-  // attribute kept it (they are cleared first).
+  // Deletes a file or a link itself; a read-only file is refused, its attributes kept.
   virtual void loeschen(const std::string& pfad) = 0;
+  // Clears the read-only, hidden and system attributes of a file of this program's own (a
+  // backup whose attributes came with its data file), so that it can be truncated and deleted;
+  // a link or directory is left alone. POSIX has no such attributes.
+  virtual void eigene_attribute_loeschen(const std::string& pfad) { (void)pfad; }
   // Creates a new directory; fails if the name exists, whatever it is.
   virtual void verzeichnis_anlegen(const std::string& pfad) = 0;
   // Removes an empty directory.

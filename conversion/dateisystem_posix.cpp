@@ -14,13 +14,15 @@
 #include <cerrno>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 
 #include "conversion/dateisystem.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
+#include "conversion/handle_tabelle.hpp"
+#include "conversion/pfadteile.hpp"
 #include "conversion/sektorlesen.hpp"
 
 namespace konv {
@@ -28,35 +30,35 @@ namespace konv {
 const char* betriebssystem_fehlertext(int code) {
   switch (code) {
     case ENOENT:
-      return "Datei nicht gefunden";
+      return ursache_nicht_gefunden;
     case EACCES:
     case EPERM:
     case EROFS:
-      return "Zugriff verweigert";
+      return ursache_verweigert;
     case ENOSPC:
     case EDQUOT:
-      return "Datenträger voll";
+      return ursache_voll;
     case EEXIST:
     case ENOTEMPTY:
-      return "Datei existiert bereits";
+      return ursache_existiert;
     case EISDIR:
       return ursache_verzeichnis;
     case ENAMETOOLONG:
-      return "Pfad zu lang";
+      return ursache_pfad_zu_lang;
     case ENOTDIR:
-      return "Pfad nicht gefunden";
+      return ursache_pfad_nicht_gefunden;
     case ELOOP:
       return ursache_link;
     case EIO:
-      return "Ein-/Ausgabefehler des Datenträgers";
+      return ursache_datentraeger;
     case EMFILE:
     case ENFILE:
-      return "zu viele offene Dateien";
+      return ursache_zu_viele_offen;
     case EBUSY:
     case ETXTBSY:
-      return "Datei in Gebrauch";
+      return ursache_in_gebrauch;
     case EINVAL:
-      return "keine gewöhnliche Datei";
+      return ursache_nicht_gewoehnlich;
     case EFBIG:
       return ursache_datei_zu_gross;
     default:
@@ -74,9 +76,9 @@ namespace {
 
 bool schreibbar(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
 
-std::string bare_name(const std::string& pfad) {
-  const auto pos = pfad.find_last_of('/');
-  return pos == std::string::npos ? pfad : pfad.substr(pos + 1);
+// The directory as the system calls take it: "." for the empty path.
+const char* oder_hier(const std::string& verzeichnis) {
+  return verzeichnis.empty() ? "." : verzeichnis.c_str();
 }
 
 int zu_fd(Datei_Handle h) { return static_cast<int>(h); }
@@ -100,50 +102,6 @@ Datei_Handle pruefen(int fd, bool zum_schreiben, const std::string& pfad) {
   }
   return fd;
 }
-
-// The path each open descriptor was opened with, for the messages.
-class Pfade {
- public:
-  void merken(int fd, const std::string& pfad) {
-    const std::lock_guard l(m_);
-    pfade_[fd] = pfad;
-  }
-  std::string von(int fd) {
-    const std::lock_guard l(m_);
-    const auto it = pfade_.find(fd);
-    return it == pfade_.end() ? std::string() : it->second;
-  }
-  void vergessen(int fd) {
-    const std::lock_guard l(m_);
-    pfade_.erase(fd);
-  }
-
- private:
-  std::mutex m_;
-  std::map<int, std::string> pfade_;
-};
-
-// The sector buffer of each descriptor opened past the cache (O_DIRECT).
-class Direkt {
- public:
-  void merken(int fd) {
-    const std::lock_guard l(m_);
-    puffer_[fd] = std::make_unique<Sektorspeicher>(sektorpuffer_groesse);
-  }
-  const Sektorspeicher* von(int fd) {
-    const std::lock_guard l(m_);
-    const auto it = puffer_.find(fd);
-    return it == puffer_.end() ? nullptr : it->second.get();
-  }
-  void vergessen(int fd) {
-    const std::lock_guard l(m_);
-    puffer_.erase(fd);
-  }
-
- private:
-  std::mutex m_;
-  std::map<int, std::unique_ptr<Sektorspeicher>> puffer_;
-};
 
 // The directory with links, "." and ".." resolved and each name as its parent lists it: on a
 // file system that ignores case the spelling stored there, found without regard to case.
@@ -251,7 +209,7 @@ class Posix_Dateisystem final : public Dateisystem {
     e.groesse = static_cast<std::uint64_t>(st.st_size);
     e.links = static_cast<std::uint64_t>(st.st_nlink);
     e.schreibgeschuetzt = !schreibbar(st);
-    e.versteckt = bare_name(pfad).starts_with('.');
+    e.versteckt = pfad_teilen(pfad, "/").name.starts_with('.');
     e.modus = static_cast<std::uint32_t>(st.st_mode & 07777);
     e.besitzer = static_cast<std::uint32_t>(st.st_uid);
     e.gruppe = static_cast<std::uint32_t>(st.st_gid);
@@ -306,7 +264,7 @@ class Posix_Dateisystem final : public Dateisystem {
       fehler(code, pfad);
     }
     pfade_.merken(fd, pfad);
-    if (direkt) direkt_.merken(fd);
+    if (direkt) direkt_.merken(fd, std::make_shared<Sektorspeicher>(sektorpuffer_groesse));
     return fd;
   }
 
@@ -326,7 +284,7 @@ class Posix_Dateisystem final : public Dateisystem {
   }
 
   std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) override {
-    if (const Sektorspeicher* p = direkt_.von(zu_fd(h)))
+    if (const auto p = direkt_.von(h))
       return sektorweise_lesen(*p, pos, daten,
                                [this, h](std::span<unsigned char> ziel, std::uint64_t at) {
                                  return roh_lesen(h, at, ziel, true);
@@ -342,7 +300,7 @@ class Posix_Dateisystem final : public Dateisystem {
                                  static_cast<off_t>(pos + geschrieben));
       if (n < 0) {
         if (errno == EINTR) continue;
-        fehler(pfade_.von(zu_fd(h)));
+        fehler(pfade_.von(h));
       }
       if (n == 0) break;
       geschrieben += static_cast<std::size_t>(n);
@@ -357,12 +315,12 @@ class Posix_Dateisystem final : public Dateisystem {
 
   std::uint64_t laenge(Datei_Handle h) override {
     struct stat st {};
-    if (::fstat(zu_fd(h), &st) != 0) fehler(pfade_.von(zu_fd(h)));
+    if (::fstat(zu_fd(h), &st) != 0) fehler(pfade_.von(h));
     return static_cast<std::uint64_t>(st.st_size);
   }
 
   void sichern(Datei_Handle h) override {
-    if (::fsync(zu_fd(h)) != 0) fehler(pfade_.von(zu_fd(h)));
+    if (::fsync(zu_fd(h)) != 0) fehler(pfade_.von(h));
   }
 
   void rechte_uebernehmen(Datei_Handle h, const Eintrag& von) override {
@@ -372,15 +330,15 @@ class Posix_Dateisystem final : public Dateisystem {
     // keeps what it has.
     auto fehlt = [] { return errno == ENOSYS || errno == EOPNOTSUPP; };
     if (::fchown(zu_fd(h), von.besitzer, von.gruppe) != 0 && errno != EPERM && !fehlt())
-      fehler(pfade_.von(zu_fd(h)));
+      fehler(pfade_.von(h));
     if (::fchmod(zu_fd(h), static_cast<mode_t>(von.modus & 07777)) != 0 && !fehlt())
-      fehler(pfade_.von(zu_fd(h)));
+      fehler(pfade_.von(h));
   }
 
   void schliessen(Datei_Handle h) override {
-    const std::string pfad = pfade_.von(zu_fd(h));
-    pfade_.vergessen(zu_fd(h));
-    direkt_.vergessen(zu_fd(h));
+    const std::string pfad = pfade_.von(h);
+    pfade_.vergessen(h);
+    direkt_.vergessen(h);
     {
       const std::lock_guard l(m_);
       const auto it = sperr_verzeichnisse_.find(zu_fd(h));
@@ -413,8 +371,8 @@ class Posix_Dateisystem final : public Dateisystem {
 
   std::string aufgeloest(const std::string& verzeichnis) override {
     try {
-      std::string r = gespeicherter_pfad(verzeichnis.empty() ? "." : verzeichnis);
-      if (verzeichnis.ends_with('/') && !r.ends_with('/')) r += '/';
+      std::string r = gespeicherter_pfad(oder_hier(verzeichnis));
+      if (verzeichnis.ends_with('/')) r = mit_trenner(std::move(r), "/");
       return r;
     } catch (const EA_Fehler&) {
       return verzeichnis;  // the first call on it tells why
@@ -434,8 +392,7 @@ class Posix_Dateisystem final : public Dateisystem {
   }
 
   void verzeichnis_sichern(const std::string& verzeichnis) override {
-    const int fd =
-        ::open(verzeichnis.empty() ? "." : verzeichnis.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(oder_hier(verzeichnis), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) fehler(verzeichnis);
     const int rc = ::fsync(fd);
     const int code = errno;
@@ -447,8 +404,7 @@ class Posix_Dateisystem final : public Dateisystem {
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
                                              std::string_view muster) override {
     const std::string_view endung = muster.substr(1);  // after the "*"
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(
-        ::opendir(verzeichnis.empty() ? "." : verzeichnis.c_str()), &::closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(oder_hier(verzeichnis)), &::closedir);
     if (!dir) fehler(verzeichnis);
     std::vector<std::string> namen;
     for (;;) {
@@ -466,7 +422,7 @@ class Posix_Dateisystem final : public Dateisystem {
 
   std::uint64_t freier_platz(const std::string& verzeichnis) override {
     struct statvfs st {};
-    if (::statvfs(verzeichnis.empty() ? "." : verzeichnis.c_str(), &st) != 0) fehler(verzeichnis);
+    if (::statvfs(oder_hier(verzeichnis), &st) != 0) fehler(verzeichnis);
     return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
   }
 
@@ -474,7 +430,7 @@ class Posix_Dateisystem final : public Dateisystem {
     // The fragment size is the unit of the free count; a file's preferred block may be larger
     // (a cluster on some drivers), and then files take that; the medium's format may declare
     // larger clusters still than a FUSE driver reports (fusefat's 1 KiB).
-    const char* v = verzeichnis.empty() ? "." : verzeichnis.c_str();
+    const char* v = oder_hier(verzeichnis);
     struct statvfs sv {};
     if (::statvfs(v, &sv) != 0) fehler(verzeichnis);
     struct stat st {};
@@ -484,15 +440,13 @@ class Posix_Dateisystem final : public Dateisystem {
   }
 
   bool verzeichnis_schreibbar(const std::string& verzeichnis) override {
-    return ::access(verzeichnis.empty() ? "." : verzeichnis.c_str(), W_OK | X_OK) == 0;
+    return ::access(oder_hier(verzeichnis), W_OK | X_OK) == 0;
   }
 
   Datei_Handle sperren(const std::string& pfad) override {
     // The lock's file is opened in the directory as the file system names it, so that every
     // spelling of one directory reaches the same file.
-    const auto schnitt = pfad.find_last_of('/');
-    const std::string verzeichnis = schnitt == std::string::npos ? "." : pfad.substr(0, schnitt + 1);
-    const std::string name = schnitt == std::string::npos ? pfad : pfad.substr(schnitt + 1);
+    const auto [verzeichnis, name] = pfad_teilen(pfad, "/");
     const std::string aufgeloest = gespeicherter_pfad(verzeichnis);
     const int dfd = ::open(aufgeloest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) fehler(verzeichnis);
@@ -562,7 +516,7 @@ class Posix_Dateisystem final : public Dateisystem {
                                 static_cast<off_t>(pos + gelesen));
       if (n < 0) {
         if (errno == EINTR) continue;
-        fehler(pfade_.von(zu_fd(h)));
+        fehler(pfade_.von(h));
       }
       if (n == 0) break;
       gelesen += static_cast<std::size_t>(n);
@@ -578,8 +532,8 @@ class Posix_Dateisystem final : public Dateisystem {
     fehler(code, ::lstat(von.c_str(), &st) == 0 ? nach : von);
   }
 
-  Pfade pfade_;
-  Direkt direkt_;
+  Handle_Tabelle<std::string> pfade_;  // the path each descriptor was opened with
+  Handle_Tabelle<std::shared_ptr<Sektorspeicher>> direkt_;  // those opened past the cache
   std::mutex m_;
   std::map<int, int> sperr_verzeichnisse_;  // the directory locked beside each lock's file
 };

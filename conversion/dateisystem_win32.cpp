@@ -5,13 +5,14 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
-#include <mutex>
 
 #include "conversion/dateisystem.hpp"
 #include "conversion/ea_fehler.hpp"
+#include "conversion/handle_tabelle.hpp"
+#include "conversion/pfadteile.hpp"
 #include "conversion/sektorlesen.hpp"
+#include "conversion/utf16.hpp"
 
 namespace konv {
 
@@ -19,35 +20,35 @@ const char* betriebssystem_fehlertext(int code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      return "Datei nicht gefunden";
+      return ursache_nicht_gefunden;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return "wird von einem anderen Programm verwendet";
+      return ursache_anderes_programm;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
-      return "Zugriff verweigert";
+      return ursache_verweigert;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      return "Datenträger voll";
+      return ursache_voll;
     case ERROR_FILE_TOO_LARGE:
       return ursache_datei_zu_gross;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-      return "Datei existiert bereits";
+      return ursache_existiert;
     case ERROR_DIRECTORY:
-      return "ist ein Verzeichnis";
+      return ursache_verzeichnis;
     case ERROR_FILENAME_EXCED_RANGE:
-      return "Pfad zu lang";
+      return ursache_pfad_zu_lang;
     case ERROR_INVALID_NAME:
-      return "ungültiger Name";
+      return ursache_ungueltiger_name;
     case ERROR_NOT_READY:
-      return "Laufwerk nicht bereit";
+      return ursache_nicht_bereit;
     case ERROR_CRC:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
-      return "Ein-/Ausgabefehler des Datenträgers";
+      return ursache_datentraeger;
     case ERROR_TOO_MANY_OPEN_FILES:
-      return "zu viele offene Dateien";
+      return ursache_zu_viele_offen;
     default:
       return nullptr;
   }
@@ -60,40 +61,10 @@ namespace {
 }
 [[noreturn]] void fehler(const std::string& pfad) { fehler(GetLastError(), pfad); }
 [[noreturn]] void schreibgeschuetzt(const std::string& pfad) {
-  throw EA_Fehler::system(ERROR_ACCESS_DENIED, pfad, "Datei ist schreibgeschützt");
+  throw EA_Fehler::system(ERROR_ACCESS_DENIED, pfad, ursache_schreibgeschuetzt);
 }
 
-// The path each open handle was opened with, for the messages.
-class Pfade {
- public:
-  void merken(Datei_Handle h, const std::string& pfad) {
-    const std::lock_guard l(m_);
-    pfade_[h] = pfad;
-  }
-  std::string von(Datei_Handle h) {
-    const std::lock_guard l(m_);
-    const auto it = pfade_.find(h);
-    return it == pfade_.end() ? std::string() : it->second;
-  }
-  void vergessen(Datei_Handle h) {
-    const std::lock_guard l(m_);
-    pfade_.erase(h);
-  }
-
- private:
-  std::mutex m_;
-  std::map<Datei_Handle, std::string> pfade_;
-};
-Pfade pfade;
-
-std::wstring utf16(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-  return w;
-}
+Handle_Tabelle<std::string> pfade;  // the path each handle was opened with, for the messages
 
 // A path as Windows means it (GetFullPathNameW: the current directory of a drive, "..", "/"),
 // with "\\?\" before it when it is too long for the plain form. A path that already has the
@@ -109,19 +80,17 @@ std::wstring voller_pfad(const std::wstring& w) {
   return voll;
 }
 
-std::wstring breit(const std::string& utf8) {
-  const std::wstring w = utf16(utf8);
+std::wstring breit(const std::string& pfad) {
+  const std::wstring w = utf16(pfad);
   if (w.size() < MAX_PATH - 12 || w.starts_with(L"\\\\?\\")) return w;
   std::wstring voll = voller_pfad(w);
   if (voll.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + voll.substr(2);
   return L"\\\\?\\" + voll;
 }
 
-std::string schmal(const wchar_t* w) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
-  return s;
+// The directory as the system calls take it: ".\\" for the empty path.
+std::string oder_hier(const std::string& verzeichnis) {
+  return verzeichnis.empty() ? std::string(".\\") : verzeichnis;
 }
 
 HANDLE zu_handle(Datei_Handle h) { return reinterpret_cast<HANDLE>(h); }
@@ -160,28 +129,7 @@ Datei_Handle pruefen(HANDLE h, const std::string& pfad) {
 
 constexpr DWORD teilen = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// The sector buffer of each handle opened past the cache.
-class Ungepuffert {
- public:
-  void merken(Datei_Handle h) {
-    const std::lock_guard l(m_);
-    puffer_[h] = std::make_unique<Sektorspeicher>(sektorpuffer_groesse);
-  }
-  const Sektorspeicher* von(Datei_Handle h) {
-    const std::lock_guard l(m_);
-    const auto it = puffer_.find(h);
-    return it == puffer_.end() ? nullptr : it->second.get();
-  }
-  void vergessen(Datei_Handle h) {
-    const std::lock_guard l(m_);
-    puffer_.erase(h);
-  }
-
- private:
-  std::mutex m_;
-  std::map<Datei_Handle, std::unique_ptr<Sektorspeicher>> puffer_;
-};
-Ungepuffert ungepuffert;
+Handle_Tabelle<std::shared_ptr<Sektorspeicher>> ungepuffert;  // opened past the cache
 
 // Reads aligned bytes at an aligned position; fewer only at the end of the file.
 std::size_t sektoren_lesen(Datei_Handle h, std::span<unsigned char> ziel, std::uint64_t pos) {
@@ -274,7 +222,7 @@ class Win32_Dateisystem final : public Dateisystem {
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_BUFFERING, nullptr);
     if (h == INVALID_HANDLE_VALUE) fehler(pfad);
     const Datei_Handle d = pruefen(h, pfad);
-    ungepuffert.merken(d);
+    ungepuffert.merken(d, std::make_shared<Sektorspeicher>(sektorpuffer_groesse));
     return d;
   }
 
@@ -297,7 +245,7 @@ class Win32_Dateisystem final : public Dateisystem {
   }
 
   std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) override {
-    if (const Sektorspeicher* p = ungepuffert.von(h))
+    if (const auto p = ungepuffert.von(h))
       return sektorweise_lesen(*p, pos, daten,
                                [h](std::span<unsigned char> ziel, std::uint64_t at) {
                                  return sektoren_lesen(h, ziel, at);
@@ -376,28 +324,22 @@ class Win32_Dateisystem final : public Dateisystem {
   }
 
   void loeschen(const std::string& pfad) override {
-    const std::wstring w = breit(pfad);
-    if (DeleteFileW(w.c_str())) return;
-    const DWORD code = GetLastError();
-    // The read-only, hidden and system attributes a file took over from its original keep
-    // nothing from removing it once they are cleared; others (archive, ...) stay as they are.
-    constexpr DWORD hindernd = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    const DWORD a = GetFileAttributesW(w.c_str());
-    if (code != ERROR_ACCESS_DENIED || a == INVALID_FILE_ATTRIBUTES || !(a & hindernd) ||
-        (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-      fehler(code, pfad);
-    if (!SetFileAttributesW(w.c_str(), (a & ~hindernd) ? (a & ~hindernd) : FILE_ATTRIBUTE_NORMAL))
-      fehler(pfad);
-    if (!DeleteFileW(w.c_str())) {
-      const DWORD c2 = GetLastError();
-      SetFileAttributesW(w.c_str(), a);
-      fehler(c2, pfad);
-    }
+    if (!DeleteFileW(breit(pfad).c_str())) fehler(pfad);
   }
 
-  std::string vollpfad(const std::string& pfad) override {
-    return schmal(voller_pfad(utf16(pfad)).c_str());
+  void eigene_attribute_loeschen(const std::string& pfad) override {
+    // Only these three; archive and the others stay as they are.
+    constexpr DWORD eigene =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const std::wstring w = breit(pfad);
+    const DWORD a = GetFileAttributesW(w.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) fehler(pfad);
+    if (!(a & eigene) || (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) return;
+    if (!SetFileAttributesW(w.c_str(), (a & ~eigene) ? (a & ~eigene) : FILE_ATTRIBUTE_NORMAL))
+      fehler(pfad);
   }
+
+  std::string vollpfad(const std::string& pfad) override { return utf8(voller_pfad(utf16(pfad))); }
 
   void verzeichnis_anlegen(const std::string& pfad) override {
     if (!CreateDirectoryW(breit(pfad).c_str(), nullptr)) fehler(pfad);
@@ -413,8 +355,7 @@ class Win32_Dateisystem final : public Dateisystem {
 
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
                                              std::string_view muster) override {
-    const std::wstring suche =
-        breit((verzeichnis.empty() ? std::string(".\\") : verzeichnis) + std::string(muster));
+    const std::wstring suche = breit(oder_hier(verzeichnis) + std::string(muster));
     WIN32_FIND_DATAW fund;
     const HANDLE h =
         FindFirstFileExW(suche.c_str(), FindExInfoBasic, &fund, FindExSearchNameMatch, nullptr, 0);
@@ -425,7 +366,7 @@ class Win32_Dateisystem final : public Dateisystem {
     std::vector<std::string> namen;
     do {
       const std::wstring_view name = fund.cFileName;
-      if (name != L"." && name != L"..") namen.push_back(schmal(fund.cFileName));
+      if (name != L"." && name != L"..") namen.push_back(utf8(fund.cFileName));
     } while (FindNextFileW(h, &fund));
     FindClose(h);
     return namen;
@@ -433,8 +374,7 @@ class Win32_Dateisystem final : public Dateisystem {
 
   std::uint64_t freier_platz(const std::string& verzeichnis) override {
     ULARGE_INTEGER frei;
-    if (!GetDiskFreeSpaceExW(breit(verzeichnis.empty() ? std::string(".\\") : verzeichnis).c_str(),
-                             &frei, nullptr, nullptr))
+    if (!GetDiskFreeSpaceExW(breit(oder_hier(verzeichnis)).c_str(), &frei, nullptr, nullptr))
       fehler(verzeichnis);
     return frei.QuadPart;
   }
@@ -443,7 +383,7 @@ class Win32_Dateisystem final : public Dateisystem {
     // GetDiskFreeSpaceW takes the root of the volume; the volume's path comes from the
     // directory's.
     std::wstring wurzel(MAX_PATH + 1, L'\0');
-    const std::wstring v = breit(verzeichnis.empty() ? std::string(".\\") : verzeichnis);
+    const std::wstring v = breit(oder_hier(verzeichnis));
     if (!GetVolumePathNameW(v.c_str(), wurzel.data(), static_cast<DWORD>(wurzel.size())))
       fehler(verzeichnis);
     DWORD sektoren = 0, bytes = 0, frei = 0, alle = 0;
@@ -493,9 +433,7 @@ class Win32_Dateisystem final : public Dateisystem {
   // path as given when the directory cannot be opened, whose error then shows at the file.
   static std::wstring gespeicherte_sperre(const std::string& pfad) {
     const std::wstring w = breit(pfad);
-    const auto schnitt = w.find_last_of(L"\\/");
-    const std::wstring verzeichnis = schnitt == std::wstring::npos ? L"." : w.substr(0, schnitt + 1);
-    const std::wstring name = schnitt == std::wstring::npos ? w : w.substr(schnitt + 1);
+    const auto [verzeichnis, name] = pfad_teilen(w, L"\\/");
     const Eigenes_Handle d(CreateFileW(verzeichnis.c_str(), 0,
                                        teilen | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -510,8 +448,7 @@ class Win32_Dateisystem final : public Dateisystem {
     }
     if (n == 0 || n >= endgueltig.size()) return w;
     endgueltig.resize(n);
-    if (!endgueltig.ends_with(L'\\')) endgueltig += L'\\';
-    return endgueltig + name;
+    return mit_trenner(std::move(endgueltig), L"\\") + name;
   }
 };
 

@@ -7,9 +7,9 @@ namespace {
 std::string art_text(int art) {
   switch (art) {
     case EA_Fehler::lesefehler:
-      return "Lesefehler über Dateiende hinaus";
+      return ursache_lesefehler;
     case EA_Fehler::schreibfehler:
-      return "Datenträger voll";
+      return ursache_voll;
     default:
       return "E/A-Fehler " + std::to_string(art);
   }
@@ -35,7 +35,7 @@ EA_Fehler::EA_Fehler(int art, int systemcode, std::string pfad, std::string ursa
 EA_Fehler::EA_Fehler(int code, std::string pfad, std::string ursache)
     : EA_Fehler(code, 0, std::move(pfad),
                 !ursache.empty()      ? std::move(ursache)
-                : code == nicht_offen ? std::string("Datei nicht geöffnet")
+                : code == nicht_offen ? std::string(ursache_nicht_offen)
                                       : art_text(code)) {}
 
 EA_Fehler EA_Fehler::system(int systemcode, std::string pfad, std::string ursache) {

@@ -6,7 +6,20 @@
 
 namespace konv {
 
-// Causes the core names itself.
+// The causes in German words, each spelled here once; each system maps its own codes to them.
+inline constexpr const char* ursache_nicht_gefunden = "Datei nicht gefunden";
+inline constexpr const char* ursache_pfad_nicht_gefunden = "Pfad nicht gefunden";
+inline constexpr const char* ursache_verweigert = "Zugriff verweigert";
+inline constexpr const char* ursache_voll = "Datenträger voll";
+inline constexpr const char* ursache_existiert = "Datei existiert bereits";
+inline constexpr const char* ursache_pfad_zu_lang = "Pfad zu lang";
+inline constexpr const char* ursache_ungueltiger_name = "ungültiger Name";
+inline constexpr const char* ursache_nicht_bereit = "Laufwerk nicht bereit";
+inline constexpr const char* ursache_datentraeger = "Ein-/Ausgabefehler des Datenträgers";
+inline constexpr const char* ursache_zu_viele_offen = "zu viele offene Dateien";
+inline constexpr const char* ursache_in_gebrauch = "Datei in Gebrauch";
+inline constexpr const char* ursache_anderes_programm = "wird von einem anderen Programm verwendet";
+inline constexpr const char* ursache_nicht_gewoehnlich = "keine gewöhnliche Datei";
 inline constexpr const char* ursache_schreibgeschuetzt = "Datei ist schreibgeschützt";
 inline constexpr const char* ursache_keine_datei = "ist keine Datei";
 inline constexpr const char* ursache_verzeichnis = "ist ein Verzeichnis";
@@ -16,6 +29,8 @@ inline constexpr const char* ursache_datei_zu_gross =
 inline constexpr const char* ursache_ausgabe_geschlossen = "Standardausgabe geschlossen";
 inline constexpr const char* ursache_verzeichnis_gesperrt =
     "Zugriff verweigert (im Verzeichnis darf nicht geschrieben werden)";
+inline constexpr const char* ursache_lesefehler = "Lesefehler über Dateiende hinaus";
+inline constexpr const char* ursache_nicht_offen = "Datei nicht geöffnet";
 
 class EA_Fehler : public std::runtime_error {
  public:

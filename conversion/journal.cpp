@@ -300,7 +300,7 @@ void sicherung_abschliessend_entfernen(Dateisystem& fs, const std::string& pfad,
   if (e.art == Eintragsart::datei &&
       (vermerk.art != Vermerk::Art::abgeschlossen || stand_von(e) != vermerk.stand))
     throw Konvertierungsfehler(veraendert_meldung());
-  sicherung_entfernen(fs, pfad, Satz_1_01);
+  sicherung_entfernen(fs, pfad, Satz_1_01, vermerk.name);
   fs.verzeichnis_sichern(pfad);  // rule 1: gone before the next hot record
 }
 

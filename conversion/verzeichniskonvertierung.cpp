@@ -83,6 +83,9 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
     p.eintraege.push_back(std::move(e));
   }
 
+  if (p.journal.zustand == Journalzustand::konvertiert)
+    p.sicherung_attribute = eigene_attribute(fs, pfad, p.journal.datei);
+
   // What the run meets at each file it converts, before it changes that file.
   bool erste = true;
   const bool verzeichnis_ok = fs.verzeichnis_schreibbar(pfad);
@@ -285,7 +288,7 @@ Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfa
       if (sperre_->vermerk().art == Vermerk::Art::abgeschlossen) {
         sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());
       } else {
-        sicherung_entfernen(k_.fs, pfad_, Satz_1_01);
+        sicherung_entfernen(k_.fs, pfad_, Satz_1_01, journal_.datei);
         k_.fs.verzeichnis_sichern(pfad_);
       }
       journal_ = {};

@@ -62,6 +62,7 @@ struct Plan {
   bool gesperrt = false;         // another conversion holds the directory
   std::string sperre_hindernis;  // the lock's file cannot be the lock: path and cause
   std::string marke_hindernis;   // "Version.ver" cannot be replaced: path and cause
+  Eigene_Attribute sicherung_attribute;  // cleared before the backup of a converted file goes
   [[nodiscard]] bool platz_reicht() const { return benoetigt <= frei; }
   // Why the command would stop (the lock, the backup, the space, a file it cannot convert);
   // empty when it would run through.

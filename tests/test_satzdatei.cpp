@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/mman.h>
@@ -314,3 +317,31 @@ TEST(Dateisystem, VomDatentraegerLesen) {
   }
   fs.schliessen(h);
 }
+
+#ifdef _WIN32
+// Deleting never strips a user's read-only file; the program clears the attributes of its own
+// files explicitly, those three only.
+TEST(Dateisystem, LoeschenLaesstSchreibschutzUndEigeneAttributeGehenAllein) {
+  Testverzeichnis tv;
+  Dateisystem& fs = system_dateisystem();
+  schreiben(tv.datei("r.ltr"), Bytes{1, 2});
+  schreibschutz(tv.datei("r.ltr"));
+  try {
+    fs.loeschen(tv.datei("r.ltr"));
+    ADD_FAILURE() << "a read-only file was deleted";
+  } catch (const EA_Fehler& f) {
+    EXPECT_EQ(f.systemcode(), code::verweigert);
+  }
+  EXPECT_EQ(lesen(tv.datei("r.ltr")), (Bytes{1, 2}));
+  EXPECT_TRUE(schreibgeschuetzt(tv.datei("r.ltr")));
+
+  const std::wstring w = als_pfad(tv.datei("r.ltr")).wstring();
+  constexpr DWORD eigene = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  SetFileAttributesW(w.c_str(), eigene | FILE_ATTRIBUTE_ARCHIVE);
+  fs.eigene_attribute_loeschen(tv.datei("r.ltr"));
+  EXPECT_EQ(GetFileAttributesW(w.c_str()) & (eigene | FILE_ATTRIBUTE_ARCHIVE),
+            DWORD{FILE_ATTRIBUTE_ARCHIVE});
+  fs.loeschen(tv.datei("r.ltr"));
+  EXPECT_FALSE(vorhanden(tv.datei("r.ltr")));
+}
+#endif

@@ -8,7 +8,10 @@
 #include <map>
 #include <optional>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -20,6 +23,7 @@
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/lauf.hpp"
+#include "tests/support/orakel.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
@@ -326,3 +330,37 @@ TEST(Verzeichniskonvertierung, RechteBleiben) {
 }
 #endif
 
+#ifdef _WIN32
+// The hidden and system attributes a backup took with its data file are its own: cleared, it
+// goes before the next file moves and at the next command's start, as pruefe's plan says.
+TEST(Verzeichniskonvertierung, EigeneAttributeDerSicherungGehenMitIhr) {
+  Testverzeichnis t;
+  const Bytes a = beispiel::altdatei(Satz_1_01, 2, 1);
+  const Bytes b = beispiel::altdatei(Satz_1_01, 3, 2);
+  schreiben(t.datei("a.ltr"), a);
+  schreiben(t.datei("b.ltr"), b);
+  constexpr DWORD vs = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  const auto attribute = [&](const std::string& name) {
+    return GetFileAttributesW(als_pfad(t.datei(name)).wstring().c_str()) & vs;
+  };
+  for (const char* name : {"a.ltr", "b.ltr"})
+    SetFileAttributesW(als_pfad(t.datei(name)).wstring().c_str(), vs);
+  if (attribute("a.ltr") != vs) GTEST_SKIP() << "the file system keeps no hidden attribute";
+
+  Befehl lauf;
+  ASSERT_EQ(lauf.ausfuehren(t.pfad()), std::nullopt) << "a's backup went before b moved";
+  for (const auto& [name, alt] : {std::pair{"a.ltr", a}, std::pair{"b.ltr", b}}) {
+    EXPECT_EQ(orakel::abweichung(lesen(t.datei(name)), alt, Altformat::v1_01), std::nullopt);
+    EXPECT_EQ(attribute(name), vs) << name;
+  }
+  EXPECT_EQ(attribute(bak_name), vs) << "b's backup, still as it was moved";
+  const Plan p = planen(system_dateisystem(), t.pfad(), Satz_1_01);
+  EXPECT_TRUE(p.sicherung_attribute.versteckt && p.sicherung_attribute.system);
+
+  Befehl zweiter;
+  ASSERT_EQ(zweiter.ausfuehren(t.pfad()), std::nullopt);
+  EXPECT_FALSE(vorhanden(t.datei(bak_name)));
+  EXPECT_EQ(orakel::abweichung(lesen(t.datei("b.ltr")), b, Altformat::v1_01), std::nullopt);
+  EXPECT_EQ(attribute("b.ltr"), vs);
+}
+#endif

@@ -79,6 +79,9 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   void schliessen(konv::Datei_Handle h) override;
   void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) override;
   void loeschen(const std::string& pfad) override;
+  void eigene_attribute_loeschen(const std::string& pfad) override {
+    echt_.eigene_attribute_loeschen(pfad);
+  }
   void verzeichnis_sichern(const std::string& verzeichnis) override;
   void verzeichnis_anlegen(const std::string& pfad) override;
   void verzeichnis_entfernen(const std::string& pfad) override;
