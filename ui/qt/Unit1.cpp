@@ -62,7 +62,7 @@ class Infobox final : public QMessageBox {
     const QSize frei = (bildschirm - rahmen).size();  // for the client area
     auto* text = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* raster = qobject_cast<QGridLayout*>(layout());
-    if (height() <= frei.height() || text == nullptr || raster == nullptr) return;
+    if (gerollt_ || height() <= frei.height() || text == nullptr || raster == nullptr) return;
     int zeile = 0, spalte = 0, zeilen = 0, spalten = 0;
     raster->getItemPosition(raster->indexOf(text), &zeile, &spalte, &zeilen, &spalten);
     raster->removeWidget(text);
@@ -79,7 +79,7 @@ class Infobox final : public QMessageBox {
   }
   // Qt's own size for the text alone, again on a change of the layout: not once it scrolls.
   bool event(QEvent* e) override {
-    if (gerollt_ && e->type() == QEvent::LayoutRequest) return QDialog::event(e);  // NOLINT
+    if (gerollt_ && e->type() == QEvent::LayoutRequest) return QDialog::event(e);
     return QMessageBox::event(e);
   }
 
