@@ -4,10 +4,10 @@
 #include <ctime>
 
 #include "conversion/datennamen.hpp"
-#include "conversion/zahlwort.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/originalsicherung.hpp"
 #include "conversion/versionsdatei.hpp"
+#include "conversion/zahlwort.hpp"
 
 namespace konv {
 
@@ -270,7 +270,9 @@ std::string platz_meldung(const Plan& p) {
 }
 
 Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfad)
-    : k_(k), pfad_(k.fs.aufgeloest(pfad)), sperre_(std::make_unique<Verzeichnissperre>(k.fs, pfad_)) {
+    : k_(k),
+      pfad_(k.fs.aufgeloest(pfad)),
+      sperre_(std::make_unique<Verzeichnissperre>(k.fs, pfad_)) {
   abbruch_zuruecksetzen();
   journal_ = journal_pruefen(k_.fs, pfad_, daten_namen(k_.fs, pfad_), sperre_->vermerk());
   switch (journal_.zustand) {
@@ -383,8 +385,10 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
         }
         sperre_->vermerken({Vermerk::Art::heiss, e.name, {k_.fs.eintrag(daten).groesse, 0, 0}});
       },
-      [&](const Stand& geprueft) {
-        sperre_->vermerken({Vermerk::Art::abgeschlossen, e.name, geprueft});
+      [&](const Stand& geprueft, std::uint64_t pruefsumme) {
+        // Rule 3: the bytes decide, as every system reads them alike; the times stay with this
+        // run only, not in the record.
+        sperre_->vermerken({Vermerk::Art::abgeschlossen, e.name, geprueft, pruefsumme});
       });
   e.saetze = r.saetze;
   if (!r.konvertiert) e.befund = Befund::keine_datei;
@@ -398,16 +402,8 @@ bool Konvertierungslauf::alles_neu() const { return nichts_alt_geblieben(ergebni
 bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse) {
   bool daten = false;
   for (const auto& e : ergebnisse) {
-    switch (e.befund) {
-      case Befund::konvertieren:
-      case Befund::bereits_neu:
-        daten = true;
-        break;
-      case Befund::keine_datei:
-        break;
-      default:
-        return false;
-    }
+    if (bleibt_alt(e.befund)) return false;
+    daten = daten || e.befund != Befund::keine_datei;
   }
   return daten;
 }
@@ -450,6 +446,13 @@ Eintrag_Ergebnis Befehl_Schritte::datei(Konvertierungslauf& lauf, const Eintrag_
 }
 
 void Befehl_Schritte::marke(Dateisystem& fs, const std::string& pfad) { version_anlegen(fs, pfad); }
+
+std::string version_fehlt_grund(std::uint64_t alte, std::uint64_t verknuepfungen,
+                                std::string_view sonst) {
+  if (alte == 0 || verknuepfungen < alte) return std::string(sonst);
+  if (verknuepfungen == 1) return "eine Verknüpfung nicht konvertiert wurde";
+  return anzahl(verknuepfungen, "Verknüpfung", "Verknüpfungen") + " nicht konvertiert wurden";
+}
 
 std::string unveraendert_grund(const Eintrag_Ergebnis& e, const Altsatz_Layout* format) {
   switch (e.befund) {

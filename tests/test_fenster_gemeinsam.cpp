@@ -375,6 +375,16 @@ TEST(Texte, Zusammenfassung) {
                 "der Version 4.xx vorliegen.");
   EXPECT_EQ(fenster::zusammenfassung({}, konv::Satz_1_00, false),
             "0 Dateien konvertiert und geprüft (0 Sätze).");
+  // Only a link stayed (rule 6): it is named as the reason, not a file in an old format.
+  konv::Eintrag_Ergebnis link = e("v.ltr", Befund::verknuepfung);
+  link.ursache = konv::ursache_verknuepfung;
+  EXPECT_EQ(
+      fenster::zusammenfassung({e("a.ltr", Befund::konvertieren, 1), link}, konv::Satz_1_01, false),
+      "1 Datei konvertiert und geprüft (1 Satz).\n\nNicht verändert:\n"
+      "v.ltr (ist eine Verknüpfung; nicht konvertiert)\n\n\"Version.ver\" wurde nicht "
+      "geschrieben, da eine Verknüpfung nicht konvertiert wurde.");
+  EXPECT_TRUE(fenster::zusammenfassung({link, e("b.ltr", Befund::unklar)}, konv::Satz_1_01, false)
+                  .ends_with("da nicht alle Dateien im Format der Version 4.xx vorliegen."));
 
   // The folder of the originals right below the figures, without its trailing separator; the
   // code page's note after the marker's line, the close last.
