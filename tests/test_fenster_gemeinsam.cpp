@@ -44,6 +44,7 @@ class Testform final : public fenster::Formular {
   int eintraege_ = 1;
   std::map<Element, int> lefts;
   fenster::Groesse aussen_{466, 307}, bildschirm_{1920, 1080};
+  double skala = 1.0;
   int links = 0, oben = 0;
   Element seite = Element::TabSheet2;
   std::u16string memo2;
@@ -75,6 +76,7 @@ class Testform final : public fenster::Formular {
     EXPECT_EQ(e, Element::Memo2);
     memo2 = t;
   }
+  [[nodiscard]] double pixel_je_einheit() const override { return skala; }
   [[nodiscard]] fenster::Groesse bildschirm() const override { return bildschirm_; }
   [[nodiscard]] fenster::Groesse aussen() const override { return aussen_; }
   void fenster_setzen(int l, int o) override {
@@ -164,6 +166,33 @@ TEST(Platzierung, Beispiele) {
     EXPECT_EQ(p.button1_links, f.b1) << f.fb;
     EXPECT_EQ(p.button2_links, f.b2) << f.fb;
   }
+}
+
+// At every scale the offsets stay screen pixels: the window 50 below the middle, the buttons
+// 5 pixels apart as near as whole units of the toolkit place them (4 or 6 at 200 %).
+TEST(Platzierung, VersatzInBildschirmpixeln) {
+  const struct {
+    int sb, sh, fb, fh;
+    double skala;
+    int links, oben, b1, b2;
+  } faelle[] = {{1920, 1080, 902, 561, 2.0, 509, 309, 121, 223},
+                {1920, 1080, 902, 573, 2.0, 509, 303, 121, 223},
+                {800, 600, 800, 499, 2.0, 0, 100, 95, 198},
+                {1920, 1080, 676, 427, 1.5, 622, 376, 119, 222},
+                {1280, 1024, 565, 360, 1.25, 357, 382, 118, 222},
+                {1280, 1024, 452, 293, 1.0, 414, 415, 116, 221}};
+  for (const auto& f : faelle) {
+    const Platzierung p = platzierung_berechnen(f.sb, f.sh, f.fb, f.fh, 100, f.skala);
+    EXPECT_EQ(p.links, f.links) << f.skala;
+    EXPECT_EQ(p.oben, f.oben) << f.skala;
+    EXPECT_EQ(p.button1_links, f.b1) << f.skala;
+    EXPECT_EQ(p.button2_links, f.b2) << f.skala;
+  }
+  // The largest window the rule keeps on the screen: its bottom edge then at the screen's.
+  const Aussenmass h = hoechstes_aussenmass(800, 600);
+  EXPECT_EQ(h.breite, 800);
+  EXPECT_EQ(h.hoehe, 500);
+  EXPECT_EQ(platzierung_berechnen(800, 600, h.breite, h.hoehe, 100).oben + h.hoehe, 600);
 }
 
 TEST(Programmpfad, VerzeichnisBisZumLetztenTrenner) {
@@ -446,6 +475,18 @@ TEST_F(Befehl, FormCreatePlatziertNachAussenmass) {
   EXPECT_TRUE(f.aktiv[Element::Button1]);
   f.Button2Click(&f);
   EXPECT_TRUE(f.geschlossen);
+}
+
+TEST_F(Befehl, FormCreatePlatziertInBildschirmpixeln) {
+  Testform f;
+  f.skala = 2;
+  f.aussen_ = {902, 561};
+  f.FormCreate(&f);
+  EXPECT_EQ(f.links, 509);
+  EXPECT_EQ(f.oben, 309) << "50 pixels below the middle, not 100";
+  // 451 - 210 and 451 - 5 pixels, in units of two pixels: 5 pixels apart as near as they go.
+  EXPECT_EQ(f.lefts[Element::Button1], 121);
+  EXPECT_EQ(f.lefts[Element::Button2], 223);
 }
 
 TEST_F(Befehl, HinweiseUndNein) {
