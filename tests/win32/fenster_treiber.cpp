@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/dateisystem.hpp"
 #include "ui/gemeinsam/gestaltung.hpp"
 #include "ui/gemeinsam/texte.hpp"
 #include "ui/win32/kasten.hpp"
@@ -212,14 +213,15 @@ void waehlen() {
   pruefen(aktiv(Element::Button1), "selecting by key enables Konvertieren");
 }
 
-void konvertieren() {
+// Konvertieren and Return: the question with its texts, "&Ja" focused; null when none came.
+HWND frage_stellen() {
   HWND knopf = steuerelement(Element::Button1);
   pruefen(tab_bis(knopf), "Tab reaches Konvertieren");
   taste(VK_RETURN);
   HWND frage = nullptr;
   pruefen(warten_bis([&] { return (frage = kasten()) != nullptr; }),
           "Return on it asks the question");
-  if (!frage) return;
+  if (!frage) return nullptr;
   pruefen(win32::schmal(text_von(frage)) == fenster::informationen, "question's caption");
   pruefen(win32::schmal(text_von(GetDlgItem(frage, win32::kasten_text_kennung))) == fenster::frage,
           "question's text");
@@ -227,7 +229,12 @@ void konvertieren() {
               win32::schmal(text_von(GetDlgItem(frage, IDNO))) == fenster::knopf_nein,
           "buttons \"&Ja\" and \"&Nein\"");
   pruefen(fokus() == GetDlgItem(frage, IDYES), "\"&Ja\" has the focus");
-  taste('J', L'j');  // the access key
+  return frage;
+}
+
+// "&Ja" by its access key; the box the run ends in, null when none came.
+HWND ja_und_ende(HWND frage) {
+  taste('J', L'j');
   HWND ende = nullptr;
   pruefen(warten_bis(
               [&] {
@@ -236,6 +243,13 @@ void konvertieren() {
               },
               120000),
           "the run ends in a box of the main window");
+  return ende;
+}
+
+void konvertieren() {
+  HWND frage = frage_stellen();
+  if (!frage) return;
+  HWND ende = ja_und_ende(frage);
   if (!ende) return;
   const std::string bericht = win32::schmal(text_von(GetDlgItem(ende, win32::kasten_text_kennung)));
   std::printf("     box: %s\n", bericht.c_str());
@@ -243,6 +257,32 @@ void konvertieren() {
   taste(VK_RETURN);
   pruefen(warten_bis([] { return kasten() == nullptr; }), "Return closes it");
   pruefen(!aktiv(Element::Button1), "Konvertieren disabled after the run");
+}
+
+// Konvertieren while another program may convert the same directory: "bereit" once the question
+// is shown, "&Ja" after that many milliseconds; the run either ends in the summary or the error
+// box says the directory is locked. Prints "ergebnis: konvertiert" or "ergebnis: belegt".
+void nebenher(int warten_ms) {
+  HWND frage = frage_stellen();
+  if (!frage) return;
+  std::printf("bereit\n");
+  std::fflush(stdout);
+  Sleep(static_cast<DWORD>(warten_ms));
+  HWND ende = ja_und_ende(frage);
+  if (!ende) return;
+  const std::string titel = win32::schmal(text_von(ende));
+  const std::string bericht = win32::schmal(text_von(GetDlgItem(ende, win32::kasten_text_kennung)));
+  std::printf("     box: %s: %s\n", titel.c_str(), bericht.c_str());
+  const bool konvertiert = titel == fenster::informationen &&
+                           bericht.find("konvertiert und geprüft") != std::string::npos;
+  const bool belegt =
+      titel != fenster::informationen && bericht == fenster::fehlertext(konv::Sperre_Belegt());
+  pruefen(konvertiert || belegt, "the summary box or the error box of the lock");
+  taste(VK_RETURN);
+  pruefen(warten_bis([] { return kasten() == nullptr; }), "Return closes it");
+  pruefen(aktiv(Element::Button2), "Beenden enabled after the run");
+  if (konvertiert) std::printf("ergebnis: konvertiert\n");
+  if (belegt) std::printf("ergebnis: belegt\n");
 }
 
 // Started without its style: the box first, with no window yet; then the window with the
@@ -315,10 +355,13 @@ int wmain(int argc, wchar_t** argv) {
     waehlen();
   else if (schritt == L"konvertieren")
     konvertieren();
+  else if (schritt == L"nebenher")
+    nebenher(argc > 2 ? std::stoi(argv[2]) : 0);
   else if (schritt == L"beenden")
     beenden();
   else {
-    std::printf("usage: fenster_treiber kette|stil|hilfe|waehlen|konvertieren|beenden\n");
+    std::printf(
+        "usage: fenster_treiber kette|stil|hilfe|waehlen|konvertieren|nebenher [ms]|beenden\n");
     return 64;
   }
   std::fflush(stdout);
