@@ -268,8 +268,10 @@ void nebenher(int warten_ms) {
   std::printf("bereit\n");
   std::fflush(stdout);
   Sleep(static_cast<DWORD>(warten_ms));
+  const ULONGLONG beginn = GetTickCount64();
   HWND ende = ja_und_ende(frage);
   if (!ende) return;
+  std::printf("     %llu ms from \"&Ja\" to the box\n", GetTickCount64() - beginn);
   const std::string titel = win32::schmal(text_von(ende));
   const std::string bericht = win32::schmal(text_von(GetDlgItem(ende, win32::kasten_text_kennung)));
   std::printf("     box: %s: %s\n", titel.c_str(), bericht.c_str());
