@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,13 +14,14 @@
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/originalsicherung.hpp"
+#include "conversion/zahlwort.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
-#include "conversion/zahlwort.hpp"
 #include "ui/gemeinsam/formular.hpp"
 #include "ui/gemeinsam/gestaltung.hpp"
 #include "ui/gemeinsam/platzierung.hpp"
+#include "ui/gemeinsam/stilfarben.hpp"
 #include "ui/gemeinsam/texte.hpp"
 
 using namespace testhilfe;
@@ -177,6 +180,115 @@ TEST(Programmpfad, VerzeichnisBisZumLetztenTrenner) {
   for (const auto& f : faelle) EXPECT_EQ(fenster::verzeichnis_von(f.programm), f.verzeichnis);
 }
 
+// A sheet as the Qt window reads it: plain colours, borders with a colour among other words,
+// gradients, selector lists, comments, states; what it lacks follows what it is drawn on.
+TEST(Stilfarben, FarbenRaenderUndVerlaeufe) {
+  using F = fenster::Farbe;
+  const std::string blatt =
+      R"(/* a comment */ QWidget { background-color: #102030; color: #aAbBcC; }
+QPushButton {
+  background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #010203, stop:0.5 #777777, stop:1 #FAFBFC);
+  border: 1px solid #123456; border-radius: 3px;
+}
+QPushButton:disabled { color: #222222; border-color: #333333; }
+QPushButton:focus { border: 2px solid #444444; }
+QListWidget, QPlainTextEdit { background-color: #555555; selection-background-color: #666666; color: #0a0b0c; }
+QFrame#Panel1 { border-top: 1px solid #FFFFFF; border-bottom: 1px solid #9C88BC; }
+QRadioButton { background-color: transparent; color: #abcdef; }
+QGroupBox { color: #fedcba; }
+QLabel { color: #12345; }
+)";
+  fenster::Stilfarben fehlend{};
+  fehlend.auswahl_text = {1, 2, 3};
+  const auto s = fenster::stilfarben_lesen(blatt, fehlend);
+  const struct {
+    const char* was;
+    F ist, soll;
+  } faelle[] = {
+      {"window", s.flaeche, F{0x10, 0x20, 0x30}},
+      {"text, mixed case", s.text, F{0xAA, 0xBB, 0xCC}},
+      {"a page without its rule: the window's", s.seite, F{0x10, 0x20, 0x30}},
+      {"the bar without its colour: the window's", s.leiste, F{0x10, 0x20, 0x30}},
+      {"the bar's top border", s.leiste_oben, F{0xFF, 0xFF, 0xFF}},
+      {"the bar's bottom border", s.leiste_unten, F{0x9C, 0x88, 0xBC}},
+      {"gradient, first stop", s.knopf_oben, F{1, 2, 3}},
+      {"gradient, last stop", s.knopf_unten, F{0xFA, 0xFB, 0xFC}},
+      {"button text: the window's", s.knopf_text, F{0xAA, 0xBB, 0xCC}},
+      {"button border among words", s.knopf_rand, F{0x12, 0x34, 0x56}},
+      {"pressed without a rule: the gradient's end", s.knopf_gedrueckt, F{0xFA, 0xFB, 0xFC}},
+      {"disabled text", s.knopf_aus_text, F{0x22, 0x22, 0x22}},
+      {"disabled border", s.knopf_aus_rand, F{0x33, 0x33, 0x33}},
+      {"focus border", s.knopf_fokus, F{0x44, 0x44, 0x44}},
+      {"list from a selector list", s.feld, F{0x55, 0x55, 0x55}},
+      {"selection", s.auswahl, F{0x66, 0x66, 0x66}},
+      {"selection text missing: fehlend's", s.auswahl_text, F{1, 2, 3}},
+      {"list border missing: its text's", s.feld_rand, F{0x0A, 0x0B, 0x0C}},
+      {"list focus missing: its border's", s.feld_fokus, F{0x0A, 0x0B, 0x0C}},
+      {"progress missing: the selection's", s.fortschritt, F{0x66, 0x66, 0x66}},
+      {"radio text, transparent ignored", s.beschriftung, F{0xAB, 0xCD, 0xEF}},
+      {"radio focus missing: its text's", s.optionsfeld_fokus, F{0xAB, 0xCD, 0xEF}},
+      {"group frame missing: its caption's", s.gruppe_rand, F{0xFE, 0xDC, 0xBA}},
+      {"boxes missing: the window's", s.kasten, F{0x10, 0x20, 0x30}},
+  };
+  for (const auto& f : faelle)
+    EXPECT_TRUE(f.ist == f.soll) << f.was << ": " << int(f.ist.rot) << "," << int(f.ist.gruen)
+                                 << "," << int(f.ist.blau);
+  EXPECT_TRUE(fenster::verlauf({0, 100, 255}, {255, 0, 0}, 0.5) == (F{128, 50, 128}));
+}
+
+// The style both windows carry gives every colour the Win32 window draws: none falls back.
+TEST(Stilfarben, DerMitgelieferteStilGibtJedeFarbe) {
+  std::ifstream datei(BK_STILBLATT, std::ios::binary);
+  ASSERT_TRUE(datei) << BK_STILBLATT;
+  const std::string blatt{std::istreambuf_iterator<char>(datei), {}};
+  const fenster::Farbe kenner{1, 2, 3};  // in no sheet of ours
+  fenster::Stilfarben fehlend;
+  fehlend.flaeche = fehlend.text = fehlend.seite = fehlend.leiste = fehlend.leiste_oben =
+      fehlend.leiste_unten = fehlend.feld = fehlend.feld_text = fehlend.feld_rand =
+          fehlend.feld_fokus = fehlend.auswahl = fehlend.auswahl_text = fehlend.beschriftung =
+              fehlend.optionsfeld_fokus = fehlend.gruppe = fehlend.gruppe_rand =
+                  fehlend.knopf_oben = fehlend.knopf_unten = fehlend.knopf_text =
+                      fehlend.knopf_rand = fehlend.knopf_gedrueckt = fehlend.knopf_aus_text =
+                          fehlend.knopf_aus_rand = fehlend.knopf_fokus = fehlend.fortschritt =
+                              fehlend.kasten = kenner;
+  const auto s = fenster::stilfarben_lesen(blatt, fehlend);
+  const fenster::Farbe alle[] = {s.flaeche,
+                                 s.text,
+                                 s.seite,
+                                 s.leiste,
+                                 s.leiste_oben,
+                                 s.leiste_unten,
+                                 s.feld,
+                                 s.feld_text,
+                                 s.feld_rand,
+                                 s.feld_fokus,
+                                 s.auswahl,
+                                 s.auswahl_text,
+                                 s.beschriftung,
+                                 s.optionsfeld_fokus,
+                                 s.gruppe,
+                                 s.gruppe_rand,
+                                 s.knopf_oben,
+                                 s.knopf_unten,
+                                 s.knopf_text,
+                                 s.knopf_rand,
+                                 s.knopf_gedrueckt,
+                                 s.knopf_aus_text,
+                                 s.knopf_aus_rand,
+                                 s.knopf_fokus,
+                                 s.fortschritt,
+                                 s.kasten};
+  for (std::size_t i = 0; i < std::size(alle); ++i)
+    EXPECT_FALSE(alle[i] == kenner) << "colour " << i << " is not in the sheet";
+  // Each state has a colour of its own, so that the selection, a disabled button and the focus
+  // show.
+  EXPECT_FALSE(s.auswahl == s.feld);
+  EXPECT_FALSE(s.knopf_aus_rand == s.knopf_rand);
+  EXPECT_FALSE(s.knopf_fokus == s.knopf_rand);
+  EXPECT_FALSE(s.feld_fokus == s.feld_rand);
+  EXPECT_FALSE(s.optionsfeld_fokus == s.beschriftung);
+}
+
 TEST(Texte, FrageUndHilfe) {
   // Characters, not bytes: "ö" and "ä" take two bytes each.
   std::size_t zeichen = 0;
@@ -242,8 +354,7 @@ TEST(Texte, Zusammenfassung) {
   konv::Eintrag_Ergebnis neu = e("b.ltr", Befund::bereits_neu);
   neu.eintrag.groesse = 5720;
   EXPECT_EQ(fenster::zusammenfassung(
-                {e("a.ltr", Befund::konvertieren, 2), neu},
-                konv::Satz_1_01, false,
+                {e("a.ltr", Befund::konvertieren, 2), neu}, konv::Satz_1_01, false,
                 {.originale = "C:\\Daten\\Originale vor der Konvertierung 2026-12-17 14.05\\",
                  .codepage = hinweis,
                  .schliesst = true}),
@@ -300,13 +411,15 @@ TEST(Texte, ZusammenfassungPasstAufDenBildschirm) {
 
 TEST(Texte, ZahlenGruppiert) {
   const std::pair<std::uint64_t, const char*> zahlen[] = {
-      {0, "0"}, {999, "999"}, {1000, "1.000"}, {300100, "300.100"},
+      {0, "0"},
+      {999, "999"},
+      {1000, "1.000"},
+      {300100, "300.100"},
       {18446744073709551615u, "18.446.744.073.709.551.615"}};
   for (const auto& [n, text] : zahlen) EXPECT_EQ(konv::zahl_text(n), text);
   const std::pair<std::uint64_t, const char*> groessen[] = {
-      {0, "0 B"},           {499, "499 B"},         {28 * 1024, "28 KB"},
-      {512 * 1024, "0,5 MB"}, {1048575, "1 MB"},   {1288490189, "1,2 GB"},
-      {2000ull << 30, "2.000 GB"}};
+      {0, "0 B"},        {499, "499 B"},         {28 * 1024, "28 KB"},       {512 * 1024, "0,5 MB"},
+      {1048575, "1 MB"}, {1288490189, "1,2 GB"}, {2000ull << 30, "2.000 GB"}};
   for (const auto& [n, text] : groessen) EXPECT_EQ(konv::groesse_text(n), text) << n;
 }
 
@@ -413,7 +526,8 @@ TEST_F(Befehl, JournalInEigenerBoxVorDerArbeit) {
   const Bytes b = beispiel::altdatei(konv::Satz_1_01, 4, 2);
   schreiben(tv.datei(std::string(konv::sicherung_name)), b);
   schreiben(tv.datei("b.ltr"), Bytes{});
-  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr", 4 * konv::Satz_1_01.groesse)));
+  schreiben(tv.datei(std::string(konv::sperr_name)),
+            zeile_bytes(konv::vermerk_zeile("b.ltr", 4 * konv::Satz_1_01.groesse)));
   Testform f;
   f.markieren(Element::RadioButton1);
   f.antworten = {true};

@@ -4,7 +4,10 @@
 // in between. Exit status 0 when everything the step expects was seen.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "ui/gemeinsam/texte.hpp"
 #include "ui/win32/kasten.hpp"
 #include "ui/win32/kennungen.hpp"
+#include "ui/win32/stil.hpp"
 #include "ui/win32/text.hpp"
 
 using fenster::Element;
@@ -204,6 +208,8 @@ void hilfe() {
   pruefen(IsWindowVisible(steuerelement(Element::FileListBox1)) != FALSE, "back on the first page");
 }
 
+void auswahl_pruefen();
+
 void waehlen() {
   HWND liste = steuerelement(Element::FileListBox1);
   pruefen(!aktiv(Element::Button1), "Konvertieren disabled before a selection");
@@ -211,7 +217,11 @@ void waehlen() {
   taste(VK_DOWN);
   pruefen(SendMessageW(liste, LB_GETCURSEL, 0, 0) == 0, "Down selects the first entry");
   pruefen(aktiv(Element::Button1), "selecting by key enables Konvertieren");
+  Sleep(300);
+  auswahl_pruefen();
 }
+
+fenster::Groesse bildschirm_soll{0, 0};  // the screen the step expects, if given
 
 // Konvertieren and Return: the question with its texts, "&Ja" focused; null when none came.
 HWND frage_stellen() {
@@ -254,6 +264,22 @@ void konvertieren() {
   const std::string bericht = win32::schmal(text_von(GetDlgItem(ende, win32::kasten_text_kennung)));
   std::printf("     box: %s\n", bericht.c_str());
   pruefen(bericht.find("konvertiert und geprüft") != std::string::npos, "the summary box");
+  const int sb = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  if (bildschirm_soll.breite)
+    pruefen(sb == bildschirm_soll.breite && sh == bildschirm_soll.hoehe,
+            "a screen of " + std::to_string(sb) + "x" + std::to_string(sh));
+  RECT b, ok;
+  GetWindowRect(ende, &b);  // frame included
+  GetWindowRect(GetDlgItem(ende, IDOK), &ok);
+  const auto innen = [&](const RECT& r) {
+    return r.left >= 0 && r.top >= 0 && r.right <= sb && r.bottom <= sh && r.right > r.left;
+  };
+  const auto zeigen = [](const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+           std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+  };
+  pruefen(innen(b), "the box fits the screen: " + zeigen(b));
+  pruefen(innen(ok), "its OK button is on the screen: " + zeigen(ok));
   taste(VK_RETURN);
   pruefen(warten_bis([] { return kasten() == nullptr; }), "Return closes it");
   pruefen(!aktiv(Element::Button1), "Konvertieren disabled after the run");
@@ -321,6 +347,261 @@ void leistenfarbe(bool mit_stil) {
           mit_stil ? "Panel1 in the style's colour" : "Panel1 in the layout's colour");
 }
 
+// Keys as the keyboard gives them to the foreground window: all down in order, then all up.
+void akkord(std::initializer_list<WORD> tasten) {
+  SetForegroundWindow(hauptfenster);
+  std::vector<INPUT> e;
+  for (WORD t : tasten) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = t;
+    e.push_back(i);
+  }
+  for (auto t = tasten.end(); t != tasten.begin();) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = *--t;
+    i.ki.dwFlags = KEYEVENTF_KEYUP;
+    e.push_back(i);
+  }
+  SendInput(static_cast<UINT>(e.size()), e.data(), sizeof(INPUT));
+  Sleep(200);
+}
+
+// The style's colours, from the sheet the driver carries as the window does.
+const fenster::Stilfarben& stil_farben() {
+  static const fenster::Stilfarben f = fenster::stilfarben_lesen(
+      win32::stilblatt_finden(win32::breit(fenster::stil_name)).value(), {});
+  return f;
+}
+
+std::string hex(COLORREF c) {
+  char t[8];
+  std::snprintf(t, sizeof t, "%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
+  return t;
+}
+
+// What the screen shows at that point of a control's client area.
+COLORREF pixel(HWND w, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(w, &p);
+  HDC dc = GetDC(nullptr);
+  const COLORREF c = GetPixel(dc, p.x, p.y);
+  ReleaseDC(nullptr, dc);
+  return c;
+}
+
+bool nahe(COLORREF a, fenster::Farbe b, int abstand) {
+  return std::abs(GetRValue(a) - b.rot) <= abstand && std::abs(GetGValue(a) - b.gruen) <= abstand &&
+         std::abs(GetBValue(a) - b.blau) <= abstand;
+}
+
+void farbe_pruefen(COLORREF ist, fenster::Farbe soll, int abstand, const std::string& was) {
+  pruefen(nahe(ist, soll, abstand),
+          was + ": " + hex(ist) + ", the style's " + hex(win32::farbe(soll)));
+}
+
+// A push button as the style draws it: its border on the left edge half way down (two pixels
+// in the focus colour while focused, the disabled colour while disabled) and its face, whose
+// gradient runs from the top stop to the bottom one, just inside the border.
+void knopf_pruefen(Element e) {
+  const auto& f = stil_farben();
+  HWND k = steuerelement(e);
+  RECT r;
+  GetClientRect(k, &r);
+  const int mitte = r.bottom / 2;
+  const bool fokussiert = fokus() == k, an = IsWindowEnabled(k) != FALSE;
+  const std::string name = name_von(k) + (an ? "" : " (disabled)") + (fokussiert ? " (focus)" : "");
+  const fenster::Farbe rand = !an ? f.knopf_aus_rand : fokussiert ? f.knopf_fokus : f.knopf_rand;
+  farbe_pruefen(pixel(k, 0, mitte), rand, 0, name + " border");
+  if (fokussiert) farbe_pruefen(pixel(k, 1, mitte), rand, 0, name + " border's second pixel");
+  const int innen = fokussiert ? 3 : 2;
+  farbe_pruefen(
+      pixel(k, innen, mitte),
+      fenster::verlauf(f.knopf_oben, f.knopf_unten, static_cast<double>(mitte) / (r.bottom - 1)), 1,
+      name + " face half way down");
+  farbe_pruefen(
+      pixel(k, innen, innen),
+      fenster::verlauf(f.knopf_oben, f.knopf_unten, static_cast<double>(innen) / (r.bottom - 1)), 1,
+      name + " face at its top");
+}
+
+// The selected row of the list in the style's selection colour, at its right end where no text
+// stands.
+void auswahl_pruefen() {
+  HWND liste = steuerelement(Element::FileListBox1);
+  const auto zeile = static_cast<int>(SendMessageW(liste, LB_GETCURSEL, 0, 0));
+  const auto hoehe = static_cast<int>(SendMessageW(liste, LB_GETITEMHEIGHT, 0, 0));
+  const auto oben = static_cast<int>(SendMessageW(liste, LB_GETTOPINDEX, 0, 0));
+  RECT r;
+  GetClientRect(liste, &r);
+  pruefen(zeile >= oben && hoehe > 0, "a row selected and shown");
+  const int y = (zeile - oben) * hoehe + hoehe / 2;
+  farbe_pruefen(pixel(liste, r.right - 4, y), stil_farben().auswahl, 0, "the selected row");
+  farbe_pruefen(pixel(liste, r.right - 4, y + hoehe), stil_farben().feld, 0, "the row below it");
+}
+
+void knoepfe() {
+  pruefen(tab_bis(steuerelement(Element::Button2)), "Tab reaches Beenden");
+  Sleep(300);
+  knopf_pruefen(Element::Button1);
+  knopf_pruefen(Element::Button2);
+}
+
+// Memo1's context menu: opened by Shift+F10, read back item by item, then "Alles markieren"
+// and "Kopieren" by their access keys put the help text on the clipboard.
+HWND menue() {
+  HWND m = nullptr;
+  warten_bis(
+      [&] {
+        m = FindWindowW(L"#32768", nullptr);
+        return m && IsWindowVisible(m);
+      },
+      5000);
+  return m && IsWindowVisible(m) ? m : nullptr;
+}
+
+// The items of the menu shown by the window's thread (GetMenuString), read inside its process by
+// menue_leser.dll; a separator is "-", a disabled item ends in \x01.
+std::vector<std::string> menuepunkte(HWND m) {
+  wchar_t t[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, t);
+  const std::wstring ablage = std::wstring(t) + L"fenster_treiber_menue.txt";
+  DeleteFileW(ablage.c_str());
+  GetModuleFileNameW(nullptr, t, MAX_PATH);
+  std::wstring dll(t);
+  dll.erase(dll.find_last_of(L"\\/") + 1);
+  dll += L"menue_leser.dll";
+  HMODULE leser = LoadLibraryW(dll.c_str());
+  const auto haken = leser ? reinterpret_cast<HOOKPROC>(
+                                 reinterpret_cast<void*>(GetProcAddress(leser, "menue_haken")))
+                           : nullptr;
+  HHOOK h = haken ? SetWindowsHookExW(WH_GETMESSAGE, haken, leser, faden) : nullptr;
+  std::vector<std::string> punkte;
+  if (!h) {
+    pruefen(false, "the menu reader hooked");
+    return punkte;
+  }
+  warten_bis(
+      [&] {
+        PostMessageW(m, WM_NULL, 0, 0);
+        return GetFileAttributesW(ablage.c_str()) != INVALID_FILE_ATTRIBUTES;
+      },
+      5000);
+  UnhookWindowsHookEx(h);
+  HANDLE d = CreateFileW(ablage.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (d == INVALID_HANDLE_VALUE) return punkte;
+  char puffer[4096];
+  DWORD n = 0;
+  ReadFile(d, puffer, sizeof puffer, &n, nullptr);
+  CloseHandle(d);
+  DeleteFileW(ablage.c_str());
+  std::string zeile;
+  for (DWORD i = 0; i < n; ++i) {
+    if (puffer[i] != '\n') {
+      zeile += puffer[i];
+      continue;
+    }
+    punkte.push_back(zeile);
+    zeile.clear();
+  }
+  return punkte;
+}
+
+std::wstring zwischenablage() {
+  std::wstring t;
+  if (!OpenClipboard(nullptr)) return t;
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+      t = p;
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  return t;
+}
+
+void kontextmenue() {
+  HWND reiter = steuerelement(Element::PageControl1), memo = steuerelement(Element::Memo1);
+  pruefen(tab_bis(reiter), "Tab reaches the page control");
+  taste(VK_RIGHT);
+  pruefen(tab_bis(memo), "Tab reaches the help text");
+  akkord({VK_SHIFT, VK_F10});
+  HWND m = menue();
+  pruefen(m != nullptr, "Shift+F10 opens a menu");
+  if (!m) return;
+  const std::vector<std::string> alle = menuepunkte(m);
+  std::vector<std::string> punkte;  // the items without separators and the disabled mark
+  for (const auto& p : alle)
+    if (p != "-") punkte.push_back(p.back() == '\x01' ? p.substr(0, p.size() - 1) : p);
+  std::string gesehen;
+  for (const auto& p : alle) gesehen += " [" + p + "]";
+  std::printf("     menu:%s\n", gesehen.c_str());
+  const auto hat = [&](const fenster::Menuepunkt& p) {
+    const std::string t = std::string(p.text) + '\t' + std::string(p.kuerzel);
+    return std::find(punkte.begin(), punkte.end(), t) != punkte.end();
+  };
+  pruefen(hat(fenster::menue_kopieren) && hat(fenster::menue_alles_markieren),
+          "Kopieren and Alles markieren with their German shortcuts");
+  const bool schreibbar = (GetWindowLongPtrW(memo, GWL_STYLE) & ES_READONLY) == 0;
+  const std::size_t bearbeiten = hat(fenster::menue_rueckgaengig) +
+                                 hat(fenster::menue_ausschneiden) + hat(fenster::menue_einfuegen) +
+                                 hat(fenster::menue_loeschen);
+  pruefen(
+      schreibbar ? bearbeiten == 4 && punkte.size() == 6 : bearbeiten == 0 && punkte.size() == 2,
+      schreibbar ? "a writable edit's menu: the six German items"
+                 : "a read-only edit's menu: only those two");
+  akkord({'M'});  // "Alles &markieren"
+  pruefen(warten_bis([] { return menue() == nullptr; }, 3000), "its access key closes the menu");
+  DWORD anfang = 1, ende = 0;
+  SendMessageW(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&anfang), reinterpret_cast<LPARAM>(&ende));
+  const std::wstring text = inhalt_von(memo);
+  pruefen(anfang == 0 && ende == text.size(), "Alles markieren selects the whole help text");
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  akkord({VK_APPS});  // the menu key
+  pruefen(menue() != nullptr, "the menu key opens it as well");
+  akkord({'K'});  // "&Kopieren"
+  warten_bis([] { return menue() == nullptr; }, 3000);
+  const std::wstring kopiert = zwischenablage();
+  pruefen(kopiert == text && !text.empty(),
+          "Kopieren puts the help text on the clipboard: " + std::to_string(kopiert.size()) +
+              " of " + std::to_string(text.size()) + " characters");
+  pruefen(fokus() == memo, "the focus stays in the help text");
+  SendMessageW(memo, EM_SETSEL, 0, 0);
+  akkord({VK_SHIFT, VK_TAB});
+  pruefen(warten_bis([&] { return fokus() == reiter; }, 3000),
+          "Shift+Tab back to the page control");
+  taste(VK_LEFT);
+}
+
+// The window to that outer size in steps, as a hand on its frame does: larger and smaller than
+// the end, the last step growing it, so that every edge was painted at other places before.
+void groesse(int breite, int hoehe) {
+  const int schritte[][2] = {{60, 40}, {-80, -60}, {30, 20}, {-50, -30}, {-20, -12}, {0, 0}};
+  for (const auto& d : schritte) {
+    SetWindowPos(hauptfenster, nullptr, 0, 0, breite + d[0], hoehe + d[1],
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Sleep(150);
+  }
+  Sleep(400);
+  RECT r;
+  GetWindowRect(hauptfenster, &r);
+  pruefen(r.right - r.left == breite && r.bottom - r.top == hoehe,
+          "the window at " + std::to_string(breite) + "x" + std::to_string(hoehe));
+}
+
+// Everything painted again from nothing: how the window looks when it starts at its size.
+void neu_zeichnen() {
+  RedrawWindow(hauptfenster, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Sleep(500);
+  pruefen(true, "painted again");
+}
+
 void beenden() {
   pruefen(tab_bis(steuerelement(Element::Button2)), "Tab reaches Beenden");
   taste(VK_SPACE, L' ');
@@ -353,17 +634,29 @@ int wmain(int argc, wchar_t** argv) {
     leistenfarbe(false);
   else if (schritt == L"hilfe")
     hilfe();
+  else if (schritt == L"knoepfe")
+    knoepfe();
+  else if (schritt == L"menue")
+    kontextmenue();
+  else if (schritt == L"groesse" && argc > 3)
+    groesse(_wtoi(argv[2]), _wtoi(argv[3]));
+  else if (schritt == L"neu")
+    neu_zeichnen();
   else if (schritt == L"waehlen")
     waehlen();
-  else if (schritt == L"konvertieren")
+  else if (schritt == L"konvertieren") {
+    if (argc > 3) bildschirm_soll = {_wtoi(argv[2]), _wtoi(argv[3])};
     konvertieren();
-  else if (schritt == L"nebenher")
-    nebenher(argc > 2 ? std::stoi(argv[2]) : 0);
+  } else if (schritt == L"nebenher")
+    nebenher(argc > 2 ? _wtoi(argv[2]) : 0);
   else if (schritt == L"beenden")
     beenden();
   else {
     std::printf(
-        "usage: fenster_treiber kette|stil|hilfe|waehlen|konvertieren|nebenher [ms]|beenden\n");
+        "usage: fenster_treiber kette|stil|hilfe|knoepfe|menue|waehlen|neu|beenden\n"
+        "       fenster_treiber groesse BREITE HOEHE\n"
+        "       fenster_treiber konvertieren [BILDSCHIRMBREITE BILDSCHIRMHOEHE]\n"
+        "       fenster_treiber nebenher [MS_VOR_JA]\n");
     return 64;
   }
   std::fflush(stdout);

@@ -29,6 +29,19 @@ inline constexpr std::string_view daten_hinweis = "Keine Daten vorhanden.";
 // The question before a run: three lines, each ended by a line feed; 158 characters.
 extern const std::string frage;
 
+// The edit controls' context menu as Windows shows it in German: the item (the ampersand marks
+// the access key) and the shortcut beside it. A read-only edit offers only Kopieren and Alles
+// markieren.
+struct Menuepunkt {
+  std::string_view text, kuerzel;
+};
+inline constexpr Menuepunkt menue_rueckgaengig{"&Rückgängig", "Strg+Z"};
+inline constexpr Menuepunkt menue_ausschneiden{"&Ausschneiden", "Strg+X"};
+inline constexpr Menuepunkt menue_kopieren{"&Kopieren", "Strg+C"};
+inline constexpr Menuepunkt menue_einfuegen{"&Einfügen", "Strg+V"};
+inline constexpr Menuepunkt menue_loeschen{"&Löschen", "Entf"};
+inline constexpr Menuepunkt menue_alles_markieren{"Alles &markieren", "Strg+A"};
+
 // The style and the box shown when it is missing.
 inline constexpr std::string_view stil_name = "Lavender Classico";
 inline constexpr std::string_view knopf_schliessen = "&Schließen";
@@ -45,9 +58,9 @@ std::string fehlertext();  // a failure of no known kind
 
 // What the summary tells besides the entries.
 struct Abschluss {
-  std::string originale;  // the folder holding the copies of the originals; empty if none
-  std::string codepage;   // the decoding's note (konv::codepage_hinweis), or empty
-  bool schliesst = false; // a close waited for the run
+  std::string originale;   // the folder holding the copies of the originals; empty if none
+  std::string codepage;    // the decoding's note (konv::codepage_hinweis), or empty
+  bool schliesst = false;  // a close waited for the run
 };
 
 // The box after a run: "N Dateien konvertiert und geprüft (M Sätze).", the folder of the

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <uxtheme.h>
+#include <windowsx.h>
 
 #include <algorithm>
 
@@ -15,12 +16,11 @@ using fenster::Art;
 using fenster::Ausrichtung;
 using fenster::Element;
 using fenster::gestaltung;
+using win32::farbe;
 
 namespace {
 
 constexpr wchar_t behaelterklasse[] = L"TPanel";
-
-COLORREF als_colorref(fenster::Farbe f) { return RGB(f.rot, f.gruen, f.blau); }
 
 std::size_t index(Element e) { return static_cast<std::size_t>(e); }
 
@@ -102,9 +102,9 @@ void TForm1::erzeugen() {
         text.clear();
         if (st.art == Art::seite) ws &= ~static_cast<DWORD>(WS_VISIBLE);
         break;
-      case Art::knopf:
+      case Art::knopf:  // drawn by us in a style: the system's theme would paint them white
         klasse = L"BUTTON";
-        ws |= BS_PUSHBUTTON | WS_TABSTOP;
+        ws |= (win32::aktiver_stil ? BS_OWNERDRAW : BS_PUSHBUTTON) | WS_TABSTOP;
         break;
       case Art::seitenregister:
         klasse = WC_TABCONTROLW;
@@ -125,6 +125,8 @@ void TForm1::erzeugen() {
       case Art::dateiliste:
         klasse = L"LISTBOX";
         ws |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP;
+        if (win32::aktiver_stil)
+          ws |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;  // the selection's colours
         ex |= WS_EX_CLIENTEDGE;
         text.clear();
         break;
@@ -398,19 +400,19 @@ COLORREF TForm1::hintergrund(Element e) const {
     const auto& s = *win32::aktiver_stil;
     switch (st.art) {
       case Art::fenster:
-        return s.flaeche;
+        return farbe(s.flaeche);
       case Art::panel:
-        return s.leiste;
+        return farbe(s.leiste);
       case Art::seite:
-        return s.seite;
+        return farbe(s.seite);
       case Art::dateiliste:
       case Art::memo:
-        return s.feld;
+        return farbe(s.feld);
       default:
         return hintergrund(st.art == Art::seitenregister ? Element::Form1 : st.eltern);
     }
   }
-  if (st.hintergrund) return als_colorref(*st.hintergrund);
+  if (st.hintergrund) return farbe(*st.hintergrund);
   if (e == Element::Form1) return GetSysColor(COLOR_BTNFACE);
   return hintergrund(st.art == Art::seite ? Element::Form1 : st.eltern);
 }
@@ -422,20 +424,20 @@ COLORREF TForm1::schriftfarbe(Element e) const {
     switch (st.art) {
       case Art::optionsfeld:
       case Art::beschriftung:
-        return s.beschriftung;
+        return farbe(s.beschriftung);
       case Art::gruppe:
-        return s.gruppe;
+        return farbe(s.gruppe);
       case Art::dateiliste:
       case Art::memo:
-        return s.feld_text;
+        return farbe(s.feld_text);
       default:
-        return s.text;
+        return farbe(s.text);
     }
   }
-  return st.schrift ? als_colorref(*st.schrift) : GetSysColor(COLOR_WINDOWTEXT);
+  return st.schrift ? farbe(*st.schrift) : GetSysColor(COLOR_WINDOWTEXT);
 }
 
-LRESULT TForm1::farbe(HDC dc, HWND steuerelement) {
+LRESULT TForm1::farben_setzen(HDC dc, HWND steuerelement) {
   const Element e = element(steuerelement);
   const COLORREF grund = hintergrund(e);
   SetTextColor(dc, schriftfarbe(e));
@@ -447,13 +449,48 @@ void TForm1::leiste_zeichnen(HWND w, HDC dc) {
   RECT r;
   GetClientRect(w, &r);
   FillRect(dc, &r, pinsel(hintergrund(Element::Panel1)));
-  DrawEdge(dc, &r, BDR_RAISEDOUTER | BDR_SUNKENINNER, BF_RECT);
-  if (anteil_ >= 0) {
-    RECT b = r;
+  const auto& stil = win32::aktiver_stil;
+  RECT b = r;
+  if (stil) {  // a line along the top and one along the bottom, as the style's borders
+    RECT oben{r.left, r.top, r.right, r.top + 1}, unten{r.left, r.bottom - 1, r.right, r.bottom};
+    FillRect(dc, &oben, pinsel(farbe(stil->leiste_oben)));
+    FillRect(dc, &unten, pinsel(farbe(stil->leiste_unten)));
+    InflateRect(&b, 0, -1);
+  } else {
+    DrawEdge(dc, &r, BDR_RAISEDOUTER | BDR_SUNKENINNER, BF_RECT);
     InflateRect(&b, -2, -2);
+  }
+  if (anteil_ >= 0) {
     b.top = b.bottom - s(fenster::fortschritt_hoehe);
     b.right = b.left + static_cast<int>((b.right - b.left) * std::clamp(anteil_, 0.0, 1.0));
-    FillRect(dc, &b, pinsel(schriftfarbe(Element::Label1)));
+    FillRect(dc, &b, stil ? pinsel(farbe(stil->fortschritt)) : GetSysColorBrush(COLOR_HIGHLIGHT));
+  }
+}
+
+// A row of the list: the style's selection, the focus rectangle on the focused row.
+void TForm1::zeile_zeichnen(const DRAWITEMSTRUCT& d) {
+  const auto& stil = *win32::aktiver_stil;
+  HDC dc = d.hDC;
+  if (d.itemID != static_cast<UINT>(-1)) {
+    const bool gewaehlt = (d.itemState & ODS_SELECTED) != 0;
+    FillRect(dc, &d.rcItem, pinsel(farbe(gewaehlt ? stil.auswahl : stil.feld)));
+    const auto laenge = SendMessageW(d.hwndItem, LB_GETTEXTLEN, d.itemID, 0);
+    std::wstring t(static_cast<std::size_t>(std::max<LRESULT>(laenge, 0)) + 1, L'\0');
+    t.resize(static_cast<std::size_t>(std::max<LRESULT>(
+        SendMessageW(d.hwndItem, LB_GETTEXT, d.itemID, reinterpret_cast<LPARAM>(t.data())), 0)));
+    HGDIOBJ alt = SelectObject(dc, schrift_);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, farbe(gewaehlt ? stil.auswahl_text : stil.feld_text));
+    RECT r = d.rcItem;
+    r.left += s(2);
+    DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &r,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    SelectObject(dc, alt);
+  }
+  if (d.itemState & ODS_FOCUS) {
+    SetTextColor(dc, farbe(stil.feld_text));
+    SetBkColor(dc, farbe(stil.feld));
+    DrawFocusRect(dc, &d.rcItem);
   }
 }
 
@@ -468,7 +505,10 @@ void TForm1::gruppe_zeichnen(HWND w, HDC dc) {
   GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &g);
   RECT rahmen = r;
   rahmen.top = g.cy / 2;
-  DrawEdge(dc, &rahmen, EDGE_ETCHED, BF_RECT);
+  if (win32::aktiver_stil)
+    win32::rahmen(dc, rahmen, farbe(win32::aktiver_stil->gruppe_rand), 1);
+  else
+    DrawEdge(dc, &rahmen, EDGE_ETCHED, BF_RECT);
   RECT text{s(8), 0, s(8) + g.cx + s(4), g.cy};
   FillRect(dc, &text, pinsel(hintergrund(e)));
   SetBkMode(dc, TRANSPARENT);
@@ -523,7 +563,22 @@ LRESULT TForm1::nachricht(UINT n, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
-      return farbe(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
+      return farben_setzen(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
+    case WM_MEASUREITEM: {  // the list's rows, asked while it is created
+      auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+      if (m->CtlType != ODT_LISTBOX) break;
+      m->itemHeight = static_cast<UINT>(s(fenster::zeilenhoehe));
+      return TRUE;
+    }
+    case WM_DRAWITEM: {
+      const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+      if (!win32::aktiver_stil) break;
+      if (d->CtlType == ODT_BUTTON)
+        win32::knopf_zeichnen(*d, *win32::aktiver_stil, schrift_);
+      else if (d->CtlType == ODT_LISTBOX)
+        zeile_zeichnen(*d);
+      return TRUE;
+    }
     case WM_ERASEBKGND: {
       RECT r;
       GetClientRect(w, &r);
@@ -609,6 +664,8 @@ LRESULT TForm1::behaelter(HWND w, UINT n, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
       return SendMessageW(fenster(), n, wp, lp);
     case WM_CLOSE:
       // Escape in an edit, Ctrl+W, Alt+F4 on a child: the window's close rule, never the
@@ -633,6 +690,87 @@ LRESULT TForm1::behaelter(HWND w, UINT n, WPARAM wp, LPARAM lp) {
     }
     default:
       return DefWindowProcW(w, n, wp, lp);
+  }
+}
+
+void TForm1::rand_zeichnen(HWND w, bool fokus) {
+  const auto& stil = *win32::aktiver_stil;
+  RECT r;
+  GetWindowRect(w, &r);
+  OffsetRect(&r, -r.left, -r.top);
+  const bool liste = gestaltung(element(w)).art == Art::dateiliste;
+  const int kante = GetSystemMetrics(SM_CXEDGE);
+  HDC dc = GetWindowDC(w);
+  if (fokus && liste) {
+    win32::rahmen(dc, r, farbe(stil.feld_fokus), kante);
+  } else {
+    win32::rahmen(dc, r, farbe(stil.feld_rand), 1);
+    InflateRect(&r, -1, -1);
+    win32::rahmen(dc, r, farbe(stil.feld), kante - 1);
+  }
+  ReleaseDC(w, dc);
+}
+
+// The edit's own commands under German names, at the mouse or, from the keyboard, at the caret.
+void TForm1::kontextmenue(HWND edit, LPARAM wo) {
+  POINT p{GET_X_LPARAM(wo), GET_Y_LPARAM(wo)};
+  if (wo == -1) {
+    DWORD anfang = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&anfang), 0);
+    const LRESULT ort = SendMessageW(edit, EM_POSFROMCHAR, anfang, 0);
+    p = {static_cast<short>(LOWORD(ort)), static_cast<short>(HIWORD(ort))};
+    if (ort == -1) p = {0, 0};
+    ClientToScreen(edit, &p);
+  }
+  DWORD anfang = 0, ende = 0;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&anfang), reinterpret_cast<LPARAM>(&ende));
+  const bool auswahl = ende > anfang;
+  const bool schreibbar = (GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY) == 0;
+  const int laenge = GetWindowTextLengthW(edit);
+  enum : UINT { rueckgaengig = 1, ausschneiden, kopieren, einfuegen, loeschen, alles };
+  HMENU m = CreatePopupMenu();
+  const auto punkt = [m](UINT id, const fenster::Menuepunkt& eintrag, bool an) {
+    const std::wstring t = win32::breit(eintrag.text) + L'\t' + win32::breit(eintrag.kuerzel);
+    AppendMenuW(m, MF_STRING | (an ? MF_ENABLED : MF_GRAYED), id, t.c_str());
+  };
+  if (schreibbar) {
+    punkt(rueckgaengig, fenster::menue_rueckgaengig, SendMessageW(edit, EM_CANUNDO, 0, 0) != 0);
+    AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
+    punkt(ausschneiden, fenster::menue_ausschneiden, auswahl);
+  }
+  punkt(kopieren, fenster::menue_kopieren, auswahl);
+  if (schreibbar) {
+    punkt(einfuegen, fenster::menue_einfuegen, IsClipboardFormatAvailable(CF_UNICODETEXT) != 0);
+    punkt(loeschen, fenster::menue_loeschen, auswahl);
+  }
+  AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
+  punkt(alles, fenster::menue_alles_markieren,
+        laenge > 0 && !(anfang == 0 && ende == static_cast<DWORD>(laenge)));
+  SetFocus(edit);
+  const UINT befehl = static_cast<UINT>(TrackPopupMenu(
+      m, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, p.x, p.y, 0, edit, nullptr));
+  DestroyMenu(m);
+  switch (befehl) {
+    case rueckgaengig:
+      SendMessageW(edit, EM_UNDO, 0, 0);
+      break;
+    case ausschneiden:
+      SendMessageW(edit, WM_CUT, 0, 0);
+      break;
+    case kopieren:
+      SendMessageW(edit, WM_COPY, 0, 0);
+      break;
+    case einfuegen:
+      SendMessageW(edit, WM_PASTE, 0, 0);
+      break;
+    case loeschen:
+      SendMessageW(edit, WM_CLEAR, 0, 0);
+      break;
+    case alles:
+      SendMessageW(edit, EM_SETSEL, 0, -1);
+      break;
+    default:
+      break;
   }
 }
 
@@ -679,8 +817,60 @@ LRESULT TForm1::unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp) {
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-      if (art == Art::knopf)
+      if (art == Art::knopf && !win32::aktiver_stil)  // owner-drawn, they show it themselves
         SendMessageW(w, BM_SETSTYLE, n == WM_SETFOCUS ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+      if (win32::aktiver_stil && (art == Art::optionsfeld || art == Art::dateiliste)) {
+        const LRESULT r = DefSubclassProc(w, n, wp, lp);
+        if (art == Art::optionsfeld) InvalidateRect(w, nullptr, TRUE);
+        if (art == Art::dateiliste) rand_zeichnen(w, n == WM_SETFOCUS);
+        return r;
+      }
+      break;
+    case BM_SETSTYLE:  // an owner-drawn button stays one
+      if (art == Art::knopf && win32::aktiver_stil) {
+        InvalidateRect(w, nullptr, FALSE);
+        return 0;
+      }
+      break;
+    case BM_SETCHECK:
+    case BM_SETSTATE:
+    case WM_ENABLE:
+    case WM_UPDATEUISTATE:
+      if (art == Art::optionsfeld && win32::aktiver_stil) {  // painted again with its focus
+        const LRESULT r = DefSubclassProc(w, n, wp, lp);
+        InvalidateRect(w, nullptr, TRUE);
+        return r;
+      }
+      break;
+    case WM_PAINT:
+      if (art == Art::optionsfeld && win32::aktiver_stil && GetFocus() == w) {
+        const LRESULT r = DefSubclassProc(w, n, wp, lp);
+        HDC dc = GetDC(w);
+        RECT c;
+        GetClientRect(w, &c);
+        HPEN stift = CreatePen(PS_DOT, 1, farbe(win32::aktiver_stil->optionsfeld_fokus));
+        HGDIOBJ alt_stift = SelectObject(dc, stift);
+        HGDIOBJ alt_pinsel = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        SetBkMode(dc, TRANSPARENT);
+        Rectangle(dc, c.left, c.top, c.right, c.bottom);
+        SelectObject(dc, alt_pinsel);
+        DeleteObject(SelectObject(dc, alt_stift));
+        ReleaseDC(w, dc);
+        return r;
+      }
+      break;
+    case WM_NCPAINT:
+      if ((art == Art::dateiliste || art == Art::memo) && win32::aktiver_stil) {
+        const LRESULT r = DefSubclassProc(w, n, wp, lp);
+        rand_zeichnen(w, GetFocus() == w);
+        return r;
+      }
+      break;
+    case WM_CONTEXTMENU:
+      if (art == Art::memo) {
+        kontextmenue(w, lp);
+        return 0;
+      }
       break;
     case WM_CHAR:
       // A multi-line edit closes its parent on Escape; the tab is typed on the key itself.

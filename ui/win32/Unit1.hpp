@@ -58,13 +58,16 @@ class TForm1 final : public fenster::Formular {
   void anordnen();  // the aligned controls after a change of size
   void register_ausschneiden();
   void befehl(int id, int code);
-  LRESULT farbe(HDC dc, HWND steuerelement);
+  LRESULT farben_setzen(HDC dc, HWND steuerelement);
   HBRUSH pinsel(COLORREF farbe);
   COLORREF hintergrund(fenster::Element e) const;
   COLORREF schriftfarbe(fenster::Element e) const;
   void leiste_zeichnen(HWND w, HDC dc);
   void gruppe_zeichnen(HWND w, HDC dc);
-  void warten();  // repaints and takes no input but the close
+  void zeile_zeichnen(const DRAWITEMSTRUCT& d);
+  void rand_zeichnen(HWND w, bool fokus);   // the style's border of the list or an edit
+  void kontextmenue(HWND edit, LPARAM wo);  // our own, in German
+  void warten();                            // repaints and takes no input but the close
   [[nodiscard]] fenster::Element element(HWND w) const;
   [[nodiscard]] int s(int wert) const;
 

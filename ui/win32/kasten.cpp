@@ -79,7 +79,7 @@ void aufbauen(HWND dlg, Kasten& k) {
   SetWindowTextW(dlg, k.titel.c_str());
   k.bild =
       systemsymbol(k.symbol == Symbol::fehler ? IDI_ERROR : IDI_INFORMATION, s(symbol_groesse));
-  if (aktiver_stil) k.pinsel = CreateSolidBrush(aktiver_stil->kasten);
+  if (aktiver_stil) k.pinsel = CreateSolidBrush(farbe(aktiver_stil->kasten));
 
   const SIZE text = textgroesse(dlg, k.schrift, k.text, s(text_breite_max), textformat);
   const int text_links = s(rand) + s(symbol_groesse) + s(abstand);
@@ -159,7 +159,7 @@ INT_PTR CALLBACK kasten_prozedur(HWND dlg, UINT nachricht, WPARAM w, LPARAM l) {
       const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
       if (!k || d->CtlID != static_cast<UINT>(kasten_text_kennung)) return FALSE;
       FillRect(d->hDC, &d->rcItem, k->pinsel ? k->pinsel : GetSysColorBrush(COLOR_3DFACE));
-      SetTextColor(d->hDC, k->pinsel ? aktiver_stil->text : GetSysColor(COLOR_WINDOWTEXT));
+      SetTextColor(d->hDC, k->pinsel ? farbe(aktiver_stil->text) : GetSysColor(COLOR_WINDOWTEXT));
       SetBkMode(d->hDC, TRANSPARENT);
       HGDIOBJ alt = SelectObject(d->hDC, k->schrift);
       RECT r = d->rcItem;
@@ -170,8 +170,8 @@ INT_PTR CALLBACK kasten_prozedur(HWND dlg, UINT nachricht, WPARAM w, LPARAM l) {
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
       if (k && k->pinsel) {
-        SetTextColor(reinterpret_cast<HDC>(w), aktiver_stil->text);
-        SetBkColor(reinterpret_cast<HDC>(w), aktiver_stil->kasten);
+        SetTextColor(reinterpret_cast<HDC>(w), farbe(aktiver_stil->text));
+        SetBkColor(reinterpret_cast<HDC>(w), farbe(aktiver_stil->kasten));
         return reinterpret_cast<INT_PTR>(k->pinsel);
       }
       return FALSE;

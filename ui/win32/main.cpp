@@ -32,7 +32,7 @@ std::string programmpfad() {
 // The style of that name among the executable's resources, else the box that says it is missing.
 void stil_aktivieren(std::string_view name) {
   if (const auto blatt = win32::stilblatt_finden(win32::breit(name))) {
-    win32::aktiver_stil = win32::stilfarben_lesen(*blatt, {});
+    win32::aktiver_stil = fenster::stilfarben_lesen(*blatt, {});
     return;
   }
   win32::kasten_zeigen(nullptr, win32::anwendungstitel(), win32::breit(fenster::stil_fehlt(name)),
@@ -44,7 +44,7 @@ void stil_aktivieren(std::string_view name) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int anzeige) {
   konv::standardkanaele_sichern();  // a GUI program starts without standard handles
-  Pfad = programmpfad();  // before any window exists
+  Pfad = programmpfad();            // before any window exists
   const INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX),
                                  ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);

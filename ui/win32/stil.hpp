@@ -1,5 +1,6 @@
 // The visual style "Lavender Classico": the colours of the style sheet the executable carries as
-// a resource, given to the controls through their colour messages.
+// a resource, given to the controls through their colour messages or drawn by us where the
+// system's theme would paint over them.
 #pragma once
 
 #include <windows.h>
@@ -8,26 +9,24 @@
 #include <string>
 #include <string_view>
 
+#include "ui/gemeinsam/stilfarben.hpp"
+
 namespace win32 {
 
-struct Stilfarben {
-  COLORREF flaeche, text;    // the window and what has no colour of its own
-  COLORREF seite;            // the pages
-  COLORREF leiste;           // the bar with the buttons
-  COLORREF feld, feld_text;  // the list and the edit controls
-  COLORREF beschriftung;     // radio buttons and labels
-  COLORREF gruppe;           // the group box's caption
-  COLORREF kasten;           // the boxes
-};
-
 // The style in effect; none when the system's look is used.
-extern std::optional<Stilfarben> aktiver_stil;
+extern std::optional<fenster::Stilfarben> aktiver_stil;
 
-// The colours of a style sheet; a selector or property it lacks keeps the value of fehlend.
-Stilfarben stilfarben_lesen(std::string_view blatt, const Stilfarben& fehlend);
+inline COLORREF farbe(fenster::Farbe f) { return RGB(f.rot, f.gruen, f.blau); }
 
 // The style of that name among the style resources (RCDATA) of the executable, compared without
 // regard to case and blanks; none when there is no such resource.
 std::optional<std::string> stilblatt_finden(std::wstring_view name);
+
+// A frame of that many pixels inside r.
+void rahmen(HDC dc, RECT r, COLORREF f, int dicke);
+
+// An owner-drawn push button in the style's colours: its gradient, its border (two pixels in
+// the focus colour while it has the focus), the disabled colours, the pressed face.
+void knopf_zeichnen(const DRAWITEMSTRUCT& d, const fenster::Stilfarben& s, HFONT schrift);
 
 }  // namespace win32
