@@ -1,10 +1,12 @@
 #include "conversion/dateikonvertierung.hpp"
 
 #include <array>
+#include <optional>
 
 #include "conversion/abbruch.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
+#include "conversion/journal.hpp"
 #include "conversion/satzabbildung.hpp"
 #include "conversion/satzdatei.hpp"
 #include "conversion/satzpruefung.hpp"
@@ -73,9 +75,8 @@ Dateikonvertierung::Dateikonvertierung(const Konvert_Kontext& k, std::string pfa
       format_(format),
       original_(original) {}
 
-Konvert_Ergebnis Dateikonvertierung::ausfuehren(
-    const std::function<void()>& vor_verschieben,
-    const std::function<void(const Stand&)>& abgeschlossen) {
+Konvert_Ergebnis Dateikonvertierung::ausfuehren(const std::function<void()>& vor_verschieben,
+                                                const Abschluss& abgeschlossen) {
   Dateisystem& fs = k_.fs;
   Konvert_Ergebnis ergebnis;
   if (!fs.existiert(daten_)) {
@@ -116,8 +117,8 @@ Konvert_Ergebnis Dateikonvertierung::ausfuehren(
   return ergebnis;
 }
 
-void Dateikonvertierung::schreiben_und_pruefen(
-    Konvert_Ergebnis& ergebnis, const std::function<void(const Stand&)>& abgeschlossen) {
+void Dateikonvertierung::schreiben_und_pruefen(Konvert_Ergebnis& ergebnis,
+                                               const Abschluss& abgeschlossen) {
   Dateisystem& fs = k_.fs;
   Satzdatei alt(fs, format_.groesse, Satzdatei::standard_puffer);
   // For reading and writing: a read-only original stops here; and no other writer while it is
@@ -154,12 +155,15 @@ void Dateikonvertierung::schreiben_und_pruefen(
     if (abbruch_angefordert()) throw Abgebrochen(name_);
     k_.beobachter.fortschritt(Phase::pruefen, satz, n);
   });
-  // Rule 7: what was checked is what the backup holds.
+  // Rule 7: what was checked, and hashed for the settled record, is what the backup holds.
+  std::optional<Inhalt> inhalt;
+  if (abgeschlossen) inhalt = inhalt_lesen(fs, bak_);
   const Stand geprueft = stand_von(fs.eintrag(bak_));
-  if (geprueft != verschoben_)
-    throw std::runtime_error("ein anderes Programm hat die Datei während der Konvertierung "
-                             "verändert");
-  if (abgeschlossen) abgeschlossen(geprueft);
+  if (geprueft != verschoben_ || (inhalt && inhalt->laenge != geprueft.groesse))
+    throw std::runtime_error(
+        "ein anderes Programm hat die Datei während der Konvertierung "
+        "verändert");
+  if (abgeschlossen) abgeschlossen(geprueft, inhalt->pruefsumme);
   alt.schliessen();
 }
 

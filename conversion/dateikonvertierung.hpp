@@ -77,14 +77,15 @@ class Dateikonvertierung {
                      const Altsatz_Layout& format, const Eintrag& original);
 
   // vor_verschieben runs right before the move (the run records the name there); abgeschlossen
-  // after the check, with the backup's Stand, which was the same since the move (rule 7); a
-  // failure of either puts the original back.
+  // after the check, with the backup's Stand, which was the same since the move (rule 7), and
+  // the hash of its bytes as read then (inhalt_lesen); a failure of either puts the original
+  // back.
+  using Abschluss = std::function<void(const Stand&, std::uint64_t pruefsumme)>;
   Konvert_Ergebnis ausfuehren(const std::function<void()>& vor_verschieben = {},
-                              const std::function<void(const Stand&)>& abgeschlossen = {});
+                              const Abschluss& abgeschlossen = {});
 
  private:
-  void schreiben_und_pruefen(Konvert_Ergebnis& ergebnis,
-                             const std::function<void(const Stand&)>& abgeschlossen);
+  void schreiben_und_pruefen(Konvert_Ergebnis& ergebnis, const Abschluss& abgeschlossen);
   // Puts the original back under its name; false when it stays in the backup.
   bool zuruecklegen();
   [[noreturn]] void nicht_zurueck(const std::string& ursache);

@@ -158,7 +158,7 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
 
   // Rule 4: a settled backup goes whatever the data files hold by now, if it is unchanged.
   if (vermerk.art == Vermerk::Art::abgeschlossen) {
-    if (stand_von(b.eintrag) != vermerk.stand) return halt(veraendert_meldung());
+    if (!sicherung_unveraendert(fs, bak, b.eintrag, vermerk)) return halt(veraendert_meldung());
     b.zustand = Journalzustand::konvertiert;
     b.datei = vermerk.name;
     return b;
@@ -184,6 +184,12 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
     }
     if (e.art == Eintragsart::fehlt) return zurueck(name, {});
     if (e.art != Eintragsart::datei) return halt({});
+    // A move without a rename that keeps an existing name is a hard link, then the old name's
+    // removal: stopped between them, the file has both names.
+    if (e.groesse == b.eintrag.groesse && bytegleich(fs, pfad + name, bak)) {
+      b.gleich = true;
+      return zurueck(name, {});
+    }
     const auto v = bester_vergleich(fs, pfad + name, bak);
     if (!v) {
       b.unlesbar = true;  // our own partial file, which the backup replaces
@@ -228,6 +234,12 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
 
 void journal_zurueckrollen(Dateisystem& fs, const std::string& pfad, const Journalbefund& b) {
   const std::string ziel = pfad + b.datei;
+  if (b.gleich) {
+    // A rename onto another name of the same file does nothing: the backup's name goes.
+    fs.loeschen(pfad + std::string(sicherung_name));
+    fs.verzeichnis_sichern(pfad);
+    return;
+  }
   const bool vorhanden = fs.eintrag(ziel).art != Eintragsart::fehlt;
   // One rename that replaces the partial file; then the other name's partial file goes.
   fs.umbenennen(pfad + std::string(sicherung_name), ziel, vorhanden);
@@ -273,12 +285,14 @@ std::string unklar_meldung(Dateisystem& fs, const std::string& pfad,
   }
   if (gleich.empty()) gleich = "; sie gleicht keiner Datendatei Byte für Byte";
   std::string kopien;
-  for (const auto& o : originale_ordner(fs, pfad)) kopien += (kopien.empty() ? "\"" : ", \"") + o + "\"";
+  for (const auto& o : originale_ordner(fs, pfad))
+    kopien += (kopien.empty() ? "\"" : ", \"") + o + "\"";
   const std::string rat =
       kopien.empty() ? "Prüfen Sie die Datei und verschieben Sie sie dann aus dem Verzeichnis."
                      : "Prüfen Sie die Datei und verschieben Sie sie dann aus dem Verzeichnis, "
                        "oder stellen Sie die Originale aus ihrem Ordner wieder her. Kopien der "
-                       "Originale liegen in " + kopien + ".";
+                       "Originale liegen in " +
+                           kopien + ".";
   return "\"Literatur.Bak\" (" + anzahl(g, "Byte", "Bytes") + ", " + saetze(g / Satz_1_00.groesse) +
          " als 1.00, " + saetze(g / Satz_1_01.groesse) + " als 1.01-1.70, " +
          saetze(g / Satz_3_00.groesse) + " als 4.xx" + gleich +
@@ -293,12 +307,59 @@ std::string veraendert_meldung() {
          "Es wurde nichts verändert.";
 }
 
+Inhalt inhalt_lesen(Dateisystem& fs, const std::string& datei) {
+  // FNV-1a 64 over little-endian words of 8 bytes, the last bytes one by one: however the reads
+  // fall, the same bytes give the same hash on every system.
+  constexpr std::uint64_t faktor = 1099511628211ull;
+  constexpr std::size_t block = 64 * 1024;
+  std::uint64_t h = 14695981039346656037ull;
+  std::vector<unsigned char> puffer(block + 8);
+  std::size_t rest = 0;  // bytes at the buffer's start not yet taken, fewer than 8
+  Inhalt ergebnis;
+  const Datei_Handle d = fs.oeffnen(datei, Zugriff::lesen);
+  try {
+    for (std::size_t n;
+         (n = fs.lesen(d, ergebnis.laenge, std::span(puffer).subspan(rest, block))) > 0;) {
+      ergebnis.laenge += n;
+      const std::size_t da = rest + n, ganz = da / 8 * 8;
+      for (std::size_t i = 0; i < ganz; i += 8) {
+        std::uint64_t wort = 0;
+        for (std::size_t b = 8; b-- > 0;) wort = wort << 8 | puffer[i + b];
+        h = (h ^ wort) * faktor;
+      }
+      std::copy(puffer.begin() + static_cast<std::ptrdiff_t>(ganz),
+                puffer.begin() + static_cast<std::ptrdiff_t>(da), puffer.begin());
+      rest = da - ganz;
+    }
+  } catch (...) {
+    fs.schliessen(d);
+    throw;
+  }
+  fs.schliessen(d);
+  for (std::size_t i = 0; i < rest; ++i) h = (h ^ puffer[i]) * faktor;
+  ergebnis.pruefsumme = h;
+  return ergebnis;
+}
+
+bool sicherung_unveraendert(Dateisystem& fs, const std::string& bak, const Eintrag& e,
+                            const Vermerk& vermerk) {
+  if (vermerk.art != Vermerk::Art::abgeschlossen || e.art != Eintragsart::datei) return false;
+  // The older record: as the system that wrote it read the times.
+  if (!vermerk.inhalt) return stand_von(e) == vermerk.stand;
+  // Within the run that settled it, its times as this system read them at the check; any other
+  // reading is judged by the bytes.
+  const bool zeiten = vermerk.stand.geaendert != 0 || vermerk.stand.status_geaendert != 0;
+  if (zeiten && stand_von(e) == vermerk.stand) return true;
+  return e.groesse == vermerk.stand.groesse &&
+         inhalt_lesen(fs, bak) == Inhalt{vermerk.stand.groesse, *vermerk.inhalt};
+}
+
 void sicherung_abschliessend_entfernen(Dateisystem& fs, const std::string& pfad,
                                        const Vermerk& vermerk) {
-  const Eintrag e = fs.eintrag(pfad + std::string(sicherung_name));
+  const std::string bak = pfad + std::string(sicherung_name);
+  const Eintrag e = fs.eintrag(bak);
   if (e.art == Eintragsart::fehlt) return;
-  if (e.art == Eintragsart::datei &&
-      (vermerk.art != Vermerk::Art::abgeschlossen || stand_von(e) != vermerk.stand))
+  if (e.art == Eintragsart::datei && !sicherung_unveraendert(fs, bak, e, vermerk))
     throw Konvertierungsfehler(veraendert_meldung());
   sicherung_entfernen(fs, pfad, Satz_1_01, vermerk.name);
   fs.verzeichnis_sichern(pfad);  // rule 1: gone before the next hot record
@@ -310,13 +371,27 @@ constexpr std::string_view kennung = "LTRK1 ";
 
 // FNV-1a over the record's bytes before the check: a write torn by a power cut, mixing the old
 // record and the new, fails it and counts as no record.
+std::string hex(std::uint64_t h, std::size_t ziffern) {
+  static constexpr char zeichen[] = "0123456789abcdef";
+  std::string z(ziffern, '0');
+  for (std::size_t i = ziffern; i-- > 0; h >>= 4) z[i] = zeichen[h & 0xF];
+  return z;
+}
+
 std::string pruefsumme(std::string_view bytes) {
   std::uint32_t h = 2166136261u;
   for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  static constexpr char ziffern[] = "0123456789abcdef";
-  std::string hex(8, '0');
-  for (int i = 7; i >= 0; --i, h >>= 4) hex[static_cast<std::size_t>(i)] = ziffern[h & 0xF];
-  return hex;
+  return hex(h, 8);
+}
+
+// Sixteen hexadecimal digits and the blank after them at pos.
+bool hexzahl(std::string_view s, std::size_t& pos, std::uint64_t& wert) {
+  if (s.size() < pos + 17 || s[pos + 16] != ' ') return false;
+  const auto [p, ec] = std::from_chars(s.data() + pos, s.data() + pos + 16, wert, 16);
+  if (ec != std::errc{} || p != s.data() + pos + 16 || hex(wert, 16) != s.substr(pos, 16))
+    return false;
+  pos += 17;
+  return true;
 }
 
 // Reads a decimal number and the blank after it from s at pos.
@@ -326,6 +401,17 @@ bool zahl(std::string_view s, std::size_t& pos, T& wert) {
   if (ec != std::errc{} || p == s.data() + s.size() || *p != ' ') return false;
   pos = static_cast<std::size_t>(p - s.data()) + 1;
   return true;
+}
+
+// Every record fills the same block, so that the file never grows after its first record: a
+// FUSE driver of FAT (fusefat) misplaces the bytes of a write that extends a file from an end
+// inside a cluster, and keeps the old record.
+void block_schreiben(Dateisystem& fs, Datei_Handle h, std::string zeile) {
+  if (zeile.size() < vermerk_block) zeile.resize(vermerk_block, '\n');
+  const auto bytes = std::span(reinterpret_cast<const unsigned char*>(zeile.data()), zeile.size());
+  if (fs.schreiben(h, 0, bytes) != bytes.size())
+    throw EA_Fehler(EA_Fehler::schreibfehler, std::string(sperr_name));
+  fs.sichern(h);
 }
 
 Vermerk vermerk_aus(Dateisystem& fs, Datei_Handle h) {
@@ -338,14 +424,20 @@ Vermerk vermerk_aus(Dateisystem& fs, Datei_Handle h) {
 
 }  // namespace
 
-// "LTRK1 <H|S> <length of name> <name> <length> <mtime> <ctime> <check>\n"; the name's bytes
-// may be any, its length says where it ends.
+// "LTRK1 <H|S> <length of name> <name> <length> <mtime> <ctime> <check>\n", and settled with the
+// hash of the backup's bytes "LTRK1 I <length of name> <name> <length> <hash> <check>\n"; the
+// name's bytes may be any, its length says where it ends.
 std::string vermerk_zeile(const Vermerk& v) {
+  const bool mit_inhalt = v.art == Vermerk::Art::abgeschlossen && v.inhalt;
   std::string z(kennung);
-  z += v.art == Vermerk::Art::abgeschlossen ? 'S' : 'H';
+  z += mit_inhalt ? 'I' : v.art == Vermerk::Art::abgeschlossen ? 'S' : 'H';
   z += ' ' + std::to_string(v.name.size()) + ' ' + v.name + ' ' + std::to_string(v.stand.groesse) +
-       ' ' + std::to_string(v.stand.geaendert) + ' ' + std::to_string(v.stand.status_geaendert) +
        ' ';
+  if (mit_inhalt)
+    z += hex(*v.inhalt, 16);
+  else
+    z += std::to_string(v.stand.geaendert) + ' ' + std::to_string(v.stand.status_geaendert);
+  z += ' ';
   z += pruefsumme(z) + '\n';
   return z;
 }
@@ -354,7 +446,7 @@ Vermerk vermerk_aus_bytes(std::string_view s) {
   if (!s.starts_with(kennung) || s.size() < kennung.size() + 2) return {};
   Vermerk v;
   const char art = s[kennung.size()];
-  if (art != 'H' && art != 'S') return {};
+  if (art != 'H' && art != 'S' && art != 'I') return {};
   std::size_t pos = kennung.size() + 1;
   if (s[pos++] != ' ') return {};
   std::size_t laenge = 0;
@@ -362,17 +454,22 @@ Vermerk vermerk_aus_bytes(std::string_view s) {
   v.name = std::string(s.substr(pos, laenge));
   pos += laenge;
   if (pos >= s.size() || s[pos++] != ' ') return {};
-  if (!zahl(s, pos, v.stand.groesse) || !zahl(s, pos, v.stand.geaendert) ||
-      !zahl(s, pos, v.stand.status_geaendert))
+  if (!zahl(s, pos, v.stand.groesse)) return {};
+  if (art == 'I') {
+    std::uint64_t h = 0;
+    if (!hexzahl(s, pos, h)) return {};
+    v.inhalt = h;
+  } else if (!zahl(s, pos, v.stand.geaendert) || !zahl(s, pos, v.stand.status_geaendert)) {
     return {};
+  }
   if (s.size() < pos + 9 || s[pos + 8] != '\n' || s.substr(pos, 8) != pruefsumme(s.substr(0, pos)))
     return {};
-  v.art = art == 'S' ? Vermerk::Art::abgeschlossen : Vermerk::Art::heiss;
+  v.art = art == 'H' ? Vermerk::Art::heiss : Vermerk::Art::abgeschlossen;
   return v;
 }
 
 Verzeichnissperre::Verzeichnissperre(Dateisystem& fs, const std::string& pfad)
-    : fs_(fs), h_(fs.sperren(pfad + std::string(sperr_name))) {
+    : fs_(fs), datei_(pfad + std::string(sperr_name)), h_(fs.sperren(datei_)) {
   try {
     vermerk_ = vermerk_aus(fs_, h_);
   } catch (...) {
@@ -390,15 +487,22 @@ Verzeichnissperre::~Verzeichnissperre() {
 }
 
 void Verzeichnissperre::vermerken(const Vermerk& v) {
-  // Every record fills the same block, so that the file never grows after its first record:
-  // a FUSE driver of FAT (fusefat) misplaces the bytes of a write that extends a file from an
-  // end inside a cluster, and keeps the old record.
-  std::string zeile = vermerk_zeile(v);
-  if (zeile.size() < vermerk_block) zeile.resize(vermerk_block, '\n');
-  const auto bytes = std::span(reinterpret_cast<const unsigned char*>(zeile.data()), zeile.size());
-  if (fs_.schreiben(h_, 0, bytes) != bytes.size())
-    throw EA_Fehler(EA_Fehler::schreibfehler, std::string(sperr_name));
-  fs_.sichern(h_);  // rule 1: the record is durable before the step it records
+  // Each record through a handle of its own, beside the lock's, where the system grants one
+  // (Windows shares the lock's file with no other handle): fusefat puts each write of a handle
+  // after its first into a file of one cluster past that file's end, so that the next command
+  // would read the run's first record.
+  Datei_Handle h = h_;
+  try {
+    h = fs_.oeffnen(datei_, Zugriff::lesen_schreiben);
+  } catch (const EA_Fehler&) {
+  }
+  try {
+    block_schreiben(fs_, h, vermerk_zeile(v));  // rule 1: durable before the step it records
+  } catch (...) {
+    if (h != h_) fs_.schliessen(h);
+    throw;
+  }
+  if (h != h_) fs_.schliessen(h);
   vermerk_ = v;
 }
 

@@ -13,14 +13,17 @@
 //     of a command is moved; unless the caller chose another folder or none.
 //  3. The journal trusts only records it wrote: a record counts only with its check, names any
 //     bytes (length-prefixed), and is hot (before the move, with the original's length) or
-//     settled (after the check, with the backup's length and times).
-//  4. A backup may go only when it is settled and unchanged since its check (length, time of
-//     change, on POSIX inode change time), or, with no valid record, when a data file holds its
-//     complete conversion and the backup has no bytes after its last whole record or a folder
-//     of copies holds it byte for byte.
+//     settled (after the check, with the backup's length and a 64-bit hash of its bytes, which
+//     every system that reads the file judges alike; an older settled record has its times).
+//  4. A backup may go only when it is settled and unchanged since its check (its length and the
+//     hash of its bytes as read now equal the record; in an older record its length, time of
+//     change and, on POSIX, inode change time), or, with no valid record, when a data file holds
+//     its complete conversion and the backup has no bytes after its last whole record or a
+//     folder of copies holds it byte for byte.
 //  5. A backup goes back under a name only when the record is hot and names that file, and the
-//     file is missing, empty, unreadable or holds the beginning of the backup's conversion (any
-//     torn piece compared too); or, with no valid record, when exactly one non-empty file holds
+//     file is missing, empty, unreadable, holds the backup's bytes (a move stopped between its
+//     two steps) or holds the beginning of the backup's conversion (any torn piece compared
+//     too); or, with no valid record, when exactly one non-empty file holds
 //     whole records and any torn piece of its conversion. Anything else stops before any change.
 //  6. Links and other entries that are not regular files are never converted, moved, written
 //     through or removed; a command that leaves one neither ends as complete nor writes the
@@ -59,7 +62,10 @@ struct Journalbefund {
   std::string teil_neu;             // teilweise: a partial new file of another name, to be removed
   std::optional<Altformat> format;  // konvertiert, teilweise: the format it was read in
   bool unlesbar = false;            // teilweise: the file under the name cannot be read
-  std::string meldung;              // unklar: why the command stops
+  // teilweise: the file under the name holds the backup's bytes, maybe as a second name of it (a
+  // move stopped between its hard link and the old name's removal): only the backup's name goes
+  bool gleich = false;
+  std::string meldung;  // unklar: why the command stops
 
   // The backup must not be removed.
   [[nodiscard]] bool haelt_daten() const {
@@ -83,9 +89,25 @@ struct Vermerk {
   enum class Art { keiner, heiss, abgeschlossen };
   Art art = Art::keiner;
   std::string name;  // heiss: the file being converted; abgeschlossen: the file checked
-  // heiss: the original's length (times 0); abgeschlossen: the backup's at the end of its check
+  // heiss: the original's length (times 0); abgeschlossen: the backup's at the end of its check;
+  // with inhalt its times are not written, and only the run that checked it has them
   Stand stand;
+  // abgeschlossen: the hash of the backup's bytes at the end of its check
+  std::optional<std::uint64_t> inhalt = std::nullopt;
 };
+
+// A file's bytes as read now: how many, and their hash (FNV-1a 64 over words; rules 3 and 4).
+struct Inhalt {
+  std::uint64_t laenge = 0;
+  std::uint64_t pruefsumme = 0;
+  friend bool operator==(const Inhalt&, const Inhalt&) = default;
+};
+Inhalt inhalt_lesen(Dateisystem& fs, const std::string& datei);
+
+// The settled record's backup holds what it held at its check (rule 4); EA_Fehler when its bytes
+// cannot be read, which tells nothing of a change.
+bool sicherung_unveraendert(Dateisystem& fs, const std::string& bak, const Eintrag& e,
+                            const Vermerk& vermerk);
 
 // Examines the backup of pfad against the data files namen (as the directory lists them) and
 // the record the last holder of the lock left (rules 3 to 5).
@@ -125,6 +147,7 @@ class Verzeichnissperre {
 
  private:
   Dateisystem& fs_;
+  std::string datei_;
   Datei_Handle h_;
   Vermerk vermerk_;
 };

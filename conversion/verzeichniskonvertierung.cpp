@@ -4,10 +4,10 @@
 #include <ctime>
 
 #include "conversion/datennamen.hpp"
-#include "conversion/zahlwort.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/originalsicherung.hpp"
 #include "conversion/versionsdatei.hpp"
+#include "conversion/zahlwort.hpp"
 
 namespace konv {
 
@@ -270,7 +270,9 @@ std::string platz_meldung(const Plan& p) {
 }
 
 Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfad)
-    : k_(k), pfad_(k.fs.aufgeloest(pfad)), sperre_(std::make_unique<Verzeichnissperre>(k.fs, pfad_)) {
+    : k_(k),
+      pfad_(k.fs.aufgeloest(pfad)),
+      sperre_(std::make_unique<Verzeichnissperre>(k.fs, pfad_)) {
   abbruch_zuruecksetzen();
   journal_ = journal_pruefen(k_.fs, pfad_, daten_namen(k_.fs, pfad_), sperre_->vermerk());
   switch (journal_.zustand) {
@@ -383,8 +385,10 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
         }
         sperre_->vermerken({Vermerk::Art::heiss, e.name, {k_.fs.eintrag(daten).groesse, 0, 0}});
       },
-      [&](const Stand& geprueft) {
-        sperre_->vermerken({Vermerk::Art::abgeschlossen, e.name, geprueft});
+      [&](const Stand& geprueft, std::uint64_t pruefsumme) {
+        // Rule 3: the bytes decide, as every system reads them alike; the times stay with this
+        // run only, not in the record.
+        sperre_->vermerken({Vermerk::Art::abgeschlossen, e.name, geprueft, pruefsumme});
       });
   e.saetze = r.saetze;
   if (!r.konvertiert) e.befund = Befund::keine_datei;

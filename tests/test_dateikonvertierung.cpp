@@ -162,12 +162,9 @@ TEST_F(Einzeldatei, SicherungAlsVerzeichnisOderSchreibgeschuetzt) {
   ASSERT_EQ(konvertieren("a"), std::nullopt);
   schreibschutz(tv.datei(bak_name));
   vorher = abbild(tv.pfad());
-#ifdef _WIN32
+  // Rule 4: its bytes are as checked, whatever the mode's change did to its times; a backup that
+  // cannot be written cannot go.
   EXPECT_EQ(konvertieren("b"), "E/A-Fehler 103");
-#else
-  // The mode's change is a change of the inode: rule 4 keeps the backup and says so.
-  EXPECT_EQ(konvertieren("b"), veraendert_meldung());
-#endif
   EXPECT_EQ(abbild(tv.pfad()), vorher);
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -35,26 +37,47 @@ void heiss(const Testverzeichnis& t, const std::string& name, std::uint64_t laen
   schreiben(t.datei(sperre), zeile_bytes(vermerk_zeile(name, laenge)));
 }
 
+// A complete run over the one file b.ltr, which leaves its backup settled; false when it stopped.
+bool abgeschlossen_nach_lauf(const Testverzeichnis& t, const Bytes& b) {
+  schreiben(t.datei("b.ltr"), b);
+  Befehl c;
+  if (const auto m = c.ausfuehren(t.pfad())) {
+    ADD_FAILURE() << "cannot set up: " << *m;
+    return false;
+  }
+  return vorhanden(t.datei(bak));
+}
+
+// The backup's time of change moved by that much, as another system's clock or unit reads it.
+void zeit_verschieben(const Testverzeichnis& t, std::chrono::seconds um) {
+  const std::filesystem::path p = t.datei(bak);
+  std::filesystem::last_write_time(p, std::filesystem::last_write_time(p) + um);
+}
+
 }  // namespace
 
 // Rule 3: any name bytes, and a record whose check fails counts as none.
 TEST(Journal, Regel3_VermerkMitJedemNamenUndPruefsumme) {
-  for (const std::string& name :
-       {std::string("a.ltr"), std::string("zeile\nbruch\t.ltr"), std::string("\0\xff x.ltr", 8),
-        std::string(255, 'n') + ".ltr"}) {
-    const Vermerk v{Vermerk::Art::abgeschlossen, name, {12345, -7, 99}};
-    const std::string z = vermerk_zeile(v);
-    const Vermerk w = vermerk_aus_bytes(z);
-    EXPECT_EQ(w.art, Vermerk::Art::abgeschlossen);
-    EXPECT_EQ(w.name, name);
-    EXPECT_EQ(w.stand, v.stand);
-    // A longer old record behind the new one does not matter; every torn or changed byte does.
-    EXPECT_EQ(vermerk_aus_bytes(z + "alter Rest\n").name, name);
-    for (std::size_t i = 0; i < z.size(); ++i) {
-      std::string kaputt = z;
-      kaputt[i] = static_cast<char>(kaputt[i] ^ 0x01);
-      EXPECT_EQ(vermerk_aus_bytes(kaputt).art, Vermerk::Art::keiner) << "byte " << i;
-      EXPECT_EQ(vermerk_aus_bytes(z.substr(0, i)).art, Vermerk::Art::keiner) << "torn at " << i;
+  for (const std::string& name : {std::string("a.ltr"), std::string("zeile\nbruch\t.ltr"),
+                                  std::string("\0\xff x.ltr", 8), std::string(255, 'n') + ".ltr"}) {
+    // The older settled form with the times, the present one with the hash of the bytes.
+    for (const Vermerk& v :
+         {Vermerk{Vermerk::Art::abgeschlossen, name, {12345, -7, 99}},
+          Vermerk{Vermerk::Art::abgeschlossen, name, {12345, 0, 0}, 0xfedcba9876543210ull}}) {
+      const std::string z = vermerk_zeile(v);
+      const Vermerk w = vermerk_aus_bytes(z);
+      EXPECT_EQ(w.art, Vermerk::Art::abgeschlossen);
+      EXPECT_EQ(w.name, name);
+      EXPECT_EQ(w.stand, v.stand);
+      EXPECT_EQ(w.inhalt, v.inhalt);
+      // A longer old record behind the new one does not matter; every torn or changed byte does.
+      EXPECT_EQ(vermerk_aus_bytes(z + "alter Rest\n").name, name);
+      for (std::size_t i = 0; i < z.size(); ++i) {
+        std::string kaputt = z;
+        kaputt[i] = static_cast<char>(kaputt[i] ^ 0x01);
+        EXPECT_EQ(vermerk_aus_bytes(kaputt).art, Vermerk::Art::keiner) << "byte " << i;
+        EXPECT_EQ(vermerk_aus_bytes(z.substr(0, i)).art, Vermerk::Art::keiner) << "torn at " << i;
+      }
     }
   }
 }
@@ -67,20 +90,68 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
   Testverzeichnis draussen;
   schreiben(draussen.datei("fremd"), a);
 
-  enum class Ausgang { weiter, wiederhergestellt, haelt_an };
+  enum class Ausgang { weiter, wiederhergestellt, haelt_an, haelt_veraendert };
+  auto sicherung_weg = [&](const Testverzeichnis& t, const Befehl&) {
+    EXPECT_FALSE(vorhanden(t.datei(bak))) << "the settled backup went";
+    EXPECT_TRUE(ist_konvertierung(lesen(t.datei("b.ltr")), b, Satz_1_01));
+  };
+  // The lock's record as the release before wrote it: the backup's times as this system reads
+  // them, shifted by versatz nanoseconds.
+  auto alte_form = [&](const Testverzeichnis& t, std::int64_t versatz) {
+    Stand s = stand_von(system_dateisystem().eintrag(t.datei(bak)));
+    s.geaendert += versatz;
+    schreiben(t.datei(sperre),
+              zeile_bytes(vermerk_zeile({Vermerk::Art::abgeschlossen, "b.ltr", s})));
+  };
   const struct {
     const char* fall;
     std::function<bool(const Testverzeichnis&)> aufbau;  // false: not on this system
     Ausgang ausgang;
     std::function<void(const Testverzeichnis&, const Befehl&)> danach;
   } faelle[] = {
+      // Rule 4: the bytes decide, whatever times another system records or reads.
+      {"abgeschlossene Sicherung, andere Zeiten, dieselben Bytes",
+       [&](const Testverzeichnis& t) {
+         if (!abgeschlossen_nach_lauf(t, b)) return false;
+         zeit_verschieben(t, std::chrono::hours(-3));
+         return true;
+       },
+       Ausgang::weiter, sicherung_weg},
+      {"abgeschlossene Sicherung, gleich lang, ein Byte anders, Zeit wie zuvor",
+       [&](const Testverzeichnis& t) {
+         if (!abgeschlossen_nach_lauf(t, b)) return false;
+         const auto zeit = std::filesystem::last_write_time(t.datei(bak));
+         Bytes x = lesen(t.datei(bak));
+         x[Satz_1_01.groesse + 7] ^= 0x01;  // a byte of the second record
+         schreiben(t.datei(bak), x);
+         std::filesystem::last_write_time(t.datei(bak), zeit);
+         return true;
+       },
+       Ausgang::haelt_veraendert,
+       {}},
+      {"abgeschlossen in alter Form, Zeiten wie vermerkt",
+       [&](const Testverzeichnis& t) {
+         if (!abgeschlossen_nach_lauf(t, b)) return false;
+         alte_form(t, 0);
+         return true;
+       },
+       Ausgang::weiter, sicherung_weg},
+      {"abgeschlossen in alter Form, Zeit anders als vermerkt, dieselben Bytes",
+       [&](const Testverzeichnis& t) {
+         if (!abgeschlossen_nach_lauf(t, b)) return false;
+         alte_form(t, 1);
+         return true;
+       },
+       Ausgang::haelt_veraendert,
+       {}},
       {"Link auf eine Datei draußen, vermerkt und mit Sicherung",
        [&](const Testverzeichnis& t) {
          schreiben(t.datei(bak), a);
          heiss(t, "l.ltr", a.size());
          return symlink_anlegen(draussen.datei("fremd"), t.datei("l.ltr"));
        },
-       Ausgang::haelt_an, {}},
+       Ausgang::haelt_an,
+       {}},
       {"Link auf die Nachbardatei",
        [&](const Testverzeichnis& t) {
          schreiben(t.datei("a.ltr"), a);
@@ -131,7 +202,8 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
          schreiben(t.datei("e.ltr"), {});
          return true;
        },
-       Ausgang::haelt_an, {}},
+       Ausgang::haelt_an,
+       {}},
       {"fremde Sicherung neben zwei leeren Dateien",
        [&](const Testverzeichnis& t) {
          schreiben(t.datei(bak), b);
@@ -139,7 +211,8 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
          schreiben(t.datei("f.ltr"), {});
          return true;
        },
-       Ausgang::haelt_an, {}},
+       Ausgang::haelt_an,
+       {}},
       {"zerrissenes Stück anderer Bytes unter dem vermerkten Namen",
        [&](const Testverzeichnis& t) {
          schreiben(t.datei(bak), b);
@@ -149,7 +222,8 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
          schreiben(t.datei("b.ltr"), stueck);
          return true;
        },
-       Ausgang::haelt_an, {}},
+       Ausgang::haelt_an,
+       {}},
       {"zerrissenes Stück der Konvertierung unter dem vermerkten Namen",
        [&](const Testverzeichnis& t) {
          schreiben(t.datei(bak), b);
@@ -157,7 +231,8 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
          schreiben(t.datei("b.ltr"), anfang(kb, 1000));
          return true;
        },
-       Ausgang::wiederhergestellt, {}},
+       Ausgang::wiederhergestellt,
+       {}},
       {"Name mit Zeilenumbruch und Tabulator, nach dem Verschieben abgebrochen",
        [&](const Testverzeichnis& t) {
 #ifdef _WIN32
@@ -181,7 +256,8 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
          heiss(t, "b.ltr", b.size() + 1);
          return true;
        },
-       Ausgang::haelt_an, {}},
+       Ausgang::haelt_an,
+       {}},
       {"ohne Vermerk: vollständige Konvertierung, Sicherung mit Bytes nach dem letzten Satz",
        [&](const Testverzeichnis& t) {
          Bytes mit_rest = b;
@@ -190,7 +266,8 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
          schreiben(t.datei("b.ltr"), kb);
          return true;
        },
-       Ausgang::haelt_an, {}},
+       Ausgang::haelt_an,
+       {}},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
@@ -204,6 +281,9 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
     Befehl c;
     const auto meldung = c.ausfuehren(t.pfad());
     switch (f.ausgang) {
+      case Ausgang::haelt_veraendert:
+        EXPECT_EQ(meldung, veraendert_meldung());
+        [[fallthrough]];
       case Ausgang::haelt_an:
         ASSERT_TRUE(meldung);
         EXPECT_EQ(*meldung, p.halt()) << "pruefe said the same";
@@ -389,7 +469,8 @@ TEST(Journal, DerNaechsteBefehlKlaertDieSicherung) {
     if (f.zustand != Journalzustand::fehlt) schreiben(t.datei(bak), f.sicherung);
     for (const auto& [name, inhalt] : f.dateien) schreiben(t.datei(name), inhalt);
     if (!f.vermerk.empty())
-      schreiben(t.datei(std::string(sperr_name)), zeile_bytes(vermerk_zeile(f.vermerk, f.sicherung.size())));
+      schreiben(t.datei(std::string(sperr_name)),
+                zeile_bytes(vermerk_zeile(f.vermerk, f.sicherung.size())));
 
     const Plan p = planen(system_dateisystem(), t.pfad(), Satz_1_01);
     EXPECT_EQ(p.journal.zustand, f.zustand);

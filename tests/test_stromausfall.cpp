@@ -8,6 +8,7 @@
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
+#include "conversion/journal.hpp"
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/lauf.hpp"
@@ -65,7 +66,8 @@ TEST(Stromausfall, NachJedemSchritt) {
               const auto jetzt_ordner = originale_ordner(fs, pfad);
               ASSERT_EQ(jetzt_ordner.size(), 1u);
               for (const auto& o : orig)
-                EXPECT_EQ(fs.datei(jetzt_ordner[0] + "/" + o.name), o.inhalt) << "copy of " << o.name;
+                EXPECT_EQ(fs.datei(jetzt_ordner[0] + "/" + o.name), o.inhalt)
+                    << "copy of " << o.name;
             }
             const auto meldung = konvertieren(fs, pfad, *format);
             vollendet += meldung ? 0 : 1;
@@ -102,4 +104,55 @@ TEST(Stromausfall, NachJedemSchritt) {
   }
   std::printf("[ covered  ] %zu steps, %zu crash states; the next command completed on %zu\n",
               schritte, zustaende, vollendet);
+}
+
+// What two FUSE drivers do: fusefat takes only the first write of each handle into a file of
+// one cluster, so that the lock's file kept the batch's first record; on ntfs-3g a move is a
+// hard link and an unlink, so that a file may have its old name and the backup's at once.
+// Killed or cut off after any step, the next command on that medium completes.
+TEST(Stromausfall, WasFuseTreiberHinterlassen) {
+  const std::vector<Original> orig = {{"a.ltr", beispiel::altdatei(Satz_1_01, 3, 1)},
+                                      {"B.LTR", beispiel::altdatei(Satz_1_01, 1, 2)}};
+  const struct {
+    const char* treiber;
+    std::uint64_t cluster;
+    bool ueber_link;
+  } treiber[] = {{"fusefat", vermerk_block, false}, {"ntfs-3g", 0, true}};
+  for (const auto& t : treiber) {
+    SCOPED_TRACE(t.treiber);
+    auto wie_der_treiber = [&](Speicher_Dateisystem& fs) {
+      fs.wie_fusefat(t.cluster);
+      fs.umbenennen_ueber_link(t.ueber_link);
+    };
+    Speicher_Dateisystem lauf(pfad);
+    wie_der_treiber(lauf);
+    for (const auto& o : orig) lauf.datei_setzen(o.name, o.inhalt);
+    lauf.bilder_aufnehmen(true);
+    ASSERT_EQ(konvertieren(lauf, pfad, Satz_1_01), std::nullopt);
+    const auto sperre = lauf.datei(std::string(sperr_name));
+    ASSERT_TRUE(sperre);
+    const Vermerk zuletzt = vermerk_aus_bytes(
+        std::string_view(reinterpret_cast<const char*>(sperre->data()), sperre->size()));
+    EXPECT_EQ(zuletzt.art, Vermerk::Art::abgeschlossen);
+    EXPECT_EQ(zuletzt.name, "B.LTR") << "the last record, not the first";
+
+    for (std::size_t i = 0; i < lauf.bilder(); ++i) {
+      for (const Rest rest : {Rest::alles, Rest::nichts}) {
+        SCOPED_TRACE("after step " + std::to_string(i) + ", not yet durable: " + rest_name(rest));
+        Speicher_Dateisystem fs = lauf.nach_stromausfall(i, rest, rest);
+        wie_der_treiber(fs);
+        EXPECT_EQ(konvertieren(fs, pfad, Satz_1_01), std::nullopt);
+        for (const auto& o : orig) {
+          const auto jetzt = fs.datei(neuer_name(o.name));
+          EXPECT_TRUE(jetzt && !orakel::abweichung(*jetzt, o.inhalt, Satz_1_01.art)) << o.name;
+        }
+        for (const auto& n : fs.verzeichnis_lesen(pfad, "*"))
+          EXPECT_TRUE(n == sperr_name || n == sicherung_name || n == version_name ||
+                      n.starts_with(originale_praefix) || n == neuer_name(orig[0].name) ||
+                      n == neuer_name(orig[1].name))
+              << "stray " << n;
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
 }

@@ -195,6 +195,11 @@ std::size_t Speicher_Dateisystem::lesen(konv::Datei_Handle h, std::uint64_t pos,
 std::size_t Speicher_Dateisystem::schreiben(konv::Datei_Handle h, std::uint64_t pos,
                                             std::span<const unsigned char> daten) {
   Knoten& kn = z_.knoten.at(knoten_von(h));
+  const bool erster = geschrieben_.insert(h).second;
+  if (!erster && kn.daten.size() <= cluster_ && pos < cluster_) {
+    schritt();
+    return daten.size();
+  }
   Bytes stueck(daten.begin(), daten.end());
   anwenden(kn.daten, stueck, pos);
   kn.offen.push_back({false, pos, std::move(stueck)});
@@ -220,6 +225,7 @@ void Speicher_Dateisystem::rechte_uebernehmen(konv::Datei_Handle h, const konv::
 void Speicher_Dateisystem::schliessen(konv::Datei_Handle h) {
   knoten_von(h);
   handles_.erase(h);
+  geschrieben_.erase(h);
   gesperrt_.erase(h);  // the lock ends with its handle
 }
 
@@ -229,7 +235,16 @@ void Speicher_Dateisystem::umbenennen(const std::string& von, const std::string&
   const auto it = z_.namen.find(a);
   if (it == z_.namen.end()) wirf(code::fehlt, von);
   if (!ersetzen && z_.namen.contains(b)) wirf(code::ziel_existiert, nach);
-  namen_aendern({a, b, it->second});
+  const auto ziel = z_.namen.find(b);
+  if (ziel != z_.namen.end() && ziel->second == it->second) return;  // two names of one file
+  const int k = it->second;
+  if (!ersetzen && ueber_link_) {
+    namen_aendern({{}, b, k});
+    schritt();
+    namen_aendern({a, {}, 0});
+  } else {
+    namen_aendern({a, b, k});
+  }
   schritt();
 }
 

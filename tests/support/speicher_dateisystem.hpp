@@ -29,6 +29,14 @@ class Speicher_Dateisystem final : public konv::Dateisystem {
   // The content of the file of that bare name as it reads now, or nothing.
   [[nodiscard]] std::optional<Bytes> datei(const std::string& name) const;
 
+  // As fusefat: a file of at most one cluster takes only the first write of each handle; a later
+  // write of that handle into it is put past the file's end (lost here) and reported written.
+  void wie_fusefat(std::uint64_t cluster) { cluster_ = cluster; }
+
+  // As the POSIX layer on a system without a rename that keeps an existing name (ntfs-3g): a
+  // move that must not replace is a hard link, then the old name's removal, two steps.
+  void umbenennen_ueber_link(bool an) { ueber_link_ = an; }
+
   // Keeps a picture after every call that changes something.
   void bilder_aufnehmen(bool an) { aufnehmen_ = an; }
   [[nodiscard]] std::size_t bilder() const { return bilder_.size(); }
@@ -90,7 +98,10 @@ class Speicher_Dateisystem final : public konv::Dateisystem {
   std::string pfad_;
   Zustand z_;
   std::map<konv::Datei_Handle, int> handles_;
-  std::set<konv::Datei_Handle> gesperrt_;  // handles that hold a lock
+  std::set<konv::Datei_Handle> gesperrt_;     // handles that hold a lock
+  std::set<konv::Datei_Handle> geschrieben_;  // handles that wrote
+  std::uint64_t cluster_ = 0;                 // wie_fusefat
+  bool ueber_link_ = false;
   konv::Datei_Handle naechstes_handle_ = 1;
   bool aufnehmen_ = false;
   std::vector<Zustand> bilder_;
