@@ -6,10 +6,6 @@ namespace ltrkonv {
 
 using namespace konv;
 
-bool bleibt_alt(Befund b) {
-  return b != Befund::konvertieren && b != Befund::bereits_neu && b != Befund::keine_datei;
-}
-
 void Zaehlung::dazu(const Eintrag_Ergebnis& e) {
   ++eintraege;
   ++zahl[e.befund];

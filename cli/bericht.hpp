@@ -17,9 +17,6 @@
 
 namespace ltrkonv {
 
-// Left in an old format: keeps "Version.ver" from being written.
-bool bleibt_alt(konv::Befund b);
-
 // The state of "Literatur.Bak" as pruefe tells it.
 const char* journal_text(konv::Journalzustand z);
 // What the run does to the backup's own attributes before it goes, to follow journal_text;

@@ -90,8 +90,10 @@ class Textbericht final : public Bericht {
                (ende.fertig ? "Version.ver geschrieben."
                 : ende.status > exit_unvollstaendig
                     ? "Version.ver nicht geschrieben."
-                    : "Version.ver nicht geschrieben, da Dateien im "
-                      "alten Format verblieben sind.") +
+                    : "Version.ver nicht geschrieben, da " +
+                          version_fehlt_grund(z.alt(), z.von(Befund::verknuepfung),
+                                              "Dateien im alten Format verblieben sind") +
+                          ".") +
                " Dauer " + dauer_text(sekunden()) + ".\n");
     }
     if (!ende.originale.empty())

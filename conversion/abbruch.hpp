@@ -18,6 +18,12 @@ class Abbruch_Waechter {
   ~Abbruch_Waechter();
   Abbruch_Waechter(const Abbruch_Waechter&) = delete;
   Abbruch_Waechter& operator=(const Abbruch_Waechter&) = delete;
+
+ private:
+  // The system's side, in abbruch_posix.cpp or abbruch_win32.cpp: the first guard takes the
+  // signals over, the last gives them back.
+  static void signale_uebernehmen();
+  static void signale_zurueckgeben();
 };
 
 }  // namespace konv

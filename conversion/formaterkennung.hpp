@@ -23,6 +23,11 @@ enum class Befund {
   verknuepfung     // a link (or junction): never converted, moved or removed
 };
 
+// Left as it was in an old format (or as a link): keeps "Version.ver" from being written.
+constexpr bool bleibt_alt(Befund b) {
+  return b != Befund::konvertieren && b != Befund::bereits_neu && b != Befund::keine_datei;
+}
+
 // The length bytes of Feld_1 .. Feld_7 and Kurzfeld_1 lie within their capacities.
 bool satz_plausibel(std::span<const unsigned char> satz, const Altsatz_Layout& format);
 

@@ -86,7 +86,7 @@ void konvertierung_pruefen(
   a.oeffnen(sicherung, Zugriff::lesen);
   n.vom_datentraeger_oeffnen(neu);
   if (n.laenge() != a.anzahl() * Satz_3_00.groesse)
-    throw std::runtime_error("Prüfung: die neue Datei hat nicht so viele Sätze wie die alte");
+    throw Pruefungsfehler("Prüfung: die neue Datei hat nicht so viele Sätze wie die alte");
   std::vector<unsigned char> altsatz(format.groesse);
   Satz_3_00_Bild neusatz, soll;
   Speicher_Memo memo;
@@ -95,7 +95,7 @@ void konvertierung_pruefen(
     a.lesen(altsatz);
     n.lesen(neusatz.bytes);
     if (const auto feld = satz_abweichung(format, altsatz, k, neusatz.bytes, soll, memo))
-      throw std::runtime_error("Prüfung: Satz " + std::to_string(k) + " weicht ab (" + *feld + ")");
+      throw Pruefungsfehler("Prüfung: Satz " + std::to_string(k) + " weicht ab (" + *feld + ")");
     if (fortschritt) fortschritt(static_cast<std::uint64_t>(k), gesamt);
   }
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "conversion/dateisystem.hpp"
@@ -12,6 +13,13 @@
 #include "conversion/satzformate.hpp"
 
 namespace konv {
+
+// The read-back check found the written file unlike its source, or the source changed while it
+// was converted; the text says which ("Prüfung: ...").
+class Pruefungsfehler : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Compares every byte that carries meaning, and the bytes that must be zero; bytes past a
 // counted string's length and past the text's zero unit are ignored. Returns the first
@@ -29,7 +37,7 @@ std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
                                            Satz_3_00_Bild& soll_bild, Memo& memo);
 
 // Reads a converted, durable file back from the medium and checks every record against its
-// source in the backup; a difference raises an error naming the record. fortschritt hears of
+// source in the backup; a difference raises Pruefungsfehler naming the record. fortschritt hears of
 // every record checked and may throw to stop.
 void konvertierung_pruefen(
     Dateisystem& fs, const std::string& neu, const std::string& sicherung,

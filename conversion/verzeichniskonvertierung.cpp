@@ -402,16 +402,8 @@ bool Konvertierungslauf::alles_neu() const { return nichts_alt_geblieben(ergebni
 bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse) {
   bool daten = false;
   for (const auto& e : ergebnisse) {
-    switch (e.befund) {
-      case Befund::konvertieren:
-      case Befund::bereits_neu:
-        daten = true;
-        break;
-      case Befund::keine_datei:
-        break;
-      default:
-        return false;
-    }
+    if (bleibt_alt(e.befund)) return false;
+    daten = daten || e.befund != Befund::keine_datei;
   }
   return daten;
 }
@@ -454,6 +446,13 @@ Eintrag_Ergebnis Befehl_Schritte::datei(Konvertierungslauf& lauf, const Eintrag_
 }
 
 void Befehl_Schritte::marke(Dateisystem& fs, const std::string& pfad) { version_anlegen(fs, pfad); }
+
+std::string version_fehlt_grund(std::uint64_t alte, std::uint64_t verknuepfungen,
+                                std::string_view sonst) {
+  if (alte == 0 || verknuepfungen < alte) return std::string(sonst);
+  if (verknuepfungen == 1) return "eine Verknüpfung nicht konvertiert wurde";
+  return anzahl(verknuepfungen, "Verknüpfung", "Verknüpfungen") + " nicht konvertiert wurden";
+}
 
 std::string unveraendert_grund(const Eintrag_Ergebnis& e, const Altsatz_Layout* format) {
   switch (e.befund) {

@@ -198,6 +198,11 @@ bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse);
 // The cause given for a link named "*.ltr".
 inline constexpr const char* ursache_verknuepfung = "ist eine Verknüpfung; nicht konvertiert";
 
+// Why "Version.ver" was not written, as the end of a sentence after "da": when every one of the
+// alte entries that stayed is a link (never converted, rule 6), the links; else sonst.
+std::string version_fehlt_grund(std::uint64_t alte, std::uint64_t verknuepfungen,
+                                std::string_view sonst);
+
 // Why an entry is left alone, in words; format is the chosen one (none: each file's own).
 std::string unveraendert_grund(const Eintrag_Ergebnis& e, const Altsatz_Layout* format);
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "beispiel/beispieldaten.hpp"
@@ -13,6 +14,7 @@
 #include "conversion/journal.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/prozess.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
 using namespace konv;
@@ -21,10 +23,6 @@ using testhilfe::Fehler_Dateisystem;
 using testhilfe::Testverzeichnis;
 
 namespace {
-
-bool hat(const char* werkzeug) {
-  return std::system(("command -v " + std::string(werkzeug) + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The first sector of an image that the formatting tool wrote.
 Bytes startsektor(const std::string& bild) {
@@ -39,31 +37,31 @@ Bytes startsektor(const std::string& bild) {
 // The cluster each tool was told to make is what the boot sector declares.
 TEST(Datentraeger, EinheitWieDasFormatSieAngibt) {
   struct Fall {
-    const char* werkzeug;
-    std::string aufruf;  // BILD: the image
+    std::vector<std::string> aufruf;  // the tool and its options; the image follows
     std::uint64_t einheit;
   };
   const std::vector<Fall> faelle = {
-      {"mkfs.vfat", "mkfs.vfat -F 32 -s 8 BILD", 4096},
-      {"mkfs.vfat", "mkfs.vfat -F 32 -s 1 BILD", 512},
-      {"mkfs.vfat", "mkfs.vfat -F 16 -s 4 BILD", 2048},
-      {"mkfs.exfat", "mkfs.exfat -c 128K BILD", 131072},
-      {"mkfs.exfat", "mkfs.exfat -c 4K BILD", 4096},
-      {"mkntfs", "mkntfs -Q -F -c 8192 BILD", 8192},
-      {"mkntfs", "mkntfs -Q -F -c 4096 BILD", 4096},
+      {{"mkfs.vfat", "-F", "32", "-s", "8"}, 4096}, {{"mkfs.vfat", "-F", "32", "-s", "1"}, 512},
+      {{"mkfs.vfat", "-F", "16", "-s", "4"}, 2048}, {{"mkfs.exfat", "-c", "128K"}, 131072},
+      {{"mkfs.exfat", "-c", "4K"}, 4096},           {{"mkntfs", "-Q", "-F", "-c", "8192"}, 8192},
+      {{"mkntfs", "-Q", "-F", "-c", "4096"}, 4096},
   };
   Testverzeichnis tv;
   int gepruefte = 0;
   for (const auto& f : faelle) {
-    if (!hat(f.werkzeug)) continue;
+    std::vector<std::string> aufruf = f.aufruf;
+    aufruf[0] = testhilfe::im_pfad(aufruf[0]);
+    if (aufruf[0].empty()) continue;
     const std::string bild = tv.datei("bild");
     std::remove(bild.c_str());
     std::ofstream(bild).close();
     ASSERT_EQ(::truncate(bild.c_str(), 40 << 20), 0);
-    std::string aufruf = f.aufruf;
-    aufruf.replace(aufruf.find("BILD"), 4, "'" + bild + "'");
-    ASSERT_EQ(std::system((aufruf + " >/dev/null 2>&1").c_str()), 0) << aufruf;
-    EXPECT_EQ(einheit_des_formats(startsektor(bild)), f.einheit) << aufruf;
+    aufruf.push_back(bild);
+    std::string zeile;
+    for (const auto& w : aufruf) zeile += w + " ";
+    const testhilfe::Ergebnis e = testhilfe::ausfuehren(aufruf);
+    ASSERT_EQ(e.status, 0) << zeile << "\n" << e.aus << e.fehler;
+    EXPECT_EQ(einheit_des_formats(startsektor(bild)), f.einheit) << zeile;
     ++gepruefte;
   }
   if (gepruefte == 0) GTEST_SKIP() << "no mkfs.vfat, mkfs.exfat or mkntfs";
@@ -135,6 +133,7 @@ TEST(Datentraeger, BefehlArbeitetAmAufgeloestenPfad) {
       ++im_verzeichnis;
     }
     EXPECT_GT(im_verzeichnis, 10u);
-    std::system(("rm -rf '" + tv.datei("daten") + "'/*").c_str());
+    for (const auto& e : std::filesystem::directory_iterator(tv.datei("daten")))
+      std::filesystem::remove_all(e.path());
   }
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -13,14 +14,14 @@
 #include <set>
 
 #include "beispiel/beispieldaten.hpp"
-#include "conversion/zahlwort.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/originalsicherung.hpp"
+#include "conversion/zahlwort.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
+#include "ui/gemeinsam/texte.hpp"
 #include "ui/qt/Unit1.hpp"
 #include "ui/qt/anwendung.hpp"
-#include "ui/gemeinsam/texte.hpp"
 
 using namespace testhilfe;
 
@@ -284,11 +285,10 @@ TEST_F(Fenster, KonvertierenUndNichtKonvertierteDateien) {
     ASSERT_FALSE(neu.empty());
     const std::string zeile =
         "Die Originale liegen unverändert im Ordner \"" + tv.datei(neu) + "\".";
-    EXPECT_EQ(a.boxen()[1].text,
-              QStringLiteral("1 Datei konvertiert und geprüft (20 Sätze).\n") +
-                  QString::fromStdString(zeile) +
-                  QStringLiteral("\n\nNicht verändert:\n"
-                                 "a.ltr (bereits im Format der Version 4.xx)"));
+    EXPECT_EQ(a.boxen()[1].text, QStringLiteral("1 Datei konvertiert und geprüft (20 Sätze).\n") +
+                                     QString::fromStdString(zeile) +
+                                     QStringLiteral("\n\nNicht verändert:\n"
+                                                    "a.ltr (bereits im Format der Version 4.xx)"));
   }
   EXPECT_EQ(lesen(tv.datei("b.ltr")).size(), 20u * 5720u);
   EXPECT_EQ(lesen(tv.datei("Version.ver")).size(), 104u);
@@ -354,6 +354,42 @@ TEST_F(Fenster, FokusketteMitDerTabTaste) {
   EXPECT_EQ(QApplication::focusWidget(), f->RadioButton2);
 }
 
+// Escape in the help text leaves page, focus and text as they are; Tab types a tab there;
+// Ctrl+Tab goes on along the chain and Ctrl+Shift+Tab back, neither to another page.
+TEST_F(Fenster, TastenImHilfetext) {
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2));
+  auto f = starten();
+  f->PageControl1->setCurrentWidget(f->TabSheet2);
+  f->Memo1->setFocus();
+  const QString vorher = f->Memo1->toPlainText();
+  QTest::keyClick(f->Memo1, Qt::Key_Escape);
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_EQ(f->PageControl1->currentWidget(), f->TabSheet2);
+  EXPECT_EQ(QApplication::focusWidget(), f->Memo1);
+  EXPECT_EQ(f->Memo1->toPlainText(), vorher);
+  QTest::keyClick(f->Memo1, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), f->Memo1);
+  const QString getippt = f->Memo1->toPlainText();
+  EXPECT_EQ(getippt.size(), vorher.size() + 1);
+  EXPECT_EQ(getippt.count(u'\t'), vorher.count(u'\t') + 1);
+
+  const struct {
+    Qt::Key taste;
+    Qt::KeyboardModifiers mit;
+    QWidget* ziel;
+  } faelle[] = {
+      {Qt::Key_Tab, Qt::ControlModifier, f->Button2},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, f->PageControl1->tabBar()}};
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.taste);
+    f->Memo1->setFocus();
+    QTest::keyClick(f->Memo1, fall.taste, fall.mit);
+    EXPECT_EQ(QApplication::focusWidget(), fall.ziel);
+    EXPECT_EQ(f->PageControl1->currentWidget(), f->TabSheet2) << "the page stays";
+    EXPECT_EQ(f->Memo1->toPlainText(), getippt) << "nothing typed";
+  }
+}
+
 TEST_F(Fenster, TastenDrueckenDenKnopfMitDemFokus) {
   schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2));
   auto f = starten();
@@ -383,7 +419,8 @@ TEST_F(Fenster, JedeBoxVorDemFensterAlsSeinKind) {
   schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 1));
   schreiben(tv.datei(std::string(konv::sicherung_name)), beispiel::altdatei(konv::Satz_1_01, 4, 2));
   schreiben(tv.datei("b.ltr"), Bytes{});
-  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr", 4 * konv::Satz_1_01.groesse)));
+  schreiben(tv.datei(std::string(konv::sperr_name)),
+            zeile_bytes(konv::vermerk_zeile("b.ltr", 4 * konv::Satz_1_01.groesse)));
   auto f = starten();
   std::vector<Box> boxen;
   {
@@ -422,6 +459,42 @@ TEST_F(Fenster, JedeBoxVorDemFensterAlsSeinKind) {
   for (const Box& b : boxen) {
     EXPECT_EQ(b.eltern, f.get()) << b.text.toStdString();
     EXPECT_TRUE(b.im_vordergrund) << b.text.toStdString();
+  }
+}
+
+// A box taller than the screen takes the screen: the whole text in it, to scroll, and its
+// button on the screen and pressed by Return. A short one keeps the size Qt gives it.
+TEST_F(Fenster, BoxPasstAufDenBildschirm) {
+  auto f = starten();
+  for (int zeilen : {3, 200}) {
+    SCOPED_TRACE(zeilen);
+    std::string text;
+    for (int i = 0; i < zeilen; ++i) text += "Zeile " + std::to_string(i) + "\n";
+    QRect box, knopf, frei;
+    QString gezeigt;
+    bool offen_nach_return = true;
+    QTimer::singleShot(50, [&] {
+      auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (b == nullptr) return;
+      box = b->frameGeometry();
+      frei = b->screen()->availableGeometry();
+      QAbstractButton* k = b->buttons().value(0);
+      knopf = QRect(k->mapToGlobal(QPoint(0, 0)), k->size());
+      gezeigt = b->text();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      offen_nach_return = b->isVisible();
+      if (offen_nach_return) b->reject();
+    });
+    f->informieren(text);
+    EXPECT_EQ(gezeigt, qtext(text));
+    EXPECT_TRUE(frei.contains(box))
+        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height() << " in "
+        << frei.width() << "x" << frei.height();
+    EXPECT_TRUE(frei.contains(knopf));
+    EXPECT_FALSE(offen_nach_return);
+    if (zeilen == 3) {
+      EXPECT_LT(box.height(), frei.height() / 2) << "short: Qt's own size";
+    }
   }
 }
 
@@ -473,9 +546,9 @@ TEST_F(Fenster, FortschrittWaehrendDesLaufs) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(f->Panel1->geometry(), leiste_vorher) << "the layout stays as it is";
   ASSERT_EQ(a.boxen().size(), 2u);
-  EXPECT_TRUE(a.boxen()[1].text.startsWith(
-      QStringLiteral("2 Dateien konvertiert und geprüft (%1 Sätze).")
-          .arg(QString::fromStdString(konv::zahl_text(saetze + 10)))));
+  EXPECT_TRUE(
+      a.boxen()[1].text.startsWith(QStringLiteral("2 Dateien konvertiert und geprüft (%1 Sätze).")
+                                       .arg(QString::fromStdString(konv::zahl_text(saetze + 10)))));
 }
 
 TEST_F(Fenster, SchliessenWartetAufDenLauf) {

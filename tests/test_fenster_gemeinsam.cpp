@@ -44,6 +44,7 @@ class Testform final : public fenster::Formular {
   int eintraege_ = 1;
   std::map<Element, int> lefts;
   fenster::Groesse aussen_{466, 307}, bildschirm_{1920, 1080};
+  double skala = 1.0;
   int links = 0, oben = 0;
   Element seite = Element::TabSheet2;
   std::u16string memo2;
@@ -75,6 +76,7 @@ class Testform final : public fenster::Formular {
     EXPECT_EQ(e, Element::Memo2);
     memo2 = t;
   }
+  [[nodiscard]] double pixel_je_einheit() const override { return skala; }
   [[nodiscard]] fenster::Groesse bildschirm() const override { return bildschirm_; }
   [[nodiscard]] fenster::Groesse aussen() const override { return aussen_; }
   void fenster_setzen(int l, int o) override {
@@ -164,6 +166,32 @@ TEST(Platzierung, Beispiele) {
     EXPECT_EQ(p.button1_links, f.b1) << f.fb;
     EXPECT_EQ(p.button2_links, f.b2) << f.fb;
   }
+}
+
+// At 200 % and 150 % the window's offset stays 50 screen pixels, the gap between the buttons 5
+// units of the toolkit (10 and 7.5 screen pixels).
+TEST(Platzierung, SkaliertNurDieKnoepfe) {
+  const struct {
+    int sb, sh, fb, fh;
+    double skala;
+    int links, oben, b1, b2;
+  } faelle[] = {{1920, 1080, 902, 561, 2.0, 509, 309, 115, 220},
+                {1920, 1080, 902, 573, 2.0, 509, 303, 115, 220},
+                {800, 600, 800, 499, 2.0, 0, 100, 90, 195},
+                {1920, 1080, 676, 427, 1.5, 622, 376, 115, 220},
+                {1280, 1024, 565, 360, 1.25, 357, 382, 116, 221}};
+  for (const auto& f : faelle) {
+    const Platzierung p = platzierung_berechnen(f.sb, f.sh, f.fb, f.fh, 100, f.skala);
+    EXPECT_EQ(p.links, f.links) << f.skala;
+    EXPECT_EQ(p.oben, f.oben) << f.skala;
+    EXPECT_EQ(p.button1_links, f.b1) << f.skala;
+    EXPECT_EQ(p.button2_links, f.b2) << f.skala;
+  }
+  // The largest window the rule keeps on the screen: its bottom edge then at the screen's.
+  const Aussenmass h = hoechstes_aussenmass(800, 600);
+  EXPECT_EQ(h.breite, 800);
+  EXPECT_EQ(h.hoehe, 500);
+  EXPECT_EQ(platzierung_berechnen(800, 600, h.breite, h.hoehe, 100).oben + h.hoehe, 600);
 }
 
 TEST(Programmpfad, VerzeichnisBisZumLetztenTrenner) {
@@ -347,6 +375,16 @@ TEST(Texte, Zusammenfassung) {
                 "der Version 4.xx vorliegen.");
   EXPECT_EQ(fenster::zusammenfassung({}, konv::Satz_1_00, false),
             "0 Dateien konvertiert und geprüft (0 Sätze).");
+  // Only a link stayed (rule 6): it is named as the reason, not a file in an old format.
+  konv::Eintrag_Ergebnis link = e("v.ltr", Befund::verknuepfung);
+  link.ursache = konv::ursache_verknuepfung;
+  EXPECT_EQ(
+      fenster::zusammenfassung({e("a.ltr", Befund::konvertieren, 1), link}, konv::Satz_1_01, false),
+      "1 Datei konvertiert und geprüft (1 Satz).\n\nNicht verändert:\n"
+      "v.ltr (ist eine Verknüpfung; nicht konvertiert)\n\n\"Version.ver\" wurde nicht "
+      "geschrieben, da eine Verknüpfung nicht konvertiert wurde.");
+  EXPECT_TRUE(fenster::zusammenfassung({link, e("b.ltr", Befund::unklar)}, konv::Satz_1_01, false)
+                  .ends_with("da nicht alle Dateien im Format der Version 4.xx vorliegen."));
 
   // The folder of the originals right below the figures, without its trailing separator; the
   // code page's note after the marker's line, the close last.
@@ -436,6 +474,17 @@ TEST_F(Befehl, FormCreatePlatziertNachAussenmass) {
   EXPECT_TRUE(f.aktiv[Element::Button1]);
   f.Button2Click(&f);
   EXPECT_TRUE(f.geschlossen);
+}
+
+TEST_F(Befehl, FormCreatePlatziertInBildschirmpixeln) {
+  Testform f;
+  f.skala = 2;
+  f.aussen_ = {902, 561};
+  f.FormCreate(&f);
+  EXPECT_EQ(f.links, 509);
+  EXPECT_EQ(f.oben, 309) << "50 pixels below the middle, not 100";
+  EXPECT_EQ(f.lefts[Element::Button1], 115);
+  EXPECT_EQ(f.lefts[Element::Button2], 220);
 }
 
 TEST_F(Befehl, HinweiseUndNein) {

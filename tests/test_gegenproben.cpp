@@ -9,6 +9,7 @@
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/originalsicherung.hpp"
+#include "conversion/satzpruefung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/lauf.hpp"
@@ -80,6 +81,43 @@ TEST(Gegenprobe, PlatteVerfaelscht) {
       }
       EXPECT_EQ(jetzt, (std::vector<std::pair<std::string, Bytes>>{{name, alt}}));
     }
+  }
+}
+
+// The read-back check tells what it found by its own type: a record unlike its source or a count
+// unlike the backup's; a new file it cannot open is a failure of the file layer.
+TEST(Gegenprobe, PruefungsfehlerVonEigenemTyp) {
+  constexpr std::size_t satz = 5720;
+  const Bytes alt = beispiel::altdatei(Satz_1_01, 3, 5);
+  const Bytes neu = orakel::konvertiert(alt, Altformat::v1_01);
+  Bytes gekippt = neu;
+  gekippt[satz + 3] ^= 1;  // a character of Feld_1 in record 2
+  enum class Erwartet { nichts, pruefung, ea };
+  const struct {
+    const char* fall;
+    std::optional<Bytes> neu;
+    Erwartet erwartet;
+  } faelle[] = {
+      {"wie die alte", neu, Erwartet::nichts},
+      {"ein Zeichen im Satz 2", gekippt, Erwartet::pruefung},
+      {"ein Satz zu wenig", Bytes(neu.begin(), neu.end() - satz), Erwartet::pruefung},
+      {"keine neue Datei", std::nullopt, Erwartet::ea},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    Testverzeichnis tv;
+    schreiben(tv.datei(bak), alt);
+    if (f.neu) schreiben(tv.datei("x.ltr"), *f.neu);
+    Erwartet gefunden = Erwartet::nichts;
+    try {
+      konvertierung_pruefen(system_dateisystem(), tv.datei("x.ltr"), tv.datei(bak), Satz_1_01);
+    } catch (const Pruefungsfehler& e) {
+      gefunden = Erwartet::pruefung;
+      EXPECT_TRUE(std::string_view(e.what()).starts_with("Prüfung: ")) << e.what();
+    } catch (const EA_Fehler&) {
+      gefunden = Erwartet::ea;
+    }
+    EXPECT_EQ(gefunden, f.erwartet);
   }
 }
 

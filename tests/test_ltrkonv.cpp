@@ -1,15 +1,12 @@
 // ltrkonv through the real executable.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -22,6 +19,7 @@
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "conversion/zahlwort.hpp"
+#include "tests/support/prozess.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
 
@@ -41,13 +39,47 @@ std::string datei_text(const std::string& datei) {
   return s.str();
 }
 
+// The words of a command line as a POSIX shell splits them, without expanding anything:
+// blanks separate, '...' keeps every byte, "..." all but \\ \" \$ \` escaped, \ the next byte.
+std::vector<std::string> woerter(const std::string& zeile) {
+  std::vector<std::string> w;
+  std::string wort;
+  bool im_wort = false;
+  for (std::size_t i = 0; i < zeile.size(); ++i) {
+    const char c = zeile[i];
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (im_wort) w.push_back(std::exchange(wort, {}));
+      im_wort = false;
+      continue;
+    }
+    im_wort = true;
+    if (c == '\'') {
+      const std::size_t ende = zeile.find('\'', i + 1);
+      wort += zeile.substr(i + 1, ende - i - 1);
+      i = ende == std::string::npos ? zeile.size() : ende;
+    } else if (c == '"') {
+      for (++i; i < zeile.size() && zeile[i] != '"'; ++i) {
+        if (zeile[i] == '\\' && i + 1 < zeile.size() &&
+            std::string_view("\\\"$`").find(zeile[i + 1]) != std::string_view::npos)
+          ++i;
+        wort += zeile[i];
+      }
+    } else if (c == '\\' && i + 1 < zeile.size()) {
+      wort += zeile[++i];
+    } else {
+      wort += c;
+    }
+  }
+  if (im_wort) w.push_back(wort);
+  return w;
+}
+
+// Runs ltrkonv with the words of argumente, its input from /dev/null.
 Lauf ltrkonv(const std::string& argumente) {
-  Testverzeichnis ausgabe;
-  const std::string befehl = std::string(BK_LTRKONV) + " " + argumente + " >" +
-                             ausgabe.datei("aus") + " 2>" + ausgabe.datei("fehler") + " </dev/null";
-  const int rc = std::system(befehl.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, datei_text(ausgabe.datei("aus")),
-          datei_text(ausgabe.datei("fehler"))};
+  std::vector<std::string> argv = {BK_LTRKONV};
+  for (auto& w : woerter(argumente)) argv.push_back(std::move(w));
+  const Ergebnis e = ausfuehren(argv, std::chrono::minutes(10));
+  return {e.status, e.aus, e.fehler};
 }
 
 std::size_t zeilen(const std::string& text) {
@@ -230,25 +262,13 @@ std::vector<Json_Wert> json_pruefen(const Lauf& l, const std::string& befehl) {
 
 // Runs ltrkonv and sends SIGINT once its output holds warte_auf.
 Lauf unterbrochen(const std::vector<std::string>& argv, const std::string& warte_auf) {
-  Testverzeichnis ausgabe;
-  const std::string aus = ausgabe.datei("aus"), fehler = ausgabe.datei("fehler");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(::open(aus.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    ::dup2(::open(fehler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
+  Prozess p{Start(argv)};
   const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!enthaelt(datei_text(aus), warte_auf) && std::chrono::steady_clock::now() < frist)
+  while (!enthaelt(p.aus_bisher(), warte_auf) && std::chrono::steady_clock::now() < frist)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ::kill(pid, SIGINT);
-  int rc = 0;
-  ::waitpid(pid, &rc, 0);
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, datei_text(aus), datei_text(fehler)};
+  ::kill(p.pid(), SIGINT);
+  const Ergebnis e = p.warten();
+  return {e.status, e.aus, e.fehler};
 }
 
 }  // namespace
@@ -305,6 +325,41 @@ TEST(Ltrkonv, AnderesFormatBleibtUndDieMarkeFehlt) {
   EXPECT_EQ(rest.status, 0) << rest.aus << rest.fehler;
   EXPECT_EQ(lesen(tv.datei(bak)), alt100);
   EXPECT_TRUE(vorhanden(tv.datei("Version.ver")));
+}
+
+// Version.ver stays unwritten for what stayed: a link is no file in the old format (rule 6).
+TEST(Ltrkonv, VersionNichtGeschriebenNenntWasBlieb) {
+  const Bytes alt101 = beispiel::altdatei(konv::Satz_1_01, 4, 1);
+  const Bytes alt100 = beispiel::altdatei(konv::Satz_1_00, 3, 2);
+  const struct {
+    int verknuepfungen;
+    bool anderes_format;
+    const char* grund;
+  } faelle[] = {
+      {1, false, "da eine Verknüpfung nicht konvertiert wurde."},
+      {2, false, "da 2 Verknüpfungen nicht konvertiert wurden."},
+      {1, true, "da Dateien im alten Format verblieben sind."},
+      {0, true, "da Dateien im alten Format verblieben sind."},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.grund);
+    Testverzeichnis tv, anderswo;
+    schreiben(anderswo.datei("ziel.ltr"), alt101);
+    schreiben(tv.datei("a.ltr"), alt101);
+    for (const char* name : {"v.ltr", "w.ltr"}) {
+      if (name[0] - 'v' < f.verknuepfungen) {
+        ASSERT_EQ(::symlink(anderswo.datei("ziel.ltr").c_str(), tv.datei(name).c_str()), 0);
+      }
+    }
+    if (f.anderes_format) schreiben(tv.datei("b.ltr"), alt100);
+    const Lauf l = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
+    EXPECT_EQ(l.status, 1) << l.aus << l.fehler;
+    EXPECT_TRUE(enthaelt(
+        l.aus, std::string(" übersprungen. Version.ver nicht geschrieben, ") + f.grund + " Dauer "))
+        << l.aus;
+    EXPECT_FALSE(vorhanden(tv.datei("Version.ver")));
+    EXPECT_EQ(lesen(anderswo.datei("ziel.ltr")), alt101);
+  }
 }
 
 TEST(Ltrkonv, PruefeAendertNichts) {
@@ -428,9 +483,10 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
 
   // ltrbeispiel --help prints its usage and writes no file.
   Testverzeichnis leer;
-  const std::string befehl =
-      "cd " + leer.pfad() + " && " + BK_LTRBEISPIEL + " --help >" + eins.datei("hilfe.txt");
-  EXPECT_EQ(std::system(befehl.c_str()), 0);
+  Start hilfe({BK_LTRBEISPIEL, "--help"});
+  hilfe.aus = Kanal::datei(eins.datei("hilfe.txt"));
+  hilfe.verzeichnis = leer.pfad();
+  EXPECT_EQ(ausfuehren(hilfe).status, 0);
   EXPECT_TRUE(datei_text(eins.datei("hilfe.txt")).starts_with("Aufruf: ltrbeispiel"));
   EXPECT_TRUE(abbild(leer.pfad()).empty());
   // --help and --version: their text on the output, nothing on the error output.
@@ -639,26 +695,12 @@ enum class Ausgabeziel { geschlossen, voll };
 // optional limit on the size of files it writes; gives the status and stderr.
 Lauf ohne_ausgabe(const std::vector<std::string>& argumente, Ausgabeziel ziel,
                   rlim_t dateigrenze = RLIM_INFINITY) {
-  Testverzeichnis ausgabe;
-  const std::string fehler = ausgabe.datei("fehler");
-  std::vector<std::string> argv = {BK_LTRKONV};
-  argv.insert(argv.end(), argumente.begin(), argumente.end());
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(::open(fehler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    ::close(1);
-    if (ziel == Ausgabeziel::voll) ::open("/dev/full", O_WRONLY);  // takes 1
-    const rlimit grenze{dateigrenze, dateigrenze};
-    ::setrlimit(RLIMIT_FSIZE, &grenze);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int rc = 0;
-  ::waitpid(pid, &rc, 0);
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, "", datei_text(fehler)};
+  Start start({BK_LTRKONV});
+  start.argv.insert(start.argv.end(), argumente.begin(), argumente.end());
+  start.aus = ziel == Ausgabeziel::voll ? Kanal::datei("/dev/full") : Kanal::zu();
+  if (dateigrenze != RLIM_INFINITY) start.dateigrenze = dateigrenze;
+  const Ergebnis e = ausfuehren(start, std::chrono::minutes(10));
+  return {e.status, "", e.fehler};
 }
 
 }  // namespace
@@ -784,21 +826,34 @@ TEST(Ltrkonv, AufrufeUndIhreTexte) {
   schreiben(u.datei("u.ltr"), a);
   ::chmod(u.datei("u.ltr").c_str(), 0);
   ::chmod(u.pfad().c_str(), 0777);
-  const std::string als =
-      ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
   const std::string unlesbar = u.datei("aus.txt");
-  ASSERT_EQ(std::system((als + BK_LTRKONV + " pruefe " + u.pfad() + " >" + unlesbar).c_str()) >> 8,
-            1);
+  Start als({BK_LTRKONV, "pruefe", u.pfad()});
+  als.aus = Kanal::datei(unlesbar);
+  if (::geteuid() == 0) {
+    als.benutzer = 65534;
+    als.gruppe = 65534;
+  }
+  ASSERT_EQ(ausfuehren(als).status, 1);
   EXPECT_TRUE(enthaelt(datei_text(unlesbar), "u.ltr: nicht lesbar (Zugriff verweigert)\n"))
       << datei_text(unlesbar);
 
   // A directory that begins with "-": the command pruefe suggests works when pasted.
   ::mkdir(tv.datei("-d").c_str(), 0755);
   schreiben(tv.datei("-d/a.ltr"), a);
-  const std::string befehl = "cd " + tv.pfad() + " && " + BK_LTRKONV + " pruefe -- -d >" +
-                             tv.datei("aus.txt") + " && grep '^Befehl: ' " + tv.datei("aus.txt") +
-                             " | cut -c9- | sed 's|^ltrkonv|" + BK_LTRKONV + "|' | sh >/dev/null";
-  EXPECT_EQ(std::system(befehl.c_str()), 0);
+  Start pruefe({BK_LTRKONV, "pruefe", "--", "-d"});
+  pruefe.aus = Kanal::datei(tv.datei("aus.txt"));
+  pruefe.verzeichnis = tv.pfad();
+  ASSERT_EQ(ausfuehren(pruefe).status, 0);
+  // Pasted means read by a shell: each suggested line through sh, ltrkonv for its name.
+  std::istringstream vorschlaege(datei_text(tv.datei("aus.txt")));
+  for (std::string zeile; std::getline(vorschlaege, zeile);) {
+    if (!zeile.starts_with("Befehl: ltrkonv")) continue;
+    const std::string befehl =
+        BK_LTRKONV + zeile.substr(std::string_view("Befehl: ltrkonv").size());
+    Start sh({"/bin/sh", "-c", befehl});
+    sh.verzeichnis = tv.pfad();
+    EXPECT_EQ(ausfuehren(sh).status, 0) << befehl;
+  }
   EXPECT_TRUE(enthaelt(datei_text(tv.datei("aus.txt")),
                        "Befehl: ltrkonv konvertiere --quelle 1.01 -- -d\n"));
   EXPECT_TRUE(ist_konvertierung(lesen(tv.datei("-d/a.ltr")), a, konv::Satz_1_01));

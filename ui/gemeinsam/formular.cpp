@@ -212,8 +212,8 @@ void Formular::ausfuehren(const std::function<void()>& handler) {
 
 void Formular::platzieren() {
   const Groesse b = bildschirm(), a = aussen();
-  const Platzierung p =
-      platzierung_berechnen(b.breite, b.hoehe, a.breite, a.hoehe, breite(Element::Button1));
+  const Platzierung p = platzierung_berechnen(b.breite, b.hoehe, a.breite, a.hoehe,
+                                              breite(Element::Button1), pixel_je_einheit());
   fenster_setzen(p.links, p.oben);
   links_setzen(Element::Button1, p.button1_links);
   links_setzen(Element::Button2, p.button2_links);

@@ -58,11 +58,15 @@ class Oberflaeche {
   virtual void markieren(Element optionsfeld) = 0;
   [[nodiscard]] virtual int eintraege(Element liste) const = 0;
   virtual void aktivieren(Element e, bool an) = 0;
+  // A control's width and place in the toolkit's units.
   [[nodiscard]] virtual int breite(Element e) const = 0;  // current, after scaling
   virtual void links_setzen(Element e, int links) = 0;    // in the parent's client area
   virtual void seite_zeigen(Element seite) = 0;
   virtual void text_setzen(Element e, std::u16string_view text) = 0;
 
+  // The screen and the window's place on it in the screen's pixels; a toolkit that scales its
+  // units (Qt at 200 %) has pixel_je_einheit() of them in each.
+  [[nodiscard]] virtual double pixel_je_einheit() const { return 1.0; }
   [[nodiscard]] virtual Groesse bildschirm() const = 0;  // the primary display
   [[nodiscard]] virtual Groesse aussen() const = 0;      // the window, frame included
   // The window's outer top-left corner; it stays there when shown.
@@ -138,8 +142,8 @@ class Formular : public Oberflaeche {
   const konv::Altsatz_Layout* format_ = &konv::Satz_1_01;
   std::vector<konv::Eintrag_Ergebnis> ergebnisse_;
   bool arbeit_ = false;
-  bool marke_ = false;             // the last command wrote "Version.ver"
-  std::string originale_;          // the last command's folder of the originals
+  bool marke_ = false;              // the last command wrote "Version.ver"
+  std::string originale_;           // the last command's folder of the originals
   bool schliessen_danach_ = false;  // closed during a run
   Fortschritt stand_;
   std::uint64_t saetze_gesamt_ = 0, saetze_vorher_ = 0;

@@ -67,10 +67,12 @@ std::string originale_zeile(std::string ordner) {
 std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
                             const konv::Altsatz_Layout& format, bool version_geschrieben,
                             const Abschluss& abschluss) {
-  std::uint64_t dateien = 0, saetze = 0, weitere = 0;
+  std::uint64_t dateien = 0, saetze = 0, weitere = 0, alte = 0, verknuepfungen = 0;
   std::string unveraendert;
   std::size_t zeilen = 0;
   for (const auto& e : ergebnisse) {
+    if (konv::bleibt_alt(e.befund)) ++alte;
+    if (e.befund == konv::Befund::verknuepfung) ++verknuepfungen;
     if (e.befund == konv::Befund::konvertieren) {
       ++dateien;
       saetze += e.saetze;
@@ -88,9 +90,10 @@ std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebniss
   if (!abschluss.originale.empty()) text += '\n' + originale_zeile(abschluss.originale);
   if (!unveraendert.empty()) text += "\n\nNicht verändert:" + unveraendert;
   if (!version_geschrieben && !ergebnisse.empty())
-    text += "\n\n\"" + std::string(konv::version_name) +
-            "\" wurde nicht geschrieben, da nicht alle Dateien im Format der Version 4.xx "
-            "vorliegen.";
+    text += "\n\n\"" + std::string(konv::version_name) + "\" wurde nicht geschrieben, da " +
+            konv::version_fehlt_grund(alte, verknuepfungen,
+                                      "nicht alle Dateien im Format der Version 4.xx vorliegen") +
+            ".";
   if (!abschluss.codepage.empty()) text += "\n\n" + abschluss.codepage;
   if (abschluss.schliesst) text += "\n\n" + std::string(schliessen_danach);
   return text;

@@ -1,17 +1,24 @@
 #include "ui/qt/Unit1.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
+#include <QWindow>
+#include <cmath>
 
-#include "ui/qt/anwendung.hpp"
+#include "ui/gemeinsam/platzierung.hpp"
 #include "ui/gemeinsam/texte.hpp"
+#include "ui/qt/anwendung.hpp"
+#include "ui/qt/x11.hpp"
 
 TForm1* Form1 = nullptr;
 
@@ -42,6 +49,42 @@ class Infobox final : public QMessageBox {
                     QMessageBox::NoButton, eltern) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
   }
+
+ protected:
+  // Qt sizes the box for its text alone; taller than the screen (a long summary at 200 % on
+  // 800x600) it takes the screen's width and height, its text scrolls and its buttons stay on it.
+  void showEvent(QShowEvent* e) override {
+    QMessageBox::showEvent(e);
+    const QWidget* eltern = parentWidget();
+    const QMargins rahmen =
+        eltern && eltern->windowHandle() ? eltern->windowHandle()->frameMargins() : QMargins();
+    const QRect bildschirm = screen()->availableGeometry();
+    const QSize frei = (bildschirm - rahmen).size();  // for the client area
+    auto* text = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* raster = qobject_cast<QGridLayout*>(layout());
+    if (gerollt_ || height() <= frei.height() || text == nullptr || raster == nullptr) return;
+    int zeile = 0, spalte = 0, zeilen = 0, spalten = 0;
+    raster->getItemPosition(raster->indexOf(text), &zeile, &spalte, &zeilen, &spalten);
+    raster->removeWidget(text);
+    auto* bereich = new QScrollArea(this);
+    bereich->setFrameShape(QFrame::NoFrame);
+    bereich->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bereich->setWidgetResizable(true);
+    text->setWordWrap(true);
+    bereich->setWidget(text);
+    raster->addWidget(bereich, zeile, spalte, zeilen, spalten);
+    gerollt_ = true;
+    setFixedSize(frei);
+    move(bildschirm.topLeft());  // the frame's corner
+  }
+  // Qt's own size for the text alone, again on a change of the layout: not once it scrolls.
+  bool event(QEvent* e) override {
+    if (gerollt_ && e->type() == QEvent::LayoutRequest) return QDialog::event(e);
+    return QMessageBox::event(e);
+  }
+
+ private:
+  bool gerollt_ = false;
 };
 
 }  // namespace
@@ -138,6 +181,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(FileListBox1, &QListWidget::itemSelectionChanged, this, gewaehlt);
   connect(FileListBox1, &QListWidget::itemClicked, this, gewaehlt);
   FileListBox1->installEventFilter(this);  // Space on the entry already selected
+  Memo1->installEventFilter(this);         // Ctrl+Tab leaves it
 }
 
 TForm1::~TForm1() = default;
@@ -231,6 +275,12 @@ bool TForm1::eventFilter(QObject* o, QEvent* e) {
     if (o == FileListBox1 && taste == Qt::Key_Space && FileListBox1->currentItem() &&
         FileListBox1->currentItem()->isSelected())
       ausfuehren([this] { FileListBox1Click(FileListBox1); });
+    // Tab types a tab in the help text; Ctrl+Tab goes on along the chain, not to the next page.
+    if (o == Memo1 && (static_cast<QKeyEvent*>(e)->modifiers() & Qt::ControlModifier) &&
+        (taste == Qt::Key_Tab || taste == Qt::Key_Backtab)) {
+      focusNextPrevChild(taste == Qt::Key_Tab);
+      return true;
+    }
     if (k && (taste == Qt::Key_Return || taste == Qt::Key_Enter)) {
       if (k->isEnabled()) k->click();
       return true;
@@ -251,15 +301,40 @@ void TForm1::closeEvent(QCloseEvent* e) {
 
 void TForm1::fehler_zeigen(const std::string& text) { ::fehler_zeigen(this, text); }
 
+QString TForm1::name_von(const QWidget* w) const {
+  if (w == nullptr) return {};
+  if (w == PageControl1->tabBar()) return qtext(fenster::gestaltung(Element::PageControl1).name);
+  for (const auto& s : fenster::gestaltung())
+    if (element(s.element) == w) return qtext(s.name);
+  if (const auto* k = qobject_cast<const QAbstractButton*>(w)) return k->text();
+  return w->objectName();
+}
+
 void TForm1::rahmen_abwarten() {
   auto* warten = new QTimer(this);
   warten->setInterval(20);
-  auto versuche = std::make_shared<int>(100);
-  connect(warten, &QTimer::timeout, this, [this, warten, versuche] {
-    if (frameGeometry().size() != size() || --*versuche <= 0) {
-      if (frameGeometry().size() != size()) platzieren();
-      warten->deleteLater();
+  struct Stand {
+    int versuche = 100;
+    bool eingepasst = false;
+    fenster::Groesse vorher{};  // before the window was made to fit
+  };
+  auto stand = std::make_shared<Stand>();
+  connect(warten, &QTimer::timeout, this, [this, warten, stand] {
+    const bool gerahmt = frameGeometry().size() != size();
+    if (!gerahmt && --stand->versuche > 0) return;
+    if (!stand->eingepasst) {
+      stand->eingepasst = true;
+      stand->vorher = aussen();
+      if (einpassen()) return;  // placed once the window manager has taken the new size
+    } else {
+      const fenster::Groesse a = aussen();
+      if (a.breite == stand->vorher.breite && a.hoehe == stand->vorher.hoehe &&
+          --stand->versuche > 0)
+        return;
     }
+    platzieren();
+    warten->stop();
+    warten->deleteLater();
   });
   warten->start();
 }
@@ -308,17 +383,44 @@ void TForm1::text_setzen(Element e, std::u16string_view text) {
       ->setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
 }
 
+double TForm1::pixel_je_einheit() const {
+  const QWindow* w = windowHandle();
+  return w ? w->devicePixelRatio() : QGuiApplication::primaryScreen()->devicePixelRatio();
+}
+
 fenster::Groesse TForm1::bildschirm() const {
-  const QSize s = QGuiApplication::primaryScreen()->size();
-  return {s.width(), s.height()};
+  if (const auto b = x11::bildschirm()) return {b->width(), b->height()};
+  const QSizeF s = QSizeF(QGuiApplication::primaryScreen()->size()) * pixel_je_einheit();
+  return {qRound(s.width()), qRound(s.height())};
 }
 
 fenster::Groesse TForm1::aussen() const {
-  const QSize s = frameGeometry().size();
-  return {s.width(), s.height()};
+  if (isVisible())
+    if (const auto r = x11::rahmen(windowHandle())) return {r->width(), r->height()};
+  const QSizeF s = QSizeF(frameGeometry().size()) * pixel_je_einheit();
+  return {qRound(s.width()), qRound(s.height())};
 }
 
-void TForm1::fenster_setzen(int links, int oben) { move(links, oben); }
+void TForm1::fenster_setzen(int links, int oben) {
+  const double s = pixel_je_einheit();
+  const QPoint ecke(qRound(links / s), qRound(oben / s));
+  move(ecke);
+  // Qt's units, and its frame widths in them, are rounded: on X11 the frame is put there itself.
+  if (isVisible()) x11::verschieben(windowHandle(), {links, oben});
+}
+
+bool TForm1::einpassen() {
+  const fenster::Groesse b = bildschirm(), a = aussen();
+  const Aussenmass h = hoechstes_aussenmass(b.breite, b.hoehe);
+  if (a.breite <= h.breite && a.hoehe <= h.hoehe) return false;
+  // The frame keeps its size; the client area gives up whole units until the window fits.
+  const double s = pixel_je_einheit();
+  auto weniger = [s](int zu_viel) {
+    return zu_viel > 0 ? static_cast<int>(std::ceil(zu_viel / s)) : 0;
+  };
+  resize(width() - weniger(a.breite - h.breite), height() - weniger(a.hoehe - h.hoehe));
+  return true;
+}
 
 void TForm1::schliessen() { close(); }
 

@@ -47,7 +47,12 @@ class TForm1 final : public QWidget, public fenster::Formular {
   [[nodiscard]] QWidget* element(fenster::Element e) const {
     return elemente_[static_cast<std::size_t>(e)];
   }
-  // Places the window again from its outer size, once the window manager has framed it.
+  // The layout's name of a control of the window (the page control's for its tabs); another
+  // button by its caption; else the object's name.
+  [[nodiscard]] QString name_von(const QWidget* w) const;
+
+  // Once the window manager has framed the window: makes it fit the screen if it is larger than
+  // the placement keeps on it, and places it again from its outer size.
   void rahmen_abwarten();
 
   // Oberflaeche
@@ -62,6 +67,7 @@ class TForm1 final : public QWidget, public fenster::Formular {
   void links_setzen(fenster::Element e, int links) override;
   void seite_zeigen(fenster::Element e) override;
   void text_setzen(fenster::Element e, std::u16string_view text) override;
+  [[nodiscard]] double pixel_je_einheit() const override;
   [[nodiscard]] fenster::Groesse bildschirm() const override;
   [[nodiscard]] fenster::Groesse aussen() const override;
   void fenster_setzen(int links, int oben) override;
@@ -78,10 +84,11 @@ class TForm1 final : public QWidget, public fenster::Formular {
  private:
   class Eingabesperre;
   void aufbauen();
+  bool einpassen();  // false: it fits as it is
   void ausrichten(fenster::Element eltern);
   void fortschritt_setzen(double anteil);
 
   std::array<QWidget*, fenster::element_anzahl> elemente_{};
   std::unique_ptr<Eingabesperre> sperre_;
-  double anteil_ = 0;               // of the bar
+  double anteil_ = 0;  // of the bar
 };

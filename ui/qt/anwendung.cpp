@@ -10,8 +10,8 @@
 #include <QTranslator>
 #include <vector>
 
-#include "ui/qt/Unit1.hpp"
 #include "ui/gemeinsam/texte.hpp"
+#include "ui/qt/Unit1.hpp"
 
 Anwendung::Anwendung(int& argc, char** argv) : QApplication(argc, argv) {}
 
