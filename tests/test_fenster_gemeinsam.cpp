@@ -168,18 +168,19 @@ TEST(Platzierung, Beispiele) {
   }
 }
 
-// At 200 % and 150 % the window's offset stays 50 screen pixels, the gap between the buttons 5
-// units of the toolkit (10 and 7.5 screen pixels).
-TEST(Platzierung, SkaliertNurDieKnoepfe) {
+// At every scale the offsets stay screen pixels: the window 50 below the middle, the buttons
+// 5 pixels apart as near as whole units of the toolkit place them (4 or 6 at 200 %).
+TEST(Platzierung, VersatzInBildschirmpixeln) {
   const struct {
     int sb, sh, fb, fh;
     double skala;
     int links, oben, b1, b2;
-  } faelle[] = {{1920, 1080, 902, 561, 2.0, 509, 309, 115, 220},
-                {1920, 1080, 902, 573, 2.0, 509, 303, 115, 220},
-                {800, 600, 800, 499, 2.0, 0, 100, 90, 195},
-                {1920, 1080, 676, 427, 1.5, 622, 376, 115, 220},
-                {1280, 1024, 565, 360, 1.25, 357, 382, 116, 221}};
+  } faelle[] = {{1920, 1080, 902, 561, 2.0, 509, 309, 121, 223},
+                {1920, 1080, 902, 573, 2.0, 509, 303, 121, 223},
+                {800, 600, 800, 499, 2.0, 0, 100, 95, 198},
+                {1920, 1080, 676, 427, 1.5, 622, 376, 119, 222},
+                {1280, 1024, 565, 360, 1.25, 357, 382, 118, 222},
+                {1280, 1024, 452, 293, 1.0, 414, 415, 116, 221}};
   for (const auto& f : faelle) {
     const Platzierung p = platzierung_berechnen(f.sb, f.sh, f.fb, f.fh, 100, f.skala);
     EXPECT_EQ(p.links, f.links) << f.skala;
@@ -483,8 +484,9 @@ TEST_F(Befehl, FormCreatePlatziertInBildschirmpixeln) {
   f.FormCreate(&f);
   EXPECT_EQ(f.links, 509);
   EXPECT_EQ(f.oben, 309) << "50 pixels below the middle, not 100";
-  EXPECT_EQ(f.lefts[Element::Button1], 115);
-  EXPECT_EQ(f.lefts[Element::Button2], 220);
+  // 451 - 210 and 451 - 5 pixels, in units of two pixels: 5 pixels apart as near as they go.
+  EXPECT_EQ(f.lefts[Element::Button1], 121);
+  EXPECT_EQ(f.lefts[Element::Button2], 223);
 }
 
 TEST_F(Befehl, HinweiseUndNein) {
