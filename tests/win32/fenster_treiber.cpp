@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/dateisystem.hpp"
 #include "ui/gemeinsam/gestaltung.hpp"
 #include "ui/gemeinsam/texte.hpp"
 #include "ui/win32/kasten.hpp"
@@ -372,14 +373,15 @@ void knoepfe_der_frage(HWND frage, int hervorgehoben) {
 
 enum class Antwort { eingabe, zugriffstaste };  // Return on "&Ja", Alt+J from "&Nein"
 
-void konvertieren(Antwort antwort) {
+// Konvertieren and Return: the question with its texts, "&Ja" focused; null when none came.
+HWND frage_stellen() {
   HWND knopf = steuerelement(Element::Button1);
   pruefen(tab_bis(knopf), "Tab reaches Konvertieren");
   taste(VK_RETURN);
   HWND frage = nullptr;
   pruefen(warten_bis([&] { return (frage = kasten()) != nullptr; }),
           "Return on it asks the question");
-  if (!frage) return;
+  if (!frage) return nullptr;
   pruefen(win32::schmal(text_von(frage)) == fenster::informationen, "question's caption");
   pruefen(win32::schmal(text_von(GetDlgItem(frage, win32::kasten_text_kennung))) == fenster::frage,
           "question's text");
@@ -389,6 +391,11 @@ void konvertieren(Antwort antwort) {
   pruefen(fokus() == GetDlgItem(frage, IDYES), "\"&Ja\" has the focus");
   Sleep(300);
   knoepfe_der_frage(frage, IDYES);
+  return frage;
+}
+
+// "&Ja" by the key given; the box the run ends in, null when none came.
+HWND ja_und_ende(HWND frage, Antwort antwort) {
   if (antwort == Antwort::zugriffstaste) {  // from "&Nein", so that Alt+J alone answers
     taste(VK_TAB);
     pruefen(fokus() == GetDlgItem(frage, IDNO), "Tab moves the focus to \"&Nein\"");
@@ -404,6 +411,13 @@ void konvertieren(Antwort antwort) {
               },
               120000),
           "the run ends in a box of the main window");
+  return ende;
+}
+
+void konvertieren(Antwort antwort) {
+  HWND frage = frage_stellen();
+  if (!frage) return;
+  HWND ende = ja_und_ende(frage, antwort);
   if (!ende) return;
   const std::string bericht = win32::schmal(text_von(GetDlgItem(ende, win32::kasten_text_kennung)));
   std::printf("     box: %s\n", bericht.c_str());
@@ -430,6 +444,34 @@ void konvertieren(Antwort antwort) {
   taste(VK_RETURN);
   pruefen(warten_bis([] { return kasten() == nullptr; }), "Return closes it");
   pruefen(!aktiv(Element::Button1), "Konvertieren disabled after the run");
+}
+
+// Konvertieren while another program may convert the same directory: "bereit" once the question
+// is shown, "&Ja" after that many milliseconds; the run either ends in the summary or the error
+// box says the directory is locked. Prints "ergebnis: konvertiert" or "ergebnis: belegt".
+void nebenher(int warten_ms) {
+  HWND frage = frage_stellen();
+  if (!frage) return;
+  std::printf("bereit\n");
+  std::fflush(stdout);
+  Sleep(static_cast<DWORD>(warten_ms));
+  const ULONGLONG beginn = GetTickCount64();
+  HWND ende = ja_und_ende(frage, Antwort::eingabe);
+  if (!ende) return;
+  std::printf("     %llu ms from \"&Ja\" to the box\n", GetTickCount64() - beginn);
+  const std::string titel = win32::schmal(text_von(ende));
+  const std::string bericht = win32::schmal(text_von(GetDlgItem(ende, win32::kasten_text_kennung)));
+  std::printf("     box: %s: %s\n", titel.c_str(), bericht.c_str());
+  const bool konvertiert = titel == fenster::informationen &&
+                           bericht.find("konvertiert und geprüft") != std::string::npos;
+  const bool belegt =
+      titel != fenster::informationen && bericht == fenster::fehlertext(konv::Sperre_Belegt());
+  pruefen(konvertiert || belegt, "the summary box or the error box of the lock");
+  taste(VK_RETURN);
+  pruefen(warten_bis([] { return kasten() == nullptr; }), "Return closes it");
+  pruefen(aktiv(Element::Button2), "Beenden enabled after the run");
+  if (konvertiert) std::printf("ergebnis: konvertiert\n");
+  if (belegt) std::printf("ergebnis: belegt\n");
 }
 
 // The question answered "Nein" in each way the keyboard gives: the box goes and nothing runs.
@@ -471,17 +513,10 @@ void ablehnen() {
          taste(VK_RETURN);
        }},
   };
-  HWND knopf = steuerelement(Element::Button1);
   for (const Weg& weg : wege) {
     std::printf("     %s\n", weg.name);
-    pruefen(tab_bis(knopf), "Tab reaches Konvertieren");
-    taste(VK_RETURN);
-    HWND frage = nullptr;
-    pruefen(warten_bis([&] { return (frage = kasten()) != nullptr; }),
-            "Return on it asks the question");
+    HWND frage = frage_stellen();
     if (!frage) return;
-    Sleep(300);
-    knoepfe_der_frage(frage, IDYES);
     weg.geben(frage);
     pruefen(warten_bis([] { return kasten() == nullptr; }, 5000),
             std::string(weg.name) + " closes the question");
@@ -695,13 +730,16 @@ int wmain(int argc, wchar_t** argv) {
     if (argc > i && std::wstring(argv[i]) == L"alt-j") antwort = Antwort::zugriffstaste, ++i;
     if (argc > i + 1) bildschirm_soll = {_wtoi(argv[i]), _wtoi(argv[i + 1])};
     konvertieren(antwort);
-  } else if (schritt == L"beenden")
+  } else if (schritt == L"nebenher")
+    nebenher(argc > 2 ? _wtoi(argv[2]) : 0);
+  else if (schritt == L"beenden")
     beenden();
   else {
     std::printf(
         "usage: fenster_treiber kette|stil|hilfe|knoepfe|menue|waehlen|ablehnen|neu|beenden\n"
         "       fenster_treiber groesse BREITE HOEHE\n"
-        "       fenster_treiber konvertieren [alt-j] [BILDSCHIRMBREITE BILDSCHIRMHOEHE]\n");
+        "       fenster_treiber konvertieren [alt-j] [BILDSCHIRMBREITE BILDSCHIRMHOEHE]\n"
+        "       fenster_treiber nebenher [MS_VOR_JA]\n");
     return 64;
   }
   std::fflush(stdout);
