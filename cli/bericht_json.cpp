@@ -160,9 +160,9 @@ class Jsonbericht final : public Bericht {
     Json j;
     j.zahl("eintraege", z.eintraege).zahl("konvertiert", z.von(Befund::konvertieren));
     j.zahl("saetze", z.saetze);
-    for (const Befund b : {Befund::bereits_neu, Befund::anderes_format, Befund::unklar,
-                           Befund::keine_datei, Befund::nicht_lesbar, Befund::namenskonflikt,
-                           Befund::verknuepfung})
+    for (const Befund b :
+         {Befund::bereits_neu, Befund::anderes_format, Befund::unklar, Befund::keine_datei,
+          Befund::nicht_lesbar, Befund::namenskonflikt, Befund::verknuepfung})
       j.zahl(befund_text(b), z.von(b));
     j.wahr("version_ver", ende.fertig).text_oder_null("originale", ende.originale);
     zusammenfassung(j, ende.status);
@@ -235,9 +235,9 @@ class Jsonbericht final : public Bericht {
     z.name("ordner", ende.ordner).name("verzeichnis", ende.pfad);
     z.zahl("originale", ende.w.dateien.size());
     for (const Art art : {Art::ersetzt, Art::original, Art::abweichend, Art::fehlt})
-      z.zahl(art_text(art), static_cast<std::uint64_t>(std::count_if(
-                                ende.w.dateien.begin(), ende.w.dateien.end(),
-                                [&](const auto& d) { return d.art == art; })));
+      z.zahl(art_text(art), static_cast<std::uint64_t>(
+                                std::count_if(ende.w.dateien.begin(), ende.w.dateien.end(),
+                                              [&](const auto& d) { return d.art == art; })));
     z.wahr("version_ver_entfernt", ende.w.version_entfernt).wahr("geplant", ende.nur_planen);
     zusammenfassung(z, ende.status);
   }

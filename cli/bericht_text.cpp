@@ -178,7 +178,8 @@ class Textbericht final : public Bericht {
     std::string s = maskiert(d.name) + ": ";
     switch (d.art) {
       case Art::ersetzt:
-        s += nur_planen ? "würde aus dem Original wiederhergestellt" : "aus dem Original wiederhergestellt";
+        s += nur_planen ? "würde aus dem Original wiederhergestellt"
+                        : "aus dem Original wiederhergestellt";
         break;
       case Art::original:
         s += nur_planen ? "ist bereits das Original, bliebe unverändert"
@@ -209,16 +210,16 @@ class Textbericht final : public Bericht {
     } else if (ende.w.dateien.empty()) {
       ausgeben("Keine Originale (*.ltr) in \"" + maskiert(ende.ordner) + "\".\n");
     } else {
-      ausgeben("Ergebnis: " + anzahl(ende.w.dateien.size(), "Original", "Originale") + ", " +
-               zahl(Art::ersetzt) + (p ? " würden wiederhergestellt, " : " wiederhergestellt, ") +
-               zahl(Art::original) + " bereits im Original, " + zahl(Art::abweichend) +
-               " seit der Konvertierung verändert, " + zahl(Art::fehlt) + " fehlend. " +
-               (ende.w.version_entfernt ? (p ? "Version.ver würde entfernt. " : "Version.ver entfernt. ")
-                : ende.version_bleibt
-                    ? (p ? "Version.ver bliebe, da Dateien im Format 4.xx blieben. "
-                         : "Version.ver bleibt, da Dateien im Format 4.xx sind. ")
-                    : "") +
-               (p ? "Nichts geändert. " : "") + "Dauer " + dauer_text(sekunden()) + ".\n");
+      ausgeben(
+          "Ergebnis: " + anzahl(ende.w.dateien.size(), "Original", "Originale") + ", " +
+          zahl(Art::ersetzt) + (p ? " würden wiederhergestellt, " : " wiederhergestellt, ") +
+          zahl(Art::original) + " bereits im Original, " + zahl(Art::abweichend) +
+          " seit der Konvertierung verändert, " + zahl(Art::fehlt) + " fehlend. " +
+          (ende.w.version_entfernt ? (p ? "Version.ver würde entfernt. " : "Version.ver entfernt. ")
+           : ende.version_bleibt   ? (p ? "Version.ver bliebe, da Dateien im Format 4.xx blieben. "
+                                        : "Version.ver bleibt, da Dateien im Format 4.xx sind. ")
+                                   : "") +
+          (p ? "Nichts geändert. " : "") + "Dauer " + dauer_text(sekunden()) + ".\n");
     }
     codepage_ausgeben();
   }

@@ -450,8 +450,8 @@ class Posix_Dateisystem final : public Dateisystem {
     const std::string aufgeloest = gespeicherter_pfad(verzeichnis);
     const int dfd = ::open(aufgeloest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) fehler(verzeichnis);
-    const int fd = ::openat(dfd, name.c_str(),
-                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    const int fd =
+        ::openat(dfd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {
       const int code = errno;
       ::close(dfd);

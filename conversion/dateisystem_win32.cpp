@@ -172,9 +172,9 @@ class Win32_Dateisystem final : public Dateisystem {
     e.versteckt = (a & FILE_ATTRIBUTE_HIDDEN) != 0;
     e.system = (a & FILE_ATTRIBUTE_SYSTEM) != 0;
     e.modus = a;
-    e.geaendert = static_cast<std::int64_t>(
-        (std::uint64_t{daten.ftLastWriteTime.dwHighDateTime} << 32) |
-        daten.ftLastWriteTime.dwLowDateTime);
+    e.geaendert =
+        static_cast<std::int64_t>((std::uint64_t{daten.ftLastWriteTime.dwHighDateTime} << 32) |
+                                  daten.ftLastWriteTime.dwLowDateTime);
     e.links = 0;  // unknown unless the file says
     if (e.art == Eintragsart::datei) {
       const Eigenes_Handle h(CreateFileW(w.c_str(), 0, teilen | FILE_SHARE_DELETE, nullptr,
@@ -396,9 +396,8 @@ class Win32_Dateisystem final : public Dateisystem {
     // process. Opened in the directory as the file system names it, so that every spelling
     // reaches one file, and byte-range locked, which a POSIX holder of the file sees too.
     const std::wstring w = gespeicherte_sperre(pfad);
-    const HANDLE h =
-        CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h = CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) throw Sperre_Belegt();
@@ -434,9 +433,8 @@ class Win32_Dateisystem final : public Dateisystem {
   static std::wstring gespeicherte_sperre(const std::string& pfad) {
     const std::wstring w = breit(pfad);
     const auto [verzeichnis, name] = pfad_teilen(w, L"\\/");
-    const Eigenes_Handle d(CreateFileW(verzeichnis.c_str(), 0,
-                                       teilen | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const Eigenes_Handle d(CreateFileW(verzeichnis.c_str(), 0, teilen | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (d.get() == INVALID_HANDLE_VALUE) return w;
     std::wstring endgueltig(1024, L'\0');
     DWORD n = GetFinalPathNameByHandleW(d.get(), endgueltig.data(),

@@ -164,7 +164,7 @@ class Befehl_Schritte {
 
 struct Befehl_Optionen {
   const Altsatz_Layout* format = nullptr;  // nullptr: each file in the format it clearly has
-  std::string sicherung;  // a directory that receives a copy of every original, or empty
+  std::string sicherung;        // a directory that receives a copy of every original, or empty
   bool ohne_sicherung = false;  // no copies of the originals at all
   Befehl_Schritte* schritte = nullptr;  // nullptr: the command's own
 };
@@ -172,7 +172,8 @@ struct Befehl_Optionen {
 struct Befehl_Ergebnis {
   std::vector<Eintrag_Ergebnis> eintraege;
   bool version_geschrieben = false;
-  std::string originale;  // full path of the folder that received the copies of the originals; empty if none
+  std::string originale;  // full path of the folder that received the copies of the originals;
+                          // empty if none
 };
 
 // The whole command: the run above over every entry, then "Version.ver" when nothing old is

@@ -69,7 +69,8 @@ TEST(Datentraeger, EinheitWieDasFormatSieAngibt) {
   // Bytes of no such format, and a sector too short, tell nothing.
   EXPECT_EQ(einheit_des_formats(Bytes(512, 0)), 0u);
   Bytes zufall(512);
-  for (std::size_t i = 0; i < zufall.size(); ++i) zufall[i] = static_cast<unsigned char>(i * 37 + 11);
+  for (std::size_t i = 0; i < zufall.size(); ++i)
+    zufall[i] = static_cast<unsigned char>(i * 37 + 11);
   zufall[510] = 0x55;
   zufall[511] = 0xAA;
   zufall[11] = 0x00;
@@ -87,7 +88,9 @@ TEST(Datentraeger, VermerkUeberschreibtEinenBlock) {
   const std::string datei = tv.datei(std::string(sperr_name));
   const std::vector<Vermerk> folge = {
       {Vermerk::Art::heiss, "a.ltr", {656, 0, 0}},
-      {Vermerk::Art::abgeschlossen, std::string(200, 'n') + ".ltr", {1968, 1797479320000000000, 1797479320000000001}},
+      {Vermerk::Art::abgeschlossen,
+       std::string(200, 'n') + ".ltr",
+       {1968, 1797479320000000000, 1797479320000000001}},
       {Vermerk::Art::heiss, "b.ltr", {7, 0, 0}},
   };
   Verzeichnissperre sperre(fs, tv.pfad());

@@ -69,10 +69,9 @@ TEST(Gegenprobe, PlatteVerfaelscht) {
       // goes with its folder when it equals the original, which a disk that changes what is read
       // may not let it tell; then it stays, and holds the original.
       auto jetzt = abbild(tv.pfad());
-      const auto ordner =
-          std::find_if(jetzt.begin(), jetzt.end(), [](const auto& e) {
-            return e.first.starts_with(originale_praefix);
-          });
+      const auto ordner = std::find_if(jetzt.begin(), jetzt.end(), [](const auto& e) {
+        return e.first.starts_with(originale_praefix);
+      });
       if (ordner != jetzt.end()) {
         EXPECT_TRUE(f.art == Verfaelschung::lesen_kippt || f.art == Verfaelschung::lesen_kurz)
             << ordner->first;

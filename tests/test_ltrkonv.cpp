@@ -1003,7 +1003,8 @@ TEST(Ltrkonv, JsonVollstaendig) {
   const Bytes b = beispiel::altdatei(konv::Satz_1_01, 4, 2);
   schreiben(tv.datei(bak), b);
   schreiben(tv.datei("b.ltr"), Bytes{});
-  schreiben(tv.datei(std::string(konv::sperr_name)), zeile_bytes(konv::vermerk_zeile("b.ltr", b.size())));
+  schreiben(tv.datei(std::string(konv::sperr_name)),
+            zeile_bytes(konv::vermerk_zeile("b.ltr", b.size())));
   const Lauf p = ltrkonv("pruefe --json " + tv.pfad());
   const auto p_zeilen = json_pruefen(p, "pruefe");
   ASSERT_GE(p_zeilen.size(), 2u);
@@ -1155,8 +1156,9 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
           geplant.replace(geplant.rfind("nicht"), 5, "würde nicht");
         EXPECT_TRUE(enthaelt(l.aus, n + ": " + geplant + "\n")) << n << ": " << l.aus;
       }
-      EXPECT_TRUE(enthaelt(l.aus, "Ergebnis: 4 Originale, 2 würden wiederhergestellt, 0 bereits "
-                                  "im Original, 1 seit der Konvertierung verändert, 1 fehlend."))
+      EXPECT_TRUE(enthaelt(l.aus,
+                           "Ergebnis: 4 Originale, 2 würden wiederhergestellt, 0 bereits "
+                           "im Original, 1 seit der Konvertierung verändert, 1 fehlend."))
           << l.aus;
     } else {
       std::map<std::string, std::string> gefunden;
@@ -1164,8 +1166,8 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
       for (const auto& w : z)
         if (w.glied("datei")) gefunden[w.glied("datei")->roh] = text_von(w.glied("ergebnis"));
       EXPECT_EQ(gefunden, erwartet) << optionen;
-      EXPECT_TRUE(enthaelt(l.aus, optionen.starts_with("--pruefe") ? "\"geplant\":true"
-                                                                    : "\"geplant\":false"));
+      EXPECT_TRUE(enthaelt(
+          l.aus, optionen.starts_with("--pruefe") ? "\"geplant\":true" : "\"geplant\":false"));
       EXPECT_TRUE(enthaelt(l.aus, "\"version_ver_entfernt\":false,"));
     }
     if (optionen.starts_with("--pruefe")) {
@@ -1192,8 +1194,9 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
   schreiben(tv.datei("d.ltr"), original.at("d.ltr"));
   const Lauf alle = ltrkonv("wiederherstellen \"" + ordner[0] + "\"");
   EXPECT_EQ(alle.status, 0) << alle.aus;
-  EXPECT_TRUE(enthaelt(alle.aus, "Ergebnis: 4 Originale, 0 wiederhergestellt, 4 bereits im "
-                                 "Original, 0 seit der Konvertierung verändert, 0 fehlend."))
+  EXPECT_TRUE(enthaelt(alle.aus,
+                       "Ergebnis: 4 Originale, 0 wiederhergestellt, 4 bereits im "
+                       "Original, 0 seit der Konvertierung verändert, 0 fehlend."))
       << alle.aus;
 
   // Usage and paths.

@@ -199,9 +199,8 @@ TEST(Verzeichniskonvertierung, EineSperreJeVerzeichnis) {
   ASSERT_EQ(::symlink(".", oben.datei("hier").c_str()), 0);
   Dateisystem& fs = system_dateisystem();
   const Verzeichnissperre erste(fs, d);
-  for (const std::string& andere :
-       {d + "./", d + "../Daten/", oben.datei("verweis/"), oben.datei("hier/Daten/"),
-        oben.datei("hier/verweis/./")}) {
+  for (const std::string& andere : {d + "./", d + "../Daten/", oben.datei("verweis/"),
+                                    oben.datei("hier/Daten/"), oben.datei("hier/verweis/./")}) {
     EXPECT_THROW((Verzeichnissperre{fs, andere}), Sperre_Belegt) << andere;
     EXPECT_TRUE(sperre_belegt(fs, andere)) << andere;
   }

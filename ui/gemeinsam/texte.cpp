@@ -1,7 +1,6 @@
 #include "ui/gemeinsam/texte.hpp"
 
 #include "bk_version.hpp"
-
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/zahlwort.hpp"
