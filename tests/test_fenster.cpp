@@ -473,9 +473,16 @@ TEST_F(Fenster, BoxPasstAufDenBildschirm) {
     QRect box, knopf, frei;
     QString gezeigt;
     bool offen_nach_return = true;
-    QTimer::singleShot(50, [&] {
+    // Once the box is up and its focus set, which a slow build may take a while for.
+    std::function<void(int)> pruefen = [&](int versuche) {
       auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (b == nullptr) return;
+      if (b == nullptr || !b->isVisible() || !b->isAncestorOf(QApplication::focusWidget())) {
+        if (versuche > 0)
+          QTimer::singleShot(20, [&, versuche] { pruefen(versuche - 1); });
+        else if (b != nullptr)
+          b->reject();  // never ready: the assertions below fail
+        return;
+      }
       box = b->frameGeometry();
       frei = b->screen()->availableGeometry();
       QAbstractButton* k = b->buttons().value(0);
@@ -484,7 +491,8 @@ TEST_F(Fenster, BoxPasstAufDenBildschirm) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
       offen_nach_return = b->isVisible();
       if (offen_nach_return) b->reject();
-    });
+    };
+    QTimer::singleShot(0, [&] { pruefen(500); });
     f->informieren(text);
     EXPECT_EQ(gezeigt, qtext(text));
     EXPECT_TRUE(frei.contains(box))
