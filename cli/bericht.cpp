@@ -1,5 +1,7 @@
 #include "cli/bericht.hpp"
 
+#include <algorithm>
+
 #include "conversion/codepage.hpp"
 
 namespace ltrkonv {
@@ -24,8 +26,16 @@ std::uint64_t Zaehlung::von(Befund b) const {
   return it == zahl.end() ? 0 : it->second;
 }
 
-const char* journal_text(Journalzustand z) {
-  switch (z) {
+bool sicherung_unberuehrt(const Plan& p) {
+  return p.journal.zustand == Journalzustand::keine_datei &&
+         std::none_of(p.eintraege.begin(), p.eintraege.end(),
+                      [](const Eintrag_Ergebnis& e) { return e.befund == Befund::konvertieren; });
+}
+
+const char* journal_text(const Plan& p) {
+  if (sicherung_unberuehrt(p))
+    return "keine Datei; bliebe unberührt, da nichts zu konvertieren ist";
+  switch (p.journal.zustand) {
     case Journalzustand::fehlt:
       return "nicht vorhanden";
     case Journalzustand::leer:

@@ -17,8 +17,10 @@
 
 namespace ltrkonv {
 
-// The state of "Literatur.Bak" as pruefe tells it.
-const char* journal_text(konv::Journalzustand z);
+// "Literatur.Bak" is no file, and the plan converts nothing: the run never meets it.
+bool sicherung_unberuehrt(const konv::Plan& p);
+// The state of "Literatur.Bak" as pruefe tells it for the plan.
+const char* journal_text(const konv::Plan& p);
 // What the run does to the backup's own attributes before it goes, to follow journal_text;
 // empty when it carries none. The key: "versteckt", "system" or both by a comma.
 std::string attribute_text(const konv::Eigene_Attribute& a);

@@ -97,8 +97,9 @@ const char* plan_text(const Eintrag_Ergebnis& e) {
   return e.hindernis.empty() ? befund_text(e.befund) : "haelt_an";
 }
 
-const char* journal_schluessel(Journalzustand z) {
-  switch (z) {
+const char* journal_schluessel(const Plan& p) {
+  if (sicherung_unberuehrt(p)) return "bleibt";
+  switch (p.journal.zustand) {
     case Journalzustand::fehlt:
       return "fehlt";
     case Journalzustand::leer:
@@ -187,8 +188,8 @@ class Jsonbericht final : public Bericht {
     if (!ende.quelle.empty()) {
       Json s;
       s.text("datei", std::string(sicherung_name));
-      s.text("zustand", journal_schluessel(p.journal.zustand));
-      s.text("text", journal_text(p.journal.zustand)).zahl("bytes", p.journal.eintrag.groesse);
+      s.text("zustand", journal_schluessel(p));
+      s.text("text", journal_text(p)).zahl("bytes", p.journal.eintrag.groesse);
       s.text_oder_null("ziel", ende.ziel).zahl("ziel_bytes", ende.ziel_bytes);
       s.text_oder_null("attribute_entfernen", attribute_schluessel(p.sicherung_attribute));
       ausgeben(s.zeile("sicherung"));

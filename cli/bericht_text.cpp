@@ -124,7 +124,7 @@ class Textbericht final : public Bericht {
     const Plan& p = ende.plan;
     std::string s = std::string(sicherung_name) + ": ";
     if (ende.ziel.empty())
-      s += journal_text(p.journal.zustand) + attribute_text(p.sicherung_attribute);
+      s += journal_text(p) + attribute_text(p.sicherung_attribute);
     else
       s += "würde in \"" + maskiert(ende.ziel) +
            "\" wiederhergestellt (die Datei war nur teilweise konvertiert; jetzt " +

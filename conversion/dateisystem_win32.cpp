@@ -324,7 +324,15 @@ class Win32_Dateisystem final : public Dateisystem {
   }
 
   void loeschen(const std::string& pfad) override {
-    if (!DeleteFileW(breit(pfad).c_str())) fehler(pfad);
+    const std::wstring w = breit(pfad);
+    if (DeleteFileW(w.c_str())) return;
+    const DWORD code = GetLastError();
+    // A junction or a link to a directory goes as a directory: the link itself, not its target.
+    const DWORD a = GetFileAttributesW(w.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (a & FILE_ATTRIBUTE_DIRECTORY) && RemoveDirectoryW(w.c_str()))
+      return;
+    fehler(code, pfad);
   }
 
   void eigene_attribute_loeschen(const std::string& pfad) override {

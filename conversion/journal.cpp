@@ -156,9 +156,18 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
     return b;
   };
 
-  // Rule 4: a settled backup goes whatever the data files hold by now, if it is unchanged.
+  // Rule 4: a settled backup goes whatever its data file holds by now, if it is unchanged and
+  // the file it was checked against is still there with data: a file gone or empty again may
+  // have been lost since, and the backup may be its only copy.
   if (vermerk.art == Vermerk::Art::abgeschlossen) {
     if (!sicherung_unveraendert(fs, bak, b.eintrag, vermerk)) return halt(veraendert_meldung());
+    auto mit_daten = [&](const std::string& name) {
+      const Eintrag d = fs.eintrag(pfad + name);
+      return d.art == Eintragsart::datei && d.groesse > 0;
+    };
+    if (!name_gueltig(vermerk.name) ||
+        !(mit_daten(neuer_name(vermerk.name)) || mit_daten(vermerk.name)))
+      return halt({});
     b.zustand = Journalzustand::konvertiert;
     b.datei = vermerk.name;
     return b;
@@ -414,6 +423,10 @@ void block_schreiben(Dateisystem& fs, Datei_Handle h, std::string zeile) {
   fs.sichern(h);
 }
 
+// A lock's file with another name (a snapshot by hard links, "cp -al") is written by the runs of
+// another directory too: its record may be theirs, and counts as none (rule 3).
+bool geteilt(Dateisystem& fs, const std::string& datei) { return fs.eintrag(datei).links > 1; }
+
 Vermerk vermerk_aus(Dateisystem& fs, Datei_Handle h) {
   std::string puffer(vermerk_block, '\0');
   const std::size_t n =
@@ -471,7 +484,7 @@ Vermerk vermerk_aus_bytes(std::string_view s) {
 Verzeichnissperre::Verzeichnissperre(Dateisystem& fs, const std::string& pfad)
     : fs_(fs), datei_(pfad + std::string(sperr_name)), h_(fs.sperren(datei_)) {
   try {
-    vermerk_ = vermerk_aus(fs_, h_);
+    if (!geteilt(fs_, datei_)) vermerk_ = vermerk_aus(fs_, h_);
   } catch (...) {
     fs_.schliessen(h_);
     throw;
@@ -522,7 +535,7 @@ bool sperre_belegt(Dateisystem& fs, const std::string& pfad) {
 Vermerk vermerk_lesen(Dateisystem& fs, const std::string& pfad) {
   const std::string datei = pfad + std::string(sperr_name);
   try {
-    if (fs.eintrag(datei).art != Eintragsart::datei) return {};
+    if (fs.eintrag(datei).art != Eintragsart::datei || geteilt(fs, datei)) return {};
     const Datei_Handle h = fs.oeffnen(datei, Zugriff::lesen);
     Vermerk v;
     try {

@@ -15,9 +15,12 @@
 //     bytes (length-prefixed), and is hot (before the move, with the original's length) or
 //     settled (after the check, with the backup's length and a 64-bit hash of its bytes, which
 //     every system that reads the file judges alike; an older settled record has its times).
-//  4. A backup may go only when it is settled and unchanged since its check (its length and the
+//     A lock's file with more than one name (a snapshot by hard links) holds no record: another
+//     directory's runs write it too.
+//  4. A backup may go only when it is settled, unchanged since its check (its length and the
 //     hash of its bytes as read now equal the record; in an older record its length, time of
-//     change and, on POSIX, inode change time), or, with no valid record, when a data file holds
+//     change and, on POSIX, inode change time) and its file still there and not empty; or, with
+//     no valid record, when a data file holds
 //     its complete conversion and the backup has no bytes after its last whole record or a
 //     folder of copies holds it byte for byte.
 //  5. A backup goes back under a name only when the record is hot and names that file, and the

@@ -296,6 +296,12 @@ Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfa
       }
       journal_ = {};
       break;
+    case Journalzustand::link:
+      // The link itself, never its target, whether or not this command converts anything.
+      sicherung_entfernen(k_.fs, pfad_, Satz_1_01);
+      k_.fs.verzeichnis_sichern(pfad_);
+      journal_ = {};
+      break;
     default:
       break;
   }

@@ -129,6 +129,43 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
        },
        Ausgang::haelt_veraendert,
        {}},
+      // Rule 4: the file it was checked against gone or empty again: the backup may be its only
+      // copy.
+      {"abgeschlossene Sicherung, ihre Datei seither leer",
+       [&](const Testverzeichnis& t) {
+         if (!abgeschlossen_nach_lauf(t, b)) return false;
+         schreiben(t.datei("b.ltr"), {});
+         return true;
+       },
+       Ausgang::haelt_an,
+       {}},
+      {"abgeschlossene Sicherung, ihre Datei seither fort",
+       [&](const Testverzeichnis& t) {
+         if (!abgeschlossen_nach_lauf(t, b)) return false;
+         std::filesystem::remove(t.datei("b.ltr"));
+         return true;
+       },
+       Ausgang::haelt_an,
+       {}},
+      // Rule 3: a lock's file with a second name (a snapshot by hard links) may hold another
+      // directory's record; it counts as none, and the partial file goes back.
+      {"Sperrdatei mit zweitem Namen, Datei nur teilweise",
+       [&](const Testverzeichnis& t) {
+#ifdef _WIN32
+         (void)t;
+         return false;  // the held lock's file tells no link count
+#else
+         if (!abgeschlossen_nach_lauf(t, b)) return false;
+         schreiben(t.datei("b.ltr"), Bytes(kb.begin(), kb.begin() + Satz_3_00.groesse));
+         std::filesystem::create_hard_link(t.datei(sperre), draussen.datei("sperre-zwei"));
+         return true;
+#endif
+       },
+       Ausgang::wiederhergestellt,
+       [&](const Testverzeichnis& t, const Befehl&) {
+         EXPECT_TRUE(ist_konvertierung(lesen(t.datei("b.ltr")), b, Satz_1_01));
+         std::filesystem::remove(draussen.datei("sperre-zwei"));
+       }},
       {"abgeschlossen in alter Form, Zeiten wie vermerkt",
        [&](const Testverzeichnis& t) {
          if (!abgeschlossen_nach_lauf(t, b)) return false;

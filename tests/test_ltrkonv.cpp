@@ -19,6 +19,7 @@
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "conversion/zahlwort.hpp"
+#include "tests/support/orakel.hpp"
 #include "tests/support/prozess.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
@@ -901,11 +902,14 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
   const Bytes b = beispiel::altdatei(konv::Satz_1_01, 5, 2);
   const Bytes c100 = beispiel::altdatei(konv::Satz_1_00, 6, 3);
   const Bytes kurz = {'k', 'u', 'r', 'z'};
+  const Bytes a_neu = orakel::konvertiert(a, konv::Altformat::v1_01);
+  enum class Bak { keine, link, verzeichnis };
   const struct {
     const char* fall;
     std::vector<std::pair<const char*, Bytes>> dateien;
     const char* schreibgeschuetzt;  // or nullptr
     const char* quelle;
+    Bak sicherung = Bak::keine;
   } faelle[] = {
       {"all new", {{"a.ltr", a}, {"B.LTR", b}}, nullptr, "1.01"},
       {"one left old, one unclear, one empty",
@@ -914,11 +918,30 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
        "1.01"},
       {"auto", {{"a.ltr", a}, {"c.ltr", c100}, {"k.ltr", kurz}}, nullptr, "auto"},
       {"stops at a read-only file", {{"a.ltr", a}, {"b.ltr", b}, {"c.ltr", a}}, "b.ltr", "1.01"},
+      {"backup a link, all new", {{"a.ltr", a_neu}}, nullptr, "1.01", Bak::link},
+      {"backup a link, one to convert",
+       {{"a.ltr", a_neu}, {"b.ltr", b}},
+       nullptr,
+       "1.01",
+       Bak::link},
+      {"backup a directory, all new", {{"a.ltr", a_neu}}, nullptr, "1.01", Bak::verzeichnis},
+      {"backup a directory, one to convert",
+       {{"a.ltr", a_neu}, {"b.ltr", b}},
+       nullptr,
+       "1.01",
+       Bak::verzeichnis},
   };
   for (const auto& f : faelle) {
-    Testverzeichnis tv;
+    Testverzeichnis tv, anderswo;
     for (const auto& [name, inhalt] : f.dateien) schreiben(tv.datei(name), inhalt);
     if (f.schreibgeschuetzt) ::chmod(tv.datei(f.schreibgeschuetzt).c_str(), 0444);
+    // A link's target outside, with bytes that are no backup of any file here.
+    schreiben(anderswo.datei("ziel"), c100);
+    if (f.sicherung == Bak::link) {
+      ASSERT_EQ(::symlink(anderswo.datei("ziel").c_str(), tv.datei(bak).c_str()), 0);
+    } else if (f.sicherung == Bak::verzeichnis) {
+      ASSERT_EQ(::mkdir(tv.datei(bak).c_str(), 0755), 0);
+    }
     const std::string quelle = std::string(" --quelle ") + f.quelle + " ";
     const Lauf p = ltrkonv("pruefe --json" + quelle + tv.pfad());
     const Lauf k = ltrkonv("konvertiere --json" + quelle + tv.pfad());
@@ -926,16 +949,20 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
     json_pruefen(k, "konvertiere");
     EXPECT_EQ(p.status, k.status) << f.fall << "\n" << p.aus << k.aus;
 
-    std::map<std::string, std::string> vorhersage, neuer_name, ausgang;
-    std::string halt_datei, fehler_datei;
+    std::map<std::string, std::string> vorhersage, neuer_name, hindernis, ausgang;
+    std::string halt_datei, fehler_datei, bak_zustand, bak_text;
     std::uint64_t wuerden = 0, wurden = 0;
     for (const auto& z : json_zeilen(p.aus)) {
       if (const Json_Wert* s = z.glied("zusammenfassung")) {
         wuerden = std::stoull(text_von(s->glied("wuerden_konvertiert")));
         halt_datei = text_von(s->glied("halt_datei"));
-      } else if (!z.glied("sicherung")) {
+      } else if (const Json_Wert* b_zeile = z.glied("sicherung")) {
+        bak_zustand = text_von(b_zeile->glied("zustand"));
+        bak_text = text_von(b_zeile->glied("text"));
+      } else {
         vorhersage[z.glied("datei")->roh] = z.glied("ergebnis")->roh;
         neuer_name[z.glied("datei")->roh] = text_von(z.glied("neuer_name"));
+        hindernis[z.glied("datei")->roh] = text_von(z.glied("hindernis"));
       }
     }
     for (const auto& z : json_zeilen(k.aus)) {
@@ -950,7 +977,10 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
     for (const auto& [name, erwartet] : vorhersage) {
       if (erwartet == "haelt_an") {
         EXPECT_EQ(halt_datei, name) << f.fall;
-        EXPECT_EQ(fehler_datei, tv.datei(name)) << f.fall;
+        // The file itself, or the backup the run meets before it.
+        EXPECT_TRUE(fehler_datei == tv.datei(name) ||
+                    (fehler_datei == tv.datei(bak) && enthaelt(hindernis[name], bak)))
+            << f.fall << ": " << fehler_datei;
         EXPECT_FALSE(ausgang.contains(name)) << f.fall;
         continue;
       }
@@ -963,6 +993,20 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
         EXPECT_TRUE(vorhanden(tv.datei(neuer_name[name]))) << f.fall << ": " << name;
       }
     }
+    // What pruefe says of the backup comes true; a link goes, never its target.
+    const konv::Eintragsart danach = konv::system_dateisystem().eintrag(tv.datei(bak)).art;
+    // Gone, or the old content of a file the run converted.
+    if (bak_zustand == "wird_entfernt" || bak_zustand == "fehlt")
+      EXPECT_TRUE(danach == konv::Eintragsart::fehlt ||
+                  (wurden > 0 && danach == konv::Eintragsart::datei))
+          << f.fall << ": " << bak_zustand;
+    else
+      EXPECT_EQ(danach, konv::Eintragsart::verzeichnis) << f.fall << ": " << bak_zustand;
+    if (bak_zustand == "haelt_an") {
+      EXPECT_EQ(p.status, 2) << f.fall << ": " << bak_text;
+    }
+    EXPECT_EQ(enthaelt(bak_text, "anhalten"), bak_zustand == "haelt_an") << f.fall << bak_text;
+    EXPECT_EQ(lesen(anderswo.datei("ziel")), c100) << f.fall;
   }
 }
 
