@@ -86,26 +86,38 @@ bool dateien_gleich(Dateisystem& fs, const std::string& a, const std::string& b,
   return gleich;
 }
 
-void originale_sichern(Dateisystem& fs, const std::string& pfad, const Plan& plan,
-                       const std::string& ziel) {
+std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& pfad,
+                                           const Plan& plan, const std::string& ziel,
+                                           bool schon_veraendert) {
+  const std::string unveraendert = schon_veraendert ? "" : " Es wurde nichts verändert.";
   std::vector<std::string> namen;
   std::uint64_t benoetigt = 0;
+  bool vorhanden = false;
   const std::uint64_t einheit = fs.zuordnungseinheit(ziel);
   for (const auto& e : plan.eintraege) {
     if (e.befund != Befund::konvertieren) continue;
-    if (fs.eintrag(ziel + e.name).art != Eintragsart::fehlt)
+    const Eintragsart art = fs.eintrag(ziel + e.name).art;
+    // A file there that the medium returns as the original is its copy (of a command stopped
+    // before); it stays as it is.
+    if (art == Eintragsart::datei && dateien_gleich(fs, pfad + e.name, ziel + e.name, true)) {
+      vorhanden = true;
+      continue;
+    }
+    if (art != Eintragsart::fehlt)
       throw Konvertierungsfehler("In \"" + ziel + "\" besteht bereits \"" + e.name +
-                                 "\"; sie wird nicht überschrieben. Es wurde nichts verändert.");
+                                 "\"; sie wird nicht überschrieben." + unveraendert);
     namen.push_back(e.name);
     benoetigt += platz_fuer(e.eintrag.groesse, einheit);
   }
-  if (namen.empty()) return;
+  std::vector<std::string> angelegt;
+  if (namen.empty()) {
+    if (vorhanden) fs.verzeichnis_sichern(ziel);
+    return angelegt;
+  }
   const std::uint64_t frei = fs.freier_platz(ziel);
   if (benoetigt > frei)
-    throw Platz_Fehlt(platz_meldung("die Sicherungskopien", benoetigt, frei) +
-                      " Es wurde nichts verändert.");
+    throw Platz_Fehlt(platz_meldung("die Sicherungskopien", benoetigt, frei) + unveraendert);
   // A failure takes back the copies of this call, so that the next one finds their names free.
-  std::vector<std::string> angelegt;
   try {
     for (const auto& name : namen) kopieren(fs, pfad + name, ziel + name, angelegt);
     fs.verzeichnis_sichern(ziel);
@@ -124,6 +136,7 @@ void originale_sichern(Dateisystem& fs, const std::string& pfad, const Plan& pla
     }
     throw;
   }
+  return angelegt;
 }
 
 std::string originale_ordner_name(std::time_t zeit) {
@@ -185,13 +198,46 @@ bool ist_konvertierung(Dateisystem& fs, const std::string& daten, const std::str
   return false;
 }
 
+std::string neu_name(const std::string& ziel) { return ziel + ".neu"; }
+
+// teil holds a beginning of ganz, or all of it.
+bool ist_anfang(Dateisystem& fs, const std::string& teil, const std::string& ganz) {
+  Offen x(fs, fs.oeffnen(teil, Zugriff::lesen));
+  Offen y(fs, fs.oeffnen(ganz, Zugriff::lesen));
+  const std::uint64_t laenge = fs.laenge(x.h());
+  bool gleich = laenge <= fs.laenge(y.h());
+  std::vector<unsigned char> px(kopierblock), py(kopierblock);
+  for (std::uint64_t pos = 0; gleich && pos < laenge;) {
+    const std::size_t n = fs.lesen(x.h(), pos, px);
+    gleich = n > 0 && fs.lesen(y.h(), pos, std::span(py).first(n)) == n &&
+             std::equal(px.begin(), px.begin() + static_cast<std::ptrdiff_t>(n), py.begin());
+    pos += n;
+  }
+  y.schliessen();
+  x.schliessen();
+  return gleich;
+}
+
+// The new file beside the data file is free, or one a restore stopped while it wrote the
+// original there; anything else stops before any change.
+void neu_pruefen(Dateisystem& fs, const std::string& original, const std::string& ziel) {
+  const std::string neu = neu_name(ziel);
+  const Eintragsart art = fs.eintrag(neu).art;
+  if (art == Eintragsart::fehlt || (art == Eintragsart::datei && ist_anfang(fs, neu, original)))
+    return;
+  throw Konvertierungsfehler("\"" + neu + "\" besteht bereits; es wurde nichts verändert.");
+}
+
 // Writes the original to a new file beside the data file, durably, compares it as the medium
-// returns it, and renames it over the data file (rule 1).
+// returns it, and renames it over the data file (rule 1). A new file left there by a restore
+// that stopped (see neu_pruefen) goes first.
 void zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::string& original,
                       const std::string& ziel, const std::string& daten) {
-  const std::string neu = ziel + ".neu";
-  if (fs.eintrag(neu).art != Eintragsart::fehlt)
-    throw Konvertierungsfehler("\"" + neu + "\" besteht bereits; es wurde nichts verändert.");
+  const std::string neu = neu_name(ziel);
+  if (fs.eintrag(neu).art != Eintragsart::fehlt) {
+    fs.loeschen(neu);
+    fs.verzeichnis_sichern(pfad);
+  }
   const Eintrag rechte = fs.eintrag(daten);
   std::vector<std::string> angelegt;
   try {
@@ -235,6 +281,10 @@ Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std
   Wiederherstellung w;
   std::vector<std::string> namen = daten_namen(fs, ordner);
   std::sort(namen.begin(), namen.end(), vor_im_namen);
+  struct Ersetzen {
+    std::string original, ziel, daten;
+  };
+  std::vector<Ersetzen> zu_ersetzen;
   for (const auto& name : namen) {
     Wiederherstellung_Datei d;
     d.name = name;
@@ -250,16 +300,20 @@ Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std
       d.art = Wiederherstellung_Datei::Art::original;
     } else if (ist_konvertierung(fs, daten, original)) {
       d.art = Wiederherstellung_Datei::Art::ersetzt;
-      if (!nur_planen) {
-        if (abbruch_angefordert()) throw Abgebrochen({});
-        k.beobachter.beginnt(name);
-        zurueckschreiben(fs, pfad, original, ziel, daten);
-      }
+      neu_pruefen(fs, original, ziel);
+      zu_ersetzen.push_back({original, ziel, daten});
     } else {
       d.art = Wiederherstellung_Datei::Art::abweichend;
     }
     w.dateien.push_back(d);
   }
+  // Every new file's name checked before the first is written: planned as done.
+  if (!nur_planen)
+    for (const auto& [original, ziel, daten] : zu_ersetzen) {
+      if (abbruch_angefordert()) throw Abgebrochen({});
+      k.beobachter.beginnt(original.substr(ordner.size()));
+      zurueckschreiben(fs, pfad, original, ziel, daten);
+    }
   // "Version.ver" only while some file is in the new format (planned: after the replacements).
   bool neu_da = false;
   for (const auto& n : daten_namen(fs, pfad)) {

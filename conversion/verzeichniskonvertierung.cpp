@@ -280,6 +280,7 @@ Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfa
       journal_zurueckrollen(k_.fs, pfad_, journal_);
       k_.beobachter.wiederhergestellt(journal_.datei,
                                       wiederhergestellt_meldung(journal_.datei, journal_.unlesbar));
+      wiederhergestellt_ = true;
       journal_ = {};
       break;
     case Journalzustand::unklar:
@@ -335,16 +336,15 @@ const Plan& Konvertierungslauf::planen(const Altsatz_Layout* format) {
 }
 
 void Konvertierungslauf::originale_sichern(const std::string& ziel) {
-  konv::originale_sichern(k_.fs, pfad_, *plan_, ziel);
+  const auto angelegt = konv::originale_sichern(k_.fs, pfad_, *plan_, ziel, wiederhergestellt_);
   originale_ = ziel;
   // The copies may share the file system with the data: its space once more. Copies that
   // nothing was converted after would only keep their names from the next command.
   const std::uint64_t frei = k_.fs.freier_platz(pfad_);
   if (frei >= plan_->benoetigt) return;
-  for (const auto& e : plan_->eintraege) {
-    if (e.befund != Befund::konvertieren) continue;
+  for (const auto& kopie : angelegt) {
     try {
-      k_.fs.loeschen(ziel + e.name);
+      k_.fs.loeschen(kopie);
     } catch (const EA_Fehler&) {
       // Stays; the space is what the message tells.
     }
@@ -371,7 +371,7 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
     const std::string ordner = originale_ordner_anlegen(k_.fs, pfad_, std::time(nullptr));
     originale_ = ordner;
     eigener_ordner_ = true;
-    konv::originale_sichern(k_.fs, pfad_, *plan_, ordner);
+    konv::originale_sichern(k_.fs, pfad_, *plan_, ordner, wiederhergestellt_);
   }
   Dateikonvertierung d(k_, pfad_, e.name, format, e.eintrag);
   const Konvert_Ergebnis r = d.ausfuehren(

@@ -146,6 +146,7 @@ class Konvertierungslauf {
   bool standardordner_ = true;
   bool eigener_ordner_ = false;  // originale_ was made by this run
   bool etwas_konvertiert_ = false;
+  bool wiederhergestellt_ = false;  // the journal put a file back
   std::string originale_;
 };
 
@@ -186,12 +187,15 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
                                          const Eintrag_Meldung& gemeldet = {});
 
 // Copies the data files that the plan of pfad converts into the directory ziel (its path ends
-// in a separator): first the space there and that no entry of such a name exists, then each
-// copy made durable and compared byte for byte with its original. Stops with
+// in a separator): first the space there and that no other entry of such a name exists, then
+// each copy made durable and compared byte for byte with its original. A file there that the
+// medium returns byte for byte as its original counts as its copy and is kept. Stops with
 // Konvertierungsfehler before it copies anything when a name is taken or space lacks; a file
-// of that name there is never overwritten.
-void originale_sichern(Dateisystem& fs, const std::string& pfad, const Plan& plan,
-                       const std::string& ziel);
+// of that name there is never overwritten. schon_veraendert: the command changed the directory
+// before (its messages then do not say that nothing was). Returns the copies it made.
+std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& pfad,
+                                           const Plan& plan, const std::string& ziel,
+                                           bool schon_veraendert = false);
 
 // No data file is left in an old format, and there is at least one.
 bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse);

@@ -266,17 +266,14 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
       if (offen.erase(p)) ++sicherungen;
       if (p.ends_with(std::string(konv::sperr_name))) {
         EXPECT_TRUE(offen.empty()) << "the record flushed while a change of "
-                                   << (offen.empty() ? "" : *offen.begin())
-                                   << " is not: " << zeile;
+                                   << (offen.empty() ? "" : *offen.begin()) << " is not: " << zeile;
       }
       continue;
     }
-    const bool aendert = zeile.find("rename") != std::string::npos ||
-                         zeile.find("unlink") != std::string::npos ||
-                         zeile.find("mkdir") != std::string::npos ||
-                         zeile.find("linkat") != std::string::npos ||
-                         (zeile.find("openat") != std::string::npos &&
-                          zeile.find("O_CREAT") != std::string::npos);
+    const bool aendert =
+        zeile.find("rename") != std::string::npos || zeile.find("unlink") != std::string::npos ||
+        zeile.find("mkdir") != std::string::npos || zeile.find("linkat") != std::string::npos ||
+        (zeile.find("openat") != std::string::npos && zeile.find("O_CREAT") != std::string::npos);
     if (!aendert) continue;
     for (auto it = std::sregex_iterator(zeile.begin(), zeile.end(), pfad_re);
          it != std::sregex_iterator(); ++it) {
@@ -291,4 +288,73 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
   EXPECT_GT(sicherungen, 5u);
   std::printf("[ covered  ] %zu directory changes, %zu directory flushes\n", aenderungen,
               sicherungen);
+}
+
+// Copies into a folder given, killed while a file is converted: the next run puts the file back,
+// keeps the copies it finds there as they are and completes; a foreign file of such a name stops
+// it, without claiming that nothing changed once a file was put back.
+TEST(Abbruch, GetoetetNachDenSicherungskopien) {
+  const std::string strace = strace_pfad();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  if (ausfuehren({strace, "-f", "-qq", "-o", "/dev/null", "/bin/true"}).status != 0)
+    GTEST_SKIP() << "strace cannot trace processes here";
+  std::vector<Original> orig;
+  for (std::uint64_t i = 0; i < 3; ++i)
+    orig.push_back(
+        {"datei" + std::to_string(i) + ".ltr", beispiel::altdatei(konv::Satz_1_01, 200, 30 + i)});
+  const std::string wieder = "wurde aus \"Literatur.Bak\" wiederhergestellt";
+  int wiederhergestellt = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("killed at ftruncate #" + std::to_string(k));
+    bool erreicht = false;
+    for (const bool fremd : {false, true}) {
+      Testverzeichnis tv, z;
+      for (const auto& o : orig) schreiben(tv.datei(o.name), o.inhalt);
+      const std::vector<std::string> befehl = {BK_LTRKONV,    "konvertiere", "--quelle", "auto",
+                                               "--sicherung", z.pfad(),      tv.pfad()};
+      auto getoetet = befehl;
+      getoetet.insert(getoetet.begin(), {strace, "-f", "-qq", "-E", ohne_lsan, "-o", "/dev/null",
+                                         "-e", "trace=ftruncate", "-e",
+                                         "inject=ftruncate:signal=KILL:when=" + std::to_string(k)});
+      if (ausfuehren(getoetet).status == 0) break;
+      erreicht = true;
+      wiederherstellbar(tv, orig);
+      // A copy cut short by the kill is not its original's: it stops the next run as well.
+      bool kopien_ganz = true;
+      for (const auto& o : orig)
+        kopien_ganz =
+            kopien_ganz && vorhanden(z.datei(o.name)) && lesen(z.datei(o.name)) == o.inhalt;
+      // The foreign file takes the name of the last one, which is copied while it is still old.
+      const Original& letzte = orig.back();
+      if (fremd && ist_konvertierung(lesen(tv.datei(letzte.name)), letzte.inhalt, konv::Satz_1_01))
+        continue;
+      if (fremd) schreiben(z.datei(letzte.name), {'x'});
+      const Ergebnis weiter = ausfuehren(befehl);
+      wiederherstellbar(tv, orig);
+      const bool zurueck = weiter.aus.find(wieder) != std::string::npos ||
+                           weiter.fehler.find(wieder) != std::string::npos;
+      if (!fremd && kopien_ganz) {
+        EXPECT_EQ(weiter.status, 0) << weiter.aus << weiter.fehler;
+        for (const auto& o : orig) {
+          EXPECT_TRUE(ist_konvertierung(lesen(tv.datei(o.name)), o.inhalt, konv::Satz_1_01))
+              << o.name;
+          EXPECT_EQ(lesen(z.datei(o.name)), o.inhalt) << o.name;
+        }
+        wiederhergestellt += zurueck;
+        continue;
+      }
+      EXPECT_EQ(weiter.status, 2) << weiter.aus << weiter.fehler;
+      EXPECT_NE(
+          weiter.fehler.find("besteht bereits \"" + (fremd && kopien_ganz ? letzte.name : "")),
+          std::string::npos)
+          << weiter.fehler;
+      EXPECT_EQ(weiter.fehler.find("Es wurde nichts verändert.") == std::string::npos, zurueck)
+          << weiter.aus << weiter.fehler;
+      if (fremd) {
+        EXPECT_EQ(lesen(z.datei(letzte.name)), Bytes{'x'});
+      }
+    }
+    if (!erreicht) break;
+  }
+  EXPECT_GT(wiederhergestellt, 0) << "no kill point left a file to put back";
 }

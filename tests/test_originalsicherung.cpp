@@ -205,3 +205,93 @@ TEST(Verzeichniskonvertierung, SicherungskopienGanzOderGarNicht) {
   EXPECT_THROW(originale_sichern(fs, t.pfad(), p, ziel.pfad()), Platz_Fehlt);
   EXPECT_TRUE(abbild(ziel.pfad()).empty());
 }
+
+// A restore stopped while it wrote its new file leaves it; the next one takes it back when it
+// holds a beginning of the original, and stops before any change on any other file there. The
+// plan forecasts the same.
+TEST(Journal, Regel2_WiederherstellenNachAbbruch) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  const Bytes b = beispiel::altdatei(Satz_1_01, 5, 2);
+  Bytes laenger = b;
+  laenger.push_back(0);
+  Bytes anders(b.begin(), b.begin() + 100);
+  anders[99] ^= 1;
+  const struct {
+    const char* fall;
+    Bytes neu;
+    bool unser;
+  } faelle[] = {
+      {"leer", {}, true},
+      {"halb", Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(b.size() / 2)), true},
+      {"ganz", b, true},
+      {"ein Byte mehr", laenger, false},
+      {"anderes Byte", anders, false}};
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    Testverzeichnis t;
+    schreiben(t.datei("a.ltr"), a);
+    schreiben(t.datei("b.ltr"), b);
+    Befehl c;
+    ASSERT_EQ(c.ausfuehren(t.pfad()), std::nullopt);
+    schreiben(t.datei("b.ltr.neu"), f.neu);
+    Satz_3_00_Bild bild;
+    Speicher_Memo memo;
+    Hoerer h;
+    const Konvert_Kontext k{system_dateisystem(), bild, memo, h};
+    const auto vorher = abbild(t.pfad());
+    const std::string ordner = c.ergebnis.originale;
+    if (f.unser) {
+      const Wiederherstellung plan = originale_wiederherstellen(k, ordner, t.pfad(), true);
+      const Wiederherstellung w = originale_wiederherstellen(k, ordner, t.pfad(), false);
+      ASSERT_EQ(w.dateien.size(), 2u);
+      for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(w.dateien[i].art, Wiederherstellung_Datei::Art::ersetzt);
+        EXPECT_EQ(plan.dateien[i].art, w.dateien[i].art);
+      }
+      EXPECT_EQ(lesen(t.datei("a.ltr")), a);
+      EXPECT_EQ(lesen(t.datei("b.ltr")), b);
+      EXPECT_FALSE(vorhanden(t.datei("b.ltr.neu")));
+      continue;
+    }
+    for (const bool nur_planen : {true, false}) {
+      try {
+        originale_wiederherstellen(k, ordner, t.pfad(), nur_planen);
+        ADD_FAILURE() << "a foreign file is no restore's own; planen " << nur_planen;
+      } catch (const Konvertierungsfehler& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "\"" + t.datei("b.ltr.neu") + "\" besteht bereits; es wurde nichts verändert.");
+      }
+      EXPECT_EQ(abbild(t.pfad()), vorher) << "not even a.ltr, before it";
+    }
+  }
+}
+
+// A copy that a stopped command made stays as it is: the next one copies the rest, and a
+// failure of its own takes back only what it made.
+TEST(Verzeichniskonvertierung, SicherungskopieVomAbgebrochenenBefehl) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 30, 1), b = beispiel::altdatei(Satz_1_00, 20, 2);
+  const std::vector<std::pair<std::string, Bytes>> nur_a = {{"a.ltr", a}},
+                                                   alle = {{"B.ltr", b}, {"a.ltr", a}};
+  for (std::size_t n = 1;; ++n) {
+    Testverzeichnis t, ziel;
+    schreiben(t.datei("a.ltr"), a);
+    schreiben(t.datei("B.ltr"), b);
+    schreiben(ziel.datei("a.ltr"), a);
+    Fehler_Dateisystem fs;
+    const Plan p = planen(fs, t.pfad(), nullptr);
+    fs.fehler_bei(fs.aufrufe().size() + n, EIO);
+    bool fehler = false;
+    try {
+      originale_sichern(fs, t.pfad(), p, ziel.pfad());
+    } catch (const std::exception&) {
+      fehler = true;
+    }
+    if (!fs.ausgeloest()) {
+      EXPECT_FALSE(fehler);
+      EXPECT_EQ(abbild(ziel.pfad()), alle);
+      break;
+    }
+    EXPECT_TRUE(fehler) << op_name(fs.aufrufe().back().op);
+    EXPECT_EQ(abbild(ziel.pfad()), nur_a) << op_name(fs.aufrufe().back().op);
+  }
+}
