@@ -27,14 +27,17 @@ std::uint64_t Zaehlung::von(Befund b) const {
 }
 
 bool sicherung_unberuehrt(const Plan& p) {
-  return p.journal.zustand == Journalzustand::keine_datei &&
+  return (p.journal.zustand == Journalzustand::keine_datei ||
+          p.journal.zustand == Journalzustand::leer) &&
          std::none_of(p.eintraege.begin(), p.eintraege.end(),
                       [](const Eintrag_Ergebnis& e) { return e.befund == Befund::konvertieren; });
 }
 
 const char* journal_text(const Plan& p) {
   if (sicherung_unberuehrt(p))
-    return "keine Datei; bliebe unberührt, da nichts zu konvertieren ist";
+    return p.journal.zustand == Journalzustand::leer
+               ? "leer; bliebe unberührt, da nichts zu konvertieren ist"
+               : "keine Datei; bliebe unberührt, da nichts zu konvertieren ist";
   switch (p.journal.zustand) {
     case Journalzustand::fehlt:
       return "nicht vorhanden";

@@ -903,7 +903,7 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
   const Bytes c100 = beispiel::altdatei(konv::Satz_1_00, 6, 3);
   const Bytes kurz = {'k', 'u', 'r', 'z'};
   const Bytes a_neu = orakel::konvertiert(a, konv::Altformat::v1_01);
-  enum class Bak { keine, link, verzeichnis };
+  enum class Bak { keine, leer, link, verzeichnis };
   const struct {
     const char* fall;
     std::vector<std::pair<const char*, Bytes>> dateien;
@@ -924,6 +924,12 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
        nullptr,
        "1.01",
        Bak::link},
+      {"backup empty, all new", {{"a.ltr", a_neu}}, nullptr, "1.01", Bak::leer},
+      {"backup empty, one to convert",
+       {{"a.ltr", a_neu}, {"b.ltr", b}},
+       nullptr,
+       "1.01",
+       Bak::leer},
       {"backup a directory, all new", {{"a.ltr", a_neu}}, nullptr, "1.01", Bak::verzeichnis},
       {"backup a directory, one to convert",
        {{"a.ltr", a_neu}, {"b.ltr", b}},
@@ -941,6 +947,8 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
       ASSERT_EQ(::symlink(anderswo.datei("ziel").c_str(), tv.datei(bak).c_str()), 0);
     } else if (f.sicherung == Bak::verzeichnis) {
       ASSERT_EQ(::mkdir(tv.datei(bak).c_str(), 0755), 0);
+    } else if (f.sicherung == Bak::leer) {
+      schreiben(tv.datei(bak), {});
     }
     const std::string quelle = std::string(" --quelle ") + f.quelle + " ";
     const Lauf p = ltrkonv("pruefe --json" + quelle + tv.pfad());
@@ -1001,7 +1009,9 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
                   (wurden > 0 && danach == konv::Eintragsart::datei))
           << f.fall << ": " << bak_zustand;
     else
-      EXPECT_EQ(danach, konv::Eintragsart::verzeichnis) << f.fall << ": " << bak_zustand;
+      EXPECT_EQ(danach, f.sicherung == Bak::leer ? konv::Eintragsart::datei
+                                                 : konv::Eintragsart::verzeichnis)
+          << f.fall << ": " << bak_zustand;
     if (bak_zustand == "haelt_an") {
       EXPECT_EQ(p.status, 2) << f.fall << ": " << bak_text;
     }
