@@ -499,7 +499,8 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
   }
   for (const char* a : {"--version", "-V"}) {
     const Lauf l = ltrkonv(a);
-    EXPECT_EQ(l.aus, std::string("ltrkonv ") + BK_VERSION + "\n") << a;
+    // The version, then the page the converter is downloaded from, as the build names it.
+    EXPECT_EQ(l.aus, std::string("ltrkonv ") + BK_VERSION + "\n" + BK_TEST_DOWNLOAD + "\n") << a;
     EXPECT_EQ(l.fehler, "") << a;
   }
 }
