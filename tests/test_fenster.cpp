@@ -450,9 +450,15 @@ TEST_F(Fenster, JedeBoxVorDemFensterAlsSeinKind) {
     klicken(f->Button1);
     ASSERT_EQ(a.boxen().size(), 2u);
     EXPECT_EQ(a.boxen()[1].symbol, Kastensymbol::fehler);
+    // After the message, what the stopped command had done: nothing left to convert.
     EXPECT_EQ(a.boxen()[1].text, QStringLiteral("E/A-Fehler 103.\n\"") +
                                      qtext(tv.datei("Version.ver")) +
-                                     QStringLiteral("\": ist ein Verzeichnis"));
+                                     QStringLiteral("\": ist ein Verzeichnis\n\n") +
+                                     QStringLiteral("Es wurde keine Datei konvertiert.\n\n") +
+                                     QStringLiteral("Nicht verändert:\na.ltr: bereits im Format "
+                                                    "der Version 4.xx, nicht verändert\nb.ltr: "
+                                                    "bereits im Format der Version 4.xx, nicht "
+                                                    "verändert"));
     boxen.insert(boxen.end(), a.boxen().begin(), a.boxen().end());
   }
   ASSERT_EQ(boxen.size(), 6u);

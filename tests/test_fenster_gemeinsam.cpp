@@ -519,8 +519,10 @@ TEST(Texte, Zusammenfassung) {
             std::string("2 Dateien konvertiert und geprüft (7 Sätze).\n\nNicht verändert:\n"
                         "b.ltr (nicht im Format der gewählten Version ") +
                 konv::Satz_1_01.version +
-                ")\n\n\"Version.ver\" wurde nicht geschrieben, da nicht alle Dateien im Format "
-                "der Version 4.xx vorliegen.");
+                ")\n\n1 Datei ist im Format der anderen Version 1.00: Wählen Sie \"Version von "
+                "1.00 nach Version 4.xx\", markieren Sie eine Datei und klicken Sie noch einmal "
+                "auf \"Konvertieren\".\n\n\"Version.ver\" wurde nicht geschrieben, da nicht alle "
+                "Dateien im Format der Version 4.xx vorliegen.");
   EXPECT_EQ(fenster::zusammenfassung({}, konv::Satz_1_00, false),
             "0 Dateien konvertiert und geprüft (0 Sätze).");
   // Only a link stayed (rule 6): it is named as the reason, not a file in an old format.
@@ -543,7 +545,8 @@ TEST(Texte, Zusammenfassung) {
                 {e("a.ltr", Befund::konvertieren, 2), neu}, konv::Satz_1_01, false,
                 {.originale = "C:\\Daten\\Originale vor der Konvertierung 2026-12-17 14.05\\",
                  .codepage = hinweis,
-                 .schliesst = true}),
+                 .schliesst = true,
+                 .bericht = {}}),
             "1 Datei konvertiert und geprüft (2 Sätze).\n"
             "Die Originale liegen unverändert im Ordner "
             "\"C:\\Daten\\Originale vor der Konvertierung 2026-12-17 14.05\".\n\n"
@@ -825,3 +828,97 @@ TEST_F(Befehl, DateikonvertierungAllein) {
   EXPECT_EQ(lesen(tv.datei("a.ltr")).size(), 2u * 536u);
   EXPECT_FALSE(f.aktiv[Element::Button1]);
 }
+
+// A run stopped at b.ltr: the error box names a.ltr as converted with its figures, where its
+// original lies, and c.ltr as not reached.
+TEST_F(Befehl, AbbruchNenntKonvertierteUndNichtErreichte) {
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 1));
+  schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 2));
+  schreiben(tv.datei("c.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 3));
+  Fehler_Dateisystem fs;
+  fs.fehler_bei(Op::umbenennen, 2, code::verweigert);  // b.ltr moved aside
+  Testform f(fs);
+  f.markieren(Element::RadioButton1);
+  f.antworten = {true};
+  f.ausfuehren([&f] { f.Button1Click(&f); });
+  ASSERT_EQ(f.boxen.size(), 1u);
+  ASSERT_EQ(f.protokoll.back(), "fehler");
+  const std::string& text = f.boxen[0];
+  const auto ordner = konv::originale_ordner(konv::system_dateisystem(), tv.pfad());
+  ASSERT_EQ(ordner.size(), 1u);
+  EXPECT_NE(text.find("\n\nBereits konvertiert ist 1 Datei:\na.ltr: 2 Sätze konvertiert und "
+                      "geprüft\nDie Originale liegen unverändert im Ordner \"" +
+                      tv.datei(ordner[0]) + "\"."),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with(
+      "\n\nNicht verändert:\nc.ltr: nicht erreicht, da die Konvertierung vorher angehalten hat"))
+      << text;
+  EXPECT_EQ(text.find("b.ltr: nicht erreicht"), std::string::npos) << "the message names it";
+}
+
+#ifndef _WIN32
+namespace {
+
+// The lines ltrkonv konvertiere prints for the entries of that directory.
+std::vector<std::string> ltrkonv_zeilen(const std::string& verzeichnis, const char* quelle) {
+  const std::string befehl = std::string("'") + BK_LTRKONV + "' konvertiere --quelle " + quelle +
+                             " '" + verzeichnis + "' 2>/dev/null";
+  std::vector<std::string> zeilen;
+  FILE* p = ::popen(befehl.c_str(), "r");
+  if (p == nullptr) return zeilen;
+  std::string alles;
+  char puffer[4096];
+  for (std::size_t n; (n = std::fread(puffer, 1, sizeof puffer, p)) > 0;) alles.append(puffer, n);
+  ::pclose(p);
+  std::istringstream strom(alles);
+  for (std::string z; std::getline(strom, z);)
+    if (z.find(".ltr: ") != std::string::npos) zeilen.push_back(z);
+  return zeilen;
+}
+
+}  // namespace
+
+// After more entries than the box names, the report file beside the data files holds one line
+// per entry, each as ltrkonv tells that entry of the same directory, and the summary names it;
+// a cut last record is named in the box too, and the way on for files of the other version.
+TEST_F(Befehl, BerichtDateiWieLtrkonv) {
+  Testverzeichnis vergleich;
+  for (int i = 0; i < 24; ++i) {
+    const auto& format = i % 2 ? konv::Satz_1_00 : konv::Satz_1_01;
+    Bytes daten = beispiel::altdatei(format, 2 + static_cast<std::uint64_t>(i), i + 1);
+    if (i == 4) daten.resize(daten.size() + 100);  // bytes after the last record
+    const std::string name = "Datei" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ltr";
+    schreiben(tv.datei(name), daten);
+    schreiben(vergleich.datei(name), daten);
+  }
+  Testform f;
+  f.markieren(Element::RadioButton1);
+  f.antworten = {true};
+  f.ausfuehren([&f] { f.Button1Click(&f); });
+  ASSERT_EQ(f.boxen.size(), 1u);
+  const std::string bericht = tv.datei(std::string(fenster::bericht_name));
+  ASSERT_TRUE(vorhanden(bericht));
+  EXPECT_NE(f.boxen[0].find("\nDatei04.ltr: 100 Bytes nach dem letzten Satz werden nicht "
+                            "übernommen."),
+            std::string::npos)
+      << f.boxen[0];
+  EXPECT_NE(f.boxen[0].find("und 3 weitere."), std::string::npos) << f.boxen[0];
+  EXPECT_NE(f.boxen[0].find("\n\nJede Datei mit ihrem Ergebnis steht in \"" + bericht + "\"."),
+            std::string::npos)
+      << f.boxen[0];
+  EXPECT_NE(f.boxen[0].find("12 Dateien sind im Format der anderen Version 1.00: Wählen Sie "
+                            "\"Version von 1.00 nach Version 4.xx\""),
+            std::string::npos)
+      << f.boxen[0];
+
+  const Bytes inhalt = lesen(bericht);
+  std::vector<std::string> zeilen;
+  std::istringstream strom(std::string(inhalt.begin(), inhalt.end()));
+  for (std::string z; std::getline(strom, z);)
+    if (z.find(".ltr: ") != std::string::npos) zeilen.push_back(z);
+  const auto erwartet = ltrkonv_zeilen(vergleich.pfad(), "1.01");
+  ASSERT_EQ(erwartet.size(), 24u);
+  EXPECT_EQ(zeilen, erwartet);
+}
+#endif

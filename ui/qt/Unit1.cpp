@@ -325,8 +325,10 @@ void TForm1::beschriftungen_melden() const {
     }
     const QPoint a = w->mapTo(this, QPoint(links, mitte));
     const QPoint p = innen + QPoint(qRound(a.x() * s), qRound(a.y() * s));
-    std::fprintf(stderr, "Beschriftung %s %d %d %d\n", qPrintable(name_von(w)), p.x(),
-                 p.x() + qRound(breite * s), p.y());
+    // From its first letter to just past its last, the row, the text's width.
+    const int b = qRound(breite * s);
+    std::fprintf(stderr, "Beschriftung %s %d %d %d %d\n", qPrintable(name_von(w)), p.x(),
+                 p.x() + b + 2, p.y(), b);
   }
   std::fflush(stderr);
 }

@@ -81,7 +81,8 @@ struct Textstand {
   HFONT schrift = nullptr;
   COLORREF farbe = 0;
   HBRUSH pinsel = nullptr;
-  int oben = 0;  // scrolled by so many pixels
+  int oben = 0;   // scrolled by so many pixels
+  int hoehe = 0;  // the whole text's, as measured
 };
 
 void rollen_auf(HWND w, Textstand& t, int ziel) {
@@ -192,6 +193,16 @@ LRESULT CALLBACK textprozedur(HWND w, UINT n, WPARAM wp, LPARAM lp) {
       break;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
+    case kasten_text_rollstand: {
+      RECT c;
+      GetClientRect(w, &c);
+      SCROLLINFO si{};
+      si.cbSize = sizeof si;
+      si.fMask = SIF_ALL;
+      if (!(GetWindowLongPtrW(w, GWL_STYLE) & WS_VSCROLL) || !GetScrollInfo(w, SB_VERT, &si))
+        return wp == 0 ? t && t->hoehe ? t->hoehe : c.bottom : c.bottom;
+      return wp == 0 ? si.nMax + 1 : si.nPos + static_cast<int>(si.nPage);
+    }
     default:
       break;
   }
@@ -267,6 +278,7 @@ void aufbauen(HWND dlg, Kasten& k) {
   if (auto* ts = reinterpret_cast<Textstand*>(GetWindowLongPtrW(t, GWLP_USERDATA))) {
     ts->pinsel = k.pinsel;
     ts->farbe = k.pinsel ? farbe(aktiver_stil->text) : GetSysColor(COLOR_WINDOWTEXT);
+    ts->hoehe = p.text_inhalt.hoehe;
   }
   MoveWindow(t, p.text.links, p.text.oben, p.text.breite, p.text.hoehe, FALSE);
   if (p.rollt) {
