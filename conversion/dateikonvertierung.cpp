@@ -95,6 +95,7 @@ Konvert_Ergebnis Dateikonvertierung::ausfuehren(const std::function<void()>& vor
     verschoben_ = stand_von(fs.eintrag(bak_));
     schreiben_und_pruefen(ergebnis, abgeschlossen);
   } catch (const Abgebrochen& f) {
+    k_.beobachter.abbruch(name_);
     if (!zuruecklegen()) nicht_zurueck(f.what());
     throw;
   } catch (const EA_Fehler& f) {

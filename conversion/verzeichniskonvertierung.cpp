@@ -25,8 +25,10 @@ std::string sicherung_hindernis(Dateisystem& fs, const std::string& pfad, const 
   return {};
 }
 
+// beobachter: of a run, which hears of each file recognised and stops on an interrupt.
 Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
-                std::vector<std::string> namen, Journalbefund journal, bool mit_originalen) {
+                std::vector<std::string> namen, Journalbefund journal, bool mit_originalen,
+                Konvert_Beobachter* beobachter = nullptr) {
   Plan p;
   p.journal = std::move(journal);
   const bool zurueck = p.journal.zustand == Journalzustand::teilweise;
@@ -35,7 +37,12 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
   std::sort(namen.begin(), namen.end(), vor_im_namen);
 
   const std::string bak = pfad + std::string(sicherung_name);
+  std::uint64_t erkannt = 0;
   for (const auto& name : namen) {
+    if (beobachter != nullptr) {
+      if (abbruch_angefordert()) throw Abgebrochen({});
+      beobachter->fortschritt(Phase::erkennen, erkannt++, namen.size());
+    }
     if (zurueck && name == p.journal.teil_neu) continue;  // removed when the backup goes back
     Eintrag_Ergebnis e;
     e.name = name;
@@ -83,6 +90,7 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
     p.eintraege.push_back(std::move(e));
   }
 
+  if (beobachter != nullptr) beobachter->fortschritt(Phase::erkennen, namen.size(), namen.size());
   if (p.journal.zustand == Journalzustand::konvertiert)
     p.sicherung_attribute = eigene_attribute(fs, pfad, p.journal.datei);
 
@@ -330,13 +338,15 @@ Konvertierungslauf::~Konvertierungslauf() {
 }
 
 const Plan& Konvertierungslauf::planen(const Altsatz_Layout* format) {
-  plan_ = planen_mit(k_.fs, pfad_, format, daten_namen(k_.fs, pfad_), journal_, standardordner_);
+  plan_ = planen_mit(k_.fs, pfad_, format, daten_namen(k_.fs, pfad_), journal_, standardordner_,
+                     &k_.beobachter);
   if (!plan_->platz_reicht()) throw Platz_Fehlt(platz_meldung(*plan_));
   return *plan_;
 }
 
 void Konvertierungslauf::originale_sichern(const std::string& ziel) {
-  const auto angelegt = konv::originale_sichern(k_.fs, pfad_, *plan_, ziel, wiederhergestellt_);
+  const auto angelegt =
+      konv::originale_sichern(k_.fs, pfad_, *plan_, ziel, wiederhergestellt_, &k_.beobachter);
   originale_ = ziel;
   // The copies may share the file system with the data: its space once more. Copies that
   // nothing was converted after would only keep their names from the next command.
@@ -371,7 +381,7 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
     const std::string ordner = originale_ordner_anlegen(k_.fs, pfad_, std::time(nullptr));
     originale_ = ordner;
     eigener_ordner_ = true;
-    konv::originale_sichern(k_.fs, pfad_, *plan_, ordner, wiederhergestellt_);
+    konv::originale_sichern(k_.fs, pfad_, *plan_, ordner, wiederhergestellt_, &k_.beobachter);
   }
   Dateikonvertierung d(k_, pfad_, e.name, format, e.eintrag);
   const Konvert_Ergebnis r = d.ausfuehren(
