@@ -145,14 +145,19 @@ class Verzeichnissperre {
 
   // The record of the last holder; Art::keiner when there is none or its check fails.
   [[nodiscard]] const Vermerk& vermerk() const { return vermerk_; }
-  // Records durably, before its file is moved aside or after its check (rules 1, 3).
-  void vermerken(const Vermerk& v);
+  // Records durably, before its file is moved aside or after its check (rules 1, 3). Unflushed
+  // (sichern false) only a settled record that the next flushed one replaces, or sichern
+  // flushes before the command ends: lost to a power cut, its file is put back, never lost.
+  void vermerken(const Vermerk& v, bool sichern = true);
+  // Flushes a record written unflushed.
+  void sichern();
 
  private:
   Dateisystem& fs_;
   std::string datei_;
   Datei_Handle h_;
   Vermerk vermerk_;
+  bool ungesichert_ = false;
 };
 
 // Another conversion holds the lock of pfad. Asks only when the lock's file exists, and

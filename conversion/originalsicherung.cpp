@@ -84,7 +84,7 @@ void kopieren(Dateisystem& fs, const std::string& von, const std::string& nach,
     pos += n;
     if (zaehler != nullptr) zaehler->plus(n);
   }
-  if (sichern) fs.sichern(ziel.h());
+  if (sichern) fs.sichern(ziel.h());  // rules 1, 2: the copy before the first move
   ziel.schliessen();
   quelle.schliessen();
 }
@@ -152,7 +152,7 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
   }
   std::vector<std::string> angelegt;
   if (namen.empty()) {
-    if (vorhanden) fs.verzeichnis_sichern(ziel);
+    if (vorhanden) fs.verzeichnis_sichern(ziel);  // rule 2: the copies found, durable
     return angelegt;
   }
   const std::uint64_t frei = fs.freier_platz(ziel);
@@ -162,7 +162,7 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
   try {
     Bytezaehler kopiert{beobachter, Phase::kopieren, bytes};
     for (const auto& name : namen) kopieren(fs, pfad + name, ziel + name, angelegt, &kopiert);
-    fs.verzeichnis_sichern(ziel);
+    fs.verzeichnis_sichern(ziel);  // rules 1, 2: the copies' entries before their check
     // Rule 2: each copy as the medium returns it, past the cache.
     Bytezaehler geprueft{beobachter, Phase::kopien_pruefen, bytes};
     for (const auto& name : namen)
@@ -281,24 +281,24 @@ void zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::strin
   const std::string neu = neu_name(ziel);
   if (fs.eintrag(neu).art != Eintragsart::fehlt) {
     fs.loeschen(neu);
-    fs.verzeichnis_sichern(pfad);
+    fs.verzeichnis_sichern(pfad);  // rule 1: gone before its name is taken anew
   }
   const Eintrag rechte = fs.eintrag(daten);
   std::vector<std::string> angelegt;
   try {
-    kopieren(fs, original, neu, angelegt, &zaehler);
+    kopieren(fs, original, neu, angelegt, &zaehler, false);  // flushed below, with its rights
     {
       Offen h(fs, fs.oeffnen(neu, Zugriff::lesen_schreiben));
       fs.rechte_uebernehmen(h.h(), rechte);
-      fs.sichern(h.h());
+      fs.sichern(h.h());  // rule 1: the bytes and permissions before the check
       h.schliessen();
     }
-    fs.verzeichnis_sichern(pfad);
+    fs.verzeichnis_sichern(pfad);  // rule 1: its entry before the rename relies on it
     Bytezaehler abbrechbar;  // stops on an interrupt, tells nobody
     if (!gleich_mit_fortschritt(fs, original, neu, true, &abbrechbar))
       throw Konvertierungsfehler("Die Kopie \"" + neu + "\" gleicht ihrem Original nicht.");
     fs.umbenennen(neu, ziel, fs.eintrag(ziel).art != Eintragsart::fehlt);
-    fs.verzeichnis_sichern(pfad);
+    fs.verzeichnis_sichern(pfad);  // rule 1: the original back before the next step
   } catch (...) {
     for (const auto& n : angelegt) try {
         if (fs.eintrag(n).art == Eintragsart::datei) fs.loeschen(n);

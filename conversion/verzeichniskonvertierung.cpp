@@ -300,14 +300,14 @@ Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfa
         sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());
       } else {
         sicherung_entfernen(k_.fs, pfad_, Satz_1_01, journal_.datei);
-        k_.fs.verzeichnis_sichern(pfad_);
+        k_.fs.verzeichnis_sichern(pfad_);  // rule 1: gone before the next hot record
       }
       journal_ = {};
       break;
     case Journalzustand::link:
       // The link itself, never its target, whether or not this command converts anything.
       sicherung_entfernen(k_.fs, pfad_, Satz_1_01);
-      k_.fs.verzeichnis_sichern(pfad_);
+      k_.fs.verzeichnis_sichern(pfad_);  // rule 1: gone before the next hot record
       journal_ = {};
       break;
     default:
@@ -315,7 +315,14 @@ Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfa
   }
 }
 
+void Konvertierungslauf::abschliessen() { sperre_->sichern(); }
+
 Konvertierungslauf::~Konvertierungslauf() {
+  try {
+    abschliessen();
+  } catch (const EA_Fehler&) {
+    // Lost to a power cut, the record puts the last file back, which the next command converts.
+  }
   if (!eigener_ordner_ || etwas_konvertiert_) return;
   // A command that converted nothing leaves no folder: each copy goes while its original lies
   // under its name as it was, and the folder once it is empty. Anything else stays.
@@ -397,14 +404,16 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
           sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());
         else if (bak.art != Eintragsart::fehlt) {
           sicherung_entfernen(k_.fs, pfad_, format);
-          k_.fs.verzeichnis_sichern(pfad_);
+          k_.fs.verzeichnis_sichern(pfad_);  // rule 1: gone before the hot record
         }
         sperre_->vermerken({Vermerk::Art::heiss, e.name, {k_.fs.eintrag(daten).groesse, 0, 0}});
       },
       [&](const Stand& geprueft, std::uint64_t pruefsumme) {
         // Rule 3: the bytes decide, as every system reads them alike; the times stay with this
         // run only, not in the record.
-        sperre_->vermerken({Vermerk::Art::abgeschlossen, e.name, geprueft, pruefsumme});
+        // Unflushed: the next file's hot record, flushed before its move, stands for it, and
+        // the command's end flushes the last (abschliessen); lost, the file goes back.
+        sperre_->vermerken({Vermerk::Art::abgeschlossen, e.name, geprueft, pruefsumme}, false);
       });
   e.saetze = r.saetze;
   if (!r.konvertiert) e.befund = Befund::keine_datei;
@@ -448,6 +457,7 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
     if (gemeldet) gemeldet(b.eintraege.back());
   }
   b.originale = lauf.originale();
+  lauf.abschliessen();  // rule 1: the last settled record before the marker
   if (lauf.alles_neu()) {
     schritte.marke(k.fs, lauf.pfad());
     b.version_geschrieben = true;

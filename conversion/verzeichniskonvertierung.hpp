@@ -132,6 +132,8 @@ class Konvertierungslauf {
   Eintrag_Ergebnis datei(const Eintrag_Ergebnis& geplant);
   // No data file is left in an old format, and there is at least one.
   [[nodiscard]] bool alles_neu() const;
+  // Flushes the last file's settled record (rule 1), before the marker; the run's end does too.
+  void abschliessen();
   // The directory as the command works on it (Dateisystem::aufgeloest).
   [[nodiscard]] const std::string& pfad() const { return pfad_; }
 
