@@ -65,11 +65,11 @@ Sektorspeicher puffer_fuer(std::uint64_t laenge) {
       std::clamp<std::uint64_t>((laenge + sektor - 1) / sektor * sektor, sektor, kopierblock)));
 }
 
-// angelegt receives nach once the copy exists, never a file that was there before. sichern:
-// flushed here; else the caller flushes it (rule 1).
+// angelegt receives nach once the copy exists, never a file that was there before. rechte,
+// where given, are applied through the handle that made the copy. zaehler hears of the bytes.
 void kopieren(Dateisystem& fs, const std::string& von, const std::string& nach,
               std::vector<std::string>& angelegt, Bytezaehler* zaehler = nullptr,
-              bool sichern = true) {
+              const Eintrag* rechte = nullptr) {
   Offen quelle(fs, fs.oeffnen(von, Zugriff::lesen));
   Offen ziel(fs, fs.anlegen(nach, Anlegen::exklusiv));
   angelegt.push_back(nach);
@@ -84,7 +84,8 @@ void kopieren(Dateisystem& fs, const std::string& von, const std::string& nach,
     pos += n;
     if (zaehler != nullptr) zaehler->plus(n);
   }
-  if (sichern) fs.sichern(ziel.h());  // rules 1, 2: the copy before the first move
+  if (rechte) fs.rechte_uebernehmen(ziel.h(), *rechte);
+  fs.sichern(ziel.h());  // rules 1, 2: the copy (or the original put back) before it is relied on
   ziel.schliessen();
   quelle.schliessen();
 }
@@ -286,15 +287,9 @@ void zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::strin
   const Eintrag rechte = fs.eintrag(daten);
   std::vector<std::string> angelegt;
   try {
-    kopieren(fs, original, neu, angelegt, &zaehler, false);  // flushed below, with its rights
-    {
-      Offen h(fs, fs.oeffnen(neu, Zugriff::lesen_schreiben));
-      fs.rechte_uebernehmen(h.h(), rechte);
-      fs.sichern(h.h());  // rule 1: the bytes and permissions before the check
-      h.schliessen();
-    }
+    kopieren(fs, original, neu, angelegt, &zaehler, &rechte);
     fs.verzeichnis_sichern(pfad);  // rule 1: its entry before the rename relies on it
-    Bytezaehler abbrechbar;  // stops on an interrupt, tells nobody
+    Bytezaehler abbrechbar;        // stops on an interrupt, tells nobody
     if (!gleich_mit_fortschritt(fs, original, neu, true, &abbrechbar))
       throw Konvertierungsfehler("Die Kopie \"" + neu + "\" gleicht ihrem Original nicht.");
     fs.umbenennen(neu, ziel, fs.eintrag(ziel).art != Eintragsart::fehlt);

@@ -23,7 +23,7 @@ const std::array<std::string, 21> hilfetext = {
     "",
     "2) Benutzen Sie zum konvertieren Ihrer Daten der Versionen 1.00 bis 1.70 das folgende ",
     "Programm, dass Sie sich über den folgenden Link herunterladen können.",
-    "https://www.example.org/bibloran/konverter/",
+    BK_DOWNLOAD,
     "Kopieren Sie das Programm in das Verzeichnis Ihres Bibloran der Versionen 1.00 ",
     "bis 1.70. und starten Sie es.",
     "Wählen Sie Ihre Version und markieren Sie die Datei die Sie konvertieren möchten.",
