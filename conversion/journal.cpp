@@ -448,12 +448,12 @@ bool zahl(std::string_view s, std::size_t& pos, T& wert) {
 // Every record fills the same block, so that the file never grows after its first record: a
 // FUSE driver of FAT (fusefat) misplaces the bytes of a write that extends a file from an end
 // inside a cluster, and keeps the old record.
-void block_schreiben(Dateisystem& fs, Datei_Handle h, std::string zeile) {
+void block_schreiben(Dateisystem& fs, Datei_Handle h, std::string zeile, bool sichern = true) {
   if (zeile.size() < vermerk_block) zeile.resize(vermerk_block, '\n');
   const auto bytes = std::span(reinterpret_cast<const unsigned char*>(zeile.data()), zeile.size());
   if (fs.schreiben(h, 0, bytes) != bytes.size())
     throw EA_Fehler(EA_Fehler::schreibfehler, std::string(sperr_name));
-  fs.sichern(h);
+  if (sichern) fs.sichern(h);
 }
 
 // A lock's file with another name (a snapshot by hard links, "cp -al") is written by the runs of
@@ -532,7 +532,7 @@ Verzeichnissperre::~Verzeichnissperre() {
   }
 }
 
-void Verzeichnissperre::vermerken(const Vermerk& v) {
+void Verzeichnissperre::vermerken(const Vermerk& v, bool sichern) {
   // Each record through a handle of its own, beside the lock's, where the system grants one
   // (Windows shares the lock's file with no other handle): fusefat puts each write of a handle
   // after its first into a file of one cluster past that file's end, so that the next command
@@ -543,7 +543,9 @@ void Verzeichnissperre::vermerken(const Vermerk& v) {
   } catch (const EA_Fehler&) {
   }
   try {
-    block_schreiben(fs_, h, vermerk_zeile(v));  // rule 1: durable before the step it records
+    // Rule 1: durable before the step it records (or, unflushed, before the next record's
+    // flush or the command's end).
+    block_schreiben(fs_, h, vermerk_zeile(v), sichern);
   } catch (...) {
     if (h != h_) fs_.schliessen(h);
     throw;
@@ -556,6 +558,11 @@ void Verzeichnissperre::vermerken(const Vermerk& v) {
     eintrag_gesichert_ = true;
   }
   vermerk_ = v;
+  ungesichert_ = !sichern;
+}
+
+void Verzeichnissperre::sichern() {
+  if (ungesichert_) vermerken(vermerk_);
 }
 
 bool sperre_belegt(Dateisystem& fs, const std::string& pfad) {

@@ -173,8 +173,12 @@ class Verzeichnissperre {
 
   // The record of the last holder; Art::keiner when there is none or its check fails.
   [[nodiscard]] const Vermerk& vermerk() const { return vermerk_; }
-  // Records durably, before its file is moved aside or after its check (rules 1, 3).
-  void vermerken(const Vermerk& v);
+  // Records durably, before its file is moved aside or after its check (rules 1, 3). Unflushed
+  // (sichern false) only a settled record that the next flushed one replaces, or sichern
+  // flushes before the command ends: lost to a power cut, its file is put back, never lost.
+  void vermerken(const Vermerk& v, bool sichern = true);
+  // Flushes a record written unflushed.
+  void sichern();
 
  private:
   Dateisystem& fs_;
@@ -182,6 +186,7 @@ class Verzeichnissperre {
   std::string datei_;
   Datei_Handle h_;
   Vermerk vermerk_;
+  bool ungesichert_ = false;        // the last record was written unflushed
   bool eintrag_gesichert_ = false;  // the lock's name is durable in its directory
 };
 
