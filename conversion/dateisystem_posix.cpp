@@ -339,8 +339,16 @@ class Posix_Dateisystem final : public Dateisystem {
     const int fd = ::openat(o.fd, o.c(), flags, 0666);
     if (fd < 0) fehler(pfad);
     pruefen(fd, true, pfad);
-    // A file that was there is truncated only when it is the one seen before.
-    if (art == Anlegen::ueberschreiben) wie_gesehen(o, fd, pfad);
+    // A file that was there is truncated only when it is the one seen before and has no other
+    // name whose content that would take.
+    if (art == Anlegen::ueberschreiben) {
+      wie_gesehen(o, fd, pfad);
+      struct stat st {};
+      if (o.halt && (::fstat(fd, &st) != 0 || st.st_nlink > 1)) {
+        ::close(fd);
+        throw EA_Fehler::system(ESTALE, pfad, ursache_ausgetauscht);
+      }
+    }
     if (::fcntl(fd, F_SETFL, 0) != 0 || ::ftruncate(fd, 0) != 0) {
       const int code = errno;
       ::close(fd);
@@ -350,6 +358,10 @@ class Posix_Dateisystem final : public Dateisystem {
     pfade_.merken(fd, pfad);
     return fd;
   }
+
+  // What the layer keeps per handle is guarded (Handle_Tabelle), and each read names its
+  // position.
+  [[nodiscard]] bool nebenlaeufig_lesbar() const override { return true; }
 
   std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) override {
     if (const auto p = direkt_.von(h))
@@ -620,7 +632,14 @@ class Posix_Dateisystem final : public Dateisystem {
         auto it = halt->unter.find(relativ);
         if (it == halt->unter.end()) {
           const int d = ::openat(fd, teil.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-          if (d < 0) fehler(verzeichnis);
+          if (d < 0) {
+            const int code = errno;
+            struct stat st {};
+            const bool link = code == ENOTDIR &&
+                              ::fstatat(fd, teil.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISLNK(st.st_mode);
+            fehler(link ? ELOOP : code, verzeichnis);
+          }
           it = halt->unter.emplace(relativ, d).first;
         }
         fd = it->second;
