@@ -31,6 +31,6 @@ mkdir "$gruppe"
 echo "$geraet $rate" > "$gruppe/blkio.throttle.read_bps_device"
 echo "$geraet $rate" > "$gruppe/blkio.throttle.write_bps_device"
 echo "throttled medium: $loop ($geraet), ext4, $rate bytes/s each way (cgroup v1 blkio)"
-# Only the first-output figure there: the other figures in the bench's own directory.
-LTRKONV_BENCH_GEDROSSELT="$work/mnt" LTRKONV_BENCH_CGROUP="$gruppe/tasks" \
-  "$bin/ltrkonv_bench" "$work/lokal" "$saetze" 0
+# Only the first-output figures: the others come from a run of the bench on its own.
+LTRKONV_BENCH_NUR_ERSTE=1 LTRKONV_BENCH_GEDROSSELT="$work/mnt" LTRKONV_BENCH_CGROUP="$gruppe/tasks" \
+  "$bin/ltrkonv_bench" "$work/lokal" "$saetze"

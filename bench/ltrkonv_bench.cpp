@@ -9,6 +9,7 @@
 //
 //   ltrkonv_bench [VERZEICHNIS] [SAETZE] [KLEINE_DATEIEN...]   (a count of 0 skips them)
 //   LTRKONV_BENCH_GEDROSSELT=DIR LTRKONV_BENCH_CGROUP=TASKS_FILE: the throttled medium
+//   LTRKONV_BENCH_NUR_ERSTE=1: the first output only
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -293,6 +294,26 @@ double erste_ausgabe(const std::string& ltrkonv, const fs::path& dir, const std:
   return erste;
 }
 
+// The first output on a terminal, for a file of that many records: in dir and on the
+// throttled medium, if one is given.
+void erste_ausgaben(const std::string& ltrkonv, const fs::path& dir, std::uint64_t saetze) {
+  std::printf("\nfirst output of ltrkonv konvertiere on a terminal, %.1f MB file:\n",
+              static_cast<double>(saetze * konv::Satz_1_01.groesse) / 1e6);
+  grosse_datei(dir, saetze);
+  std::printf("  in %s: %.2f s\n", dir.c_str(), erste_ausgabe(ltrkonv, dir, {}));
+  const char* gedrosselt = std::getenv("LTRKONV_BENCH_GEDROSSELT");
+  const char* tasks = std::getenv("LTRKONV_BENCH_CGROUP");
+  if (gedrosselt != nullptr && tasks != nullptr) {
+    const fs::path g = fs::path(gedrosselt) / "ltrkonv-bench";
+    grosse_datei(g, saetze);
+    std::printf("  on the throttled medium in %s: %.2f s\n", g.c_str(),
+                erste_ausgabe(ltrkonv, g, tasks));
+    fs::remove_all(g);
+  } else {
+    std::printf("  no throttled medium given (bench/gedrosselt.sh sets one up)\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -307,6 +328,11 @@ int main(int argc, char** argv) {
   const double mb = static_cast<double>(bytes) / 1e6;
   const std::string dd_datei = (dir / "dd.out").string();
 
+  if (std::getenv("LTRKONV_BENCH_NUR_ERSTE") != nullptr) {  // the first output only
+    erste_ausgaben(ltrkonv, dir, saetze);
+    fs::remove_all(dir);
+    return 0;
+  }
   std::printf("ltrkonv benchmark in %s, best of %d rounds\n", dir.c_str(), runden);
   std::printf(
       "\n%llu records of 1.01-1.70: %.1f MB in (written and synced just before, so in "
@@ -423,22 +449,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The first output on a terminal, for a file of SAETZE records.
-  std::printf("\nfirst output of ltrkonv konvertiere on a terminal, %.1f MB file:\n",
-              static_cast<double>(saetze * konv::Satz_1_01.groesse) / 1e6);
-  grosse_datei(dir, saetze);
-  std::printf("  in %s: %.2f s\n", dir.c_str(), erste_ausgabe(ltrkonv, dir, {}));
-  const char* gedrosselt = std::getenv("LTRKONV_BENCH_GEDROSSELT");
-  const char* tasks = std::getenv("LTRKONV_BENCH_CGROUP");
-  if (gedrosselt != nullptr && tasks != nullptr) {
-    const fs::path g = fs::path(gedrosselt) / "ltrkonv-bench";
-    grosse_datei(g, saetze);
-    std::printf("  on the throttled medium in %s: %.2f s\n", g.c_str(),
-                erste_ausgabe(ltrkonv, g, tasks));
-    fs::remove_all(g);
-  } else {
-    std::printf("  no throttled medium given (bench/gedrosselt.sh sets one up)\n");
-  }
+  erste_ausgaben(ltrkonv, dir, saetze);
   fs::remove_all(dir);
   return 0;
 }

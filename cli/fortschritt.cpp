@@ -46,7 +46,7 @@ constexpr bool ueber_alle(Phase p) {
 void Fortschritt::beginnt(const std::string& name) { name_ = name; }
 
 void Fortschritt::fortschritt(Phase phase, std::uint64_t satz, std::uint64_t gesamt) {
-  if (!zeigen_) return;
+  if (!zeigen_ || (phase == Phase::erkennen && gesamt == 0)) return;
   const auto jetzt = std::chrono::steady_clock::now();
   // Shown from the start: each new phase at once (the one that waits for the medium too),
   // within one every tenth of a second.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -99,26 +98,39 @@ void konvertierung_pruefen(
   const std::uint64_t laenge = fs.laenge(h);
   if (laenge != a.anzahl() * Satz_3_00.groesse)
     throw Pruefungsfehler("Prüfung: die neue Datei hat nicht so viele Sätze wie die alte");
-  // Blocks of whole records and whole sectors, read from the medium straight into the buffer,
-  // the next one while this one is compared.
-  const std::size_t einheit = std::lcm(Satz_3_00.groesse, sektor);
-  Vorausleser leser(fs, h, laenge,
-                    std::max<std::size_t>(Satzdatei::standard_puffer / einheit, 1) * einheit);
+  // Blocks of whole sectors, read from the medium straight into the buffer, the next one while
+  // this one is compared; a record across two blocks is joined in a buffer of its own.
+  Vorausleser leser(fs, h, laenge, Satzdatei::standard_puffer);
   std::vector<unsigned char> altsatz(format.groesse);
-  Satz_3_00_Bild soll;
+  Satz_3_00_Bild soll, stueck;
+  std::size_t im_stueck = 0;
   Speicher_Memo memo;
   const std::uint64_t gesamt = a.anzahl();
   std::int32_t k = 1;
+  const auto vergleichen = [&](std::span<const unsigned char> neusatz) {
+    a.lesen(altsatz);
+    if (const auto feld = satz_abweichung(format, altsatz, k, neusatz, soll, memo))
+      throw Pruefungsfehler("Prüfung: Satz " + std::to_string(k) + " weicht ab (" + *feld + ")");
+    if (fortschritt) fortschritt(static_cast<std::uint64_t>(k), gesamt);
+    ++k;
+  };
+  constexpr std::size_t groesse = Satz_3_00.groesse;
   for (auto block = leser.naechster(); !block.empty(); block = leser.naechster()) {
     if (leser.kurz()) throw EA_Fehler(EA_Fehler::lesefehler, neu);
-    for (std::size_t i = 0; i < block.size(); i += Satz_3_00.groesse, ++k) {
-      a.lesen(altsatz);
-      if (const auto feld =
-              satz_abweichung(format, altsatz, k, block.subspan(i, Satz_3_00.groesse), soll, memo))
-        throw Pruefungsfehler("Prüfung: Satz " + std::to_string(k) + " weicht ab (" + *feld + ")");
-      if (fortschritt) fortschritt(static_cast<std::uint64_t>(k), gesamt);
+    std::size_t i = 0;
+    if (im_stueck > 0) {
+      i = std::min(groesse - im_stueck, block.size());
+      std::memcpy(stueck.bytes.data() + im_stueck, block.data(), i);
+      im_stueck += i;
+      if (im_stueck < groesse) continue;
+      vergleichen(stueck.bytes);
+      im_stueck = 0;
     }
+    for (; i + groesse <= block.size(); i += groesse) vergleichen(block.subspan(i, groesse));
+    im_stueck = block.size() - i;
+    std::memcpy(stueck.bytes.data(), block.data() + i, im_stueck);
   }
+  if (im_stueck > 0) throw EA_Fehler(EA_Fehler::lesefehler, neu);
 }
 
 }  // namespace konv
