@@ -44,6 +44,8 @@
 //  -------- --------------------------------- --------------------------------- -------- -------
 //  none     a file is moved aside             Verzeichnissperre::vermerken      hot      1, 3
 //  hot      its new file's check passes       Verzeichnissperre::vermerken      settled  1, 3, 7
+//           (unflushed until the next record  (sichern false), then the next
+//           or the command's end)             record or sichern
 //  hot      a failure or a stop before that   Dateikonvertierung::ausfuehren    hot (a)  7
 //  hot      next: its file is missing, empty, heiss_pruefen,                    hot (a)  5
 //           unreadable, holds the backup's    journal_zurueckrollen
