@@ -387,6 +387,19 @@ class Posix_Dateisystem final : public Dateisystem {
     if (::mkdir(pfad.c_str(), 0777) != 0) fehler(pfad);
   }
 
+  void verzeichnis_anlegen_wie(const std::string& pfad, const Eintrag& von) override {
+    if (::mkdir(pfad.c_str(), 0700) != 0) fehler(pfad);
+    const int fd = ::open(pfad.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) fehler(pfad);
+    auto fehlt = [] { return errno == ENOSYS || errno == EOPNOTSUPP; };
+    int code = 0;
+    if (::fchown(fd, von.besitzer, von.gruppe) != 0 && errno != EPERM && !fehlt()) code = errno;
+    if (code == 0 && ::fchmod(fd, static_cast<mode_t>(von.modus & 0777)) != 0 && !fehlt())
+      code = errno;
+    ::close(fd);
+    if (code != 0) fehler(code, pfad);
+  }
+
   void verzeichnis_entfernen(const std::string& pfad) override {
     if (::rmdir(pfad.c_str()) != 0) fehler(pfad);
   }
