@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #ifndef _WIN32
@@ -18,6 +19,7 @@
 #include "conversion/formaterkennung.hpp"
 #include "conversion/journal.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
+#include "conversion/vorauslesen.hpp"
 
 namespace konv {
 
@@ -50,26 +52,78 @@ class Offen {
   bool offen_ = true;
 };
 
-// angelegt receives nach once the copy exists, never a file that was there before. The copy
-// takes the mode of rechte through the handle that made it, before its first byte.
+// The bytes of a phase over many files, told to the observer as they grow.
+struct Bytezaehler {
+  Konvert_Beobachter* beobachter = nullptr;
+  Phase phase = Phase::kopieren;
+  std::uint64_t gesamt = 0;
+  std::uint64_t fertig = 0;
+  void plus(std::uint64_t n) {
+    fertig += n;
+    if (beobachter != nullptr) beobachter->fortschritt(phase, fertig, gesamt);
+  }
+};
+
+// A buffer of whole sectors for a file of that length, up to a block; not zeroed.
+Sektorspeicher puffer_fuer(std::uint64_t laenge) {
+  return Sektorspeicher(static_cast<std::size_t>(
+      std::clamp<std::uint64_t>((laenge + sektor - 1) / sektor * sektor, sektor, kopierblock)));
+}
+
+// angelegt receives nach once the copy exists, never a file that was there before. rechte,
+// where given, are applied through the handle that made the copy, before its first byte, so
+// that it is never more open than they allow. zaehler hears of the bytes.
 void kopieren(Dateisystem& fs, const std::string& von, const std::string& nach,
-              std::vector<std::string>& angelegt, const Eintrag& rechte) {
+              std::vector<std::string>& angelegt, Bytezaehler* zaehler = nullptr,
+              const Eintrag* rechte = nullptr) {
   Offen quelle(fs, fs.oeffnen(von, Zugriff::lesen));
   Offen ziel(fs, fs.anlegen(nach, Anlegen::exklusiv));
   angelegt.push_back(nach);
-  fs.rechte_uebernehmen(ziel.h(), rechte);
-  std::vector<unsigned char> puffer(kopierblock);
+  if (rechte) fs.rechte_uebernehmen(ziel.h(), *rechte);
+  const Sektorspeicher speicher = puffer_fuer(fs.laenge(quelle.h()));
+  const std::span<unsigned char> puffer(speicher.bytes(), speicher.groesse());
   for (std::uint64_t pos = 0;;) {
     if (abbruch_angefordert()) throw Abgebrochen({});
     const std::size_t n = fs.lesen(quelle.h(), pos, puffer);
     if (n == 0) break;
-    if (fs.schreiben(ziel.h(), pos, std::span(puffer).first(n)) != n)
+    if (fs.schreiben(ziel.h(), pos, puffer.first(n)) != n)
       throw EA_Fehler(EA_Fehler::schreibfehler, nach);
     pos += n;
+    if (zaehler != nullptr) zaehler->plus(n);
   }
-  fs.sichern(ziel.h());
+  fs.sichern(ziel.h());  // rules 1, 2: the copy (or the original put back) before it is relied on
   ziel.schliessen();
   quelle.schliessen();
+}
+
+// Compares a with b as dateien_gleich does; zaehler hears of the bytes compared and an
+// interrupt stops it (Abgebrochen).
+bool gleich_mit_fortschritt(Dateisystem& fs, const std::string& a, const std::string& b,
+                            bool vom_datentraeger, Bytezaehler* zaehler) {
+  Offen x(fs, fs.oeffnen(a, Zugriff::lesen));
+  Offen y(fs, vom_datentraeger ? fs.vom_datentraeger_oeffnen(b) : fs.oeffnen(b, Zugriff::lesen));
+  const std::uint64_t laenge = fs.laenge(x.h());
+  bool gleich = laenge == fs.laenge(y.h());
+  if (gleich) {
+    // b as the medium returns it, the next block read while this one is compared.
+    const Sektorspeicher px = puffer_fuer(laenge);
+    Vorausleser leser(fs, y.h(), laenge, kopierblock);
+    std::uint64_t pos = 0;
+    for (auto block = leser.naechster(); gleich && !block.empty(); block = leser.naechster()) {
+      if (zaehler != nullptr && abbruch_angefordert()) throw Abgebrochen({});
+      gleich = fs.lesen(x.h(), pos, {px.bytes(), block.size()}) == block.size() &&
+               std::equal(block.begin(), block.end(), px.bytes());
+      pos += block.size();
+      if (zaehler != nullptr) zaehler->plus(block.size());
+    }
+    // Neither grew since the lengths were taken.
+    unsigned char mehr = 0;
+    gleich = gleich && !leser.kurz() && fs.lesen(x.h(), pos, {&mehr, 1}) == 0 &&
+             fs.lesen(y.h(), pos, {&mehr, 1}) == 0;
+  }
+  y.schliessen();
+  x.schliessen();
+  return gleich;
 }
 
 constexpr std::string_view liste_kopf = "ltrkonv Originale 1\n";
@@ -108,7 +162,33 @@ std::string ohne_trenner(std::string pfad) {
   return pfad;
 }
 
+// The temporary name of the n-th copy a call makes (from 1); 0: the one copy made anew.
+std::string kopie_neu(std::size_t n) {
+  if (n == 0) return std::string(kopie_neu_name);
+  const std::string k(kopie_neu_name);
+  return k.substr(0, k.size() - 4) + std::to_string(n) + k.substr(k.size() - 4);
+}
+
+// A temporary copy or list a stopped call left in the folder.
+bool ist_unfertig(const std::string& name) {
+  const std::string k(kopie_neu_name);
+  return name == liste_neu_name ||
+         (name.starts_with(k.substr(0, k.size() - 4)) && name.ends_with(k.substr(k.size() - 4)));
+}
+
+std::vector<std::string> unfertige_in(Dateisystem& fs, const std::string& ordner) {
+  auto namen = fs.verzeichnis_lesen(ordner, "*");
+  std::erase_if(namen, [](const std::string& n) { return !ist_unfertig(n); });
+  std::sort(namen.begin(), namen.end());
+  return namen;
+}
+
 }  // namespace
+
+bool dateien_gleich(Dateisystem& fs, const std::string& a, const std::string& b,
+                    bool vom_datentraeger) {
+  return gleich_mit_fortschritt(fs, a, b, vom_datentraeger, nullptr);
+}
 
 const Originale_Liste::Datei* Originale_Liste::finden(const std::string& name) const {
   const auto it =
@@ -192,9 +272,8 @@ void liste_schreiben(Dateisystem& fs, const std::string& ordner, const Originale
 std::string ordner_unfertig(Dateisystem& fs, const std::string& ordner, bool inhalte) {
   const auto liste = liste_lesen(fs, ordner);
   if (!liste) return "ihm fehlt die Liste \"" + std::string(originale_liste_name) + "\"";
-  for (const auto n : {kopie_neu_name, liste_neu_name})
-    if (fs.eintrag(ordner + std::string(n)).art != Eintragsart::fehlt)
-      return "er hält eine unfertige Kopie \"" + std::string(n) + "\"";
+  if (const auto rest = unfertige_in(fs, ordner); !rest.empty())
+    return "er hält eine unfertige Kopie \"" + rest.front() + "\"";
   for (const auto& n : daten_namen(fs, ordner))
     if (!liste->finden(n)) return "\"" + n + "\" steht nicht in seiner Liste";
   for (const auto& d : liste->dateien) {
@@ -235,8 +314,7 @@ std::vector<std::string> unfertige_ordner(Dateisystem& fs, const std::string& pf
     try {
       if (ordner_unfertig(fs, ordner, false).empty()) continue;
       if (aufraeumen) {
-        for (const auto n : {kopie_neu_name, liste_neu_name})
-          loeschen_falls_datei(fs, ordner + std::string(n));
+        for (const auto& n : unfertige_in(fs, ordner)) loeschen_falls_datei(fs, ordner + n);
         if (fs.verzeichnis_lesen(ordner, "*").empty()) {
           fs.verzeichnis_entfernen(ordner);
           fs.verzeichnis_sichern(pfad);
@@ -255,13 +333,18 @@ std::vector<std::string> unfertige_ordner(Dateisystem& fs, const std::string& pf
   return meldungen;
 }
 
+void liste_und_reste_entfernen(Dateisystem& fs, const std::string& ordner) {
+  for (const auto& n : unfertige_in(fs, ordner)) loeschen_falls_datei(fs, ordner + n);
+  loeschen_falls_datei(fs, ordner + std::string(originale_liste_name));
+}
+
 Inhalt kopie_anlegen(Dateisystem& fs, const std::string& von, const std::string& ordner,
                      const std::string& name, const Eintrag& rechte, bool ersetzen) {
   const std::string neu = ordner + std::string(kopie_neu_name);
   loeschen_falls_datei(fs, neu);  // of a command stopped while it copied
   std::vector<std::string> angelegt;
   try {
-    kopieren(fs, von, neu, angelegt, rechte);
+    kopieren(fs, von, neu, angelegt, nullptr, &rechte);
     // Rule 2: the copy as the medium returns it, past the cache.
     if (!dateien_gleich(fs, von, neu, true))
       throw Konvertierungsfehler("Die Sicherungskopie \"" + ordner + name +
@@ -278,30 +361,13 @@ Inhalt kopie_anlegen(Dateisystem& fs, const std::string& von, const std::string&
   }
 }
 
-bool dateien_gleich(Dateisystem& fs, const std::string& a, const std::string& b,
-                    bool vom_datentraeger) {
-  Offen x(fs, fs.oeffnen(a, Zugriff::lesen));
-  Offen y(fs, vom_datentraeger ? fs.vom_datentraeger_oeffnen(b) : fs.oeffnen(b, Zugriff::lesen));
-  bool gleich = fs.laenge(x.h()) == fs.laenge(y.h());
-  std::vector<unsigned char> px(kopierblock), py(kopierblock);
-  for (std::uint64_t pos = 0; gleich;) {
-    const std::size_t n = fs.lesen(x.h(), pos, px);
-    gleich = fs.lesen(y.h(), pos, py) == n &&
-             std::equal(px.begin(), px.begin() + static_cast<std::ptrdiff_t>(n), py.begin());
-    if (n == 0) break;
-    pos += n;
-  }
-  y.schliessen();
-  x.schliessen();
-  return gleich;
-}
-
 std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& pfad,
                                            const Plan& plan, const std::string& ziel,
-                                           bool schon_veraendert, Originale_Liste* gesichert) {
+                                           bool schon_veraendert, Konvert_Beobachter* beobachter,
+                                           Originale_Liste* gesichert) {
   const std::string unveraendert = schon_veraendert ? "" : " Es wurde nichts verändert.";
   std::vector<std::string> namen;
-  std::uint64_t benoetigt = 0;
+  std::uint64_t benoetigt = 0, bytes = 0;
   const std::optional<Originale_Liste> vorige = liste_lesen(fs, ziel);
   Originale_Liste liste = vorige.value_or(Originale_Liste{});
   std::vector<std::string> vorhanden;
@@ -319,10 +385,11 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
       throw Konvertierungsfehler("In \"" + ziel + "\" besteht bereits \"" + e.name +
                                  "\"; sie wird nicht überschrieben." + unveraendert);
     namen.push_back(e.name);
+    bytes += e.eintrag.groesse;
     benoetigt += platz_fuer(e.eintrag.groesse, einheit);
   }
-  std::vector<std::string> angelegt;
-  if (namen.empty() && vorhanden.empty()) return angelegt;
+  std::vector<std::string> angelegt, gemacht;
+  if (namen.empty() && vorhanden.empty()) return gemacht;
   const std::uint64_t frei = fs.freier_platz(ziel);
   if (benoetigt > frei)
     throw Platz_Fehlt(platz_meldung("die Sicherungskopien", benoetigt, frei) + unveraendert);
@@ -330,21 +397,41 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
   try {
     for (const auto& name : vorhanden)
       if (!liste.finden(name)) liste.setzen(name, inhalt_lesen(fs, ziel + name));
-    for (const auto& name : namen) {
-      if (abbruch_angefordert()) throw Abgebrochen({});
-      const Eintrag rechte = fs.eintrag(pfad + name);
-      liste.setzen(name, kopie_anlegen(fs, pfad + name, ziel, name, rechte, false));
-      angelegt.push_back(ziel + name);
+    // Each copy under a temporary name of its own (rule 2), with its original's mode.
+    for (const auto& n : unfertige_in(fs, ziel)) loeschen_falls_datei(fs, ziel + n);
+    Bytezaehler kopiert{beobachter, Phase::kopieren, bytes};
+    for (std::size_t i = 0; i < namen.size(); ++i) {
+      const Eintrag rechte = fs.eintrag(pfad + namen[i]);
+      kopieren(fs, pfad + namen[i], ziel + kopie_neu(i + 1), angelegt, &kopiert, &rechte);
+    }
+    fs.verzeichnis_sichern(ziel);  // rules 1, 2: the copies' entries before their check
+    // Rule 2: each copy as the medium returns it, past the cache; then it takes its name.
+    Bytezaehler geprueft{beobachter, Phase::kopien_pruefen, bytes};
+    for (std::size_t i = 0; i < namen.size(); ++i)
+      if (!gleich_mit_fortschritt(fs, pfad + namen[i], ziel + kopie_neu(i + 1), true, &geprueft))
+        throw Konvertierungsfehler("Die Sicherungskopie \"" + ziel + namen[i] +
+                                   "\" gleicht ihrem Original nicht. Es wurde nichts konvertiert.");
+    for (std::size_t i = 0; i < namen.size(); ++i) {
+      liste.setzen(namen[i], inhalt_lesen(fs, ziel + kopie_neu(i + 1)));
+      fs.umbenennen(ziel + kopie_neu(i + 1), ziel + namen[i], false);
+      gemacht.push_back(ziel + namen[i]);
     }
     // Rule 1: the copies' names durable before the list that says they are whole.
     fs.verzeichnis_sichern(ziel);
     liste_schreiben(fs, ziel, liste);
   } catch (...) {
+    if (beobachter != nullptr && abbruch_angefordert()) beobachter->abbruch({});
     for (const auto& kopie : angelegt) {
       try {
         if (fs.eintrag(kopie).art == Eintragsart::datei) fs.loeschen(kopie);
       } catch (const EA_Fehler&) {
         // Stays; the message of the failure is what counts.
+      }
+    }
+    for (const auto& kopie : gemacht) {
+      try {
+        if (fs.eintrag(kopie).art == Eintragsart::datei) fs.loeschen(kopie);
+      } catch (const EA_Fehler&) {
       }
     }
     // The list as it was before this call, or none.
@@ -359,7 +446,7 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
     throw;
   }
   if (gesichert) *gesichert = liste;
-  return angelegt;
+  return gemacht;
 }
 
 std::string originale_ordner_name(std::time_t zeit) {
@@ -450,21 +537,23 @@ void schreibweise_herstellen(Dateisystem& fs, const std::string& pfad, const std
 // it over the data file (rule 1), then gives it the original's spelling. A new file left there
 // by a restore that stopped goes first.
 void zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::string& original,
-                      const std::string& ziel, const std::string& daten) {
+                      const std::string& ziel, const std::string& daten, Bytezaehler& zaehler) {
   const std::string neu = pfad + std::string(original_neu_name);
   if (fs.eintrag(neu).art != Eintragsart::fehlt) {
     fs.loeschen(neu);
-    fs.verzeichnis_sichern(pfad);
+    fs.verzeichnis_sichern(pfad);  // rule 1: gone before its name is taken anew
   }
   const Eintrag rechte = fs.eintrag(daten);
   std::vector<std::string> angelegt;
   try {
-    kopieren(fs, original, neu, angelegt, rechte);
-    fs.verzeichnis_sichern(pfad);
-    if (!dateien_gleich(fs, original, neu, true))
+    kopieren(fs, original, neu, angelegt, &zaehler, &rechte);
+    fs.verzeichnis_sichern(pfad);  // rule 1: its entry before the rename relies on it
+    Bytezaehler abbrechbar;        // stops on an interrupt, tells nobody
+    if (!gleich_mit_fortschritt(fs, original, neu, true, &abbrechbar))
       throw Konvertierungsfehler("Die Kopie \"" + neu + "\" gleicht ihrem Original nicht.");
+    // Over the data file in one rename; its name the conversion's until the spelling follows.
     fs.umbenennen(neu, daten, true);
-    fs.verzeichnis_sichern(pfad);
+    fs.verzeichnis_sichern(pfad);  // rule 1: the original back before the next step
   } catch (...) {
     for (const auto& n : angelegt) try {
         if (fs.eintrag(n).art == Eintragsart::datei) fs.loeschen(n);
@@ -554,6 +643,7 @@ Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std
   };
   std::vector<Ersetzen> zu_ersetzen;
   for (const auto& name : namen) {
+    if (abbruch_angefordert()) throw Abgebrochen({});  // nothing done yet
     Wiederherstellung_Datei d;
     d.name = name;
     const std::string original = ordner + name;
@@ -584,12 +674,31 @@ Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std
     }
     w.dateien.push_back(d);
   }
-  if (!nur_planen)
-    for (const auto& [original, ziel, daten] : zu_ersetzen) {
-      if (abbruch_angefordert()) throw Abgebrochen({});
-      k.beobachter.beginnt(original.substr(ordner.size()));
-      zurueckschreiben(fs, pfad, original, ziel, daten);
+  // Every new file's name checked before the first is written: planned as done.
+  if (!nur_planen) {
+    Bytezaehler zaehler{&k.beobachter, Phase::zurueckschreiben, 0};
+    for (const auto& z : zu_ersetzen) zaehler.gesamt += fs.eintrag(z.original).groesse;
+    std::size_t fertig = 0;
+    try {
+      for (const auto& [original, ziel, daten] : zu_ersetzen) {
+        if (abbruch_angefordert()) throw Abgebrochen({});
+        k.beobachter.beginnt(original.substr(ordner.size()));
+        zurueckschreiben(fs, pfad, original, ziel, daten, zaehler);
+        ++fertig;
+      }
+    } catch (const Abgebrochen&) {
+      // What was done: the files put back so far and those left as they were.
+      k.beobachter.abbruch({});
+      Wiederherstellung bisher;
+      for (const auto& d : w.dateien) {
+        const bool erreicht = std::any_of(
+            zu_ersetzen.begin(), zu_ersetzen.begin() + static_cast<std::ptrdiff_t>(fertig),
+            [&](const Ersetzen& z) { return z.original == ordner + d.name; });
+        if (d.art != Wiederherstellung_Datei::Art::ersetzt || erreicht) bisher.dateien.push_back(d);
+      }
+      throw Wiederherstellung_Abgebrochen(std::move(bisher));
     }
+  }
   // "Version.ver" only while some file is in the new format (planned: after the replacements).
   bool neu_da = false;
   for (const auto& n : daten_namen(fs, pfad)) {

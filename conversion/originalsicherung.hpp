@@ -54,6 +54,10 @@ std::string ordner_der_originale_meldung(const std::string& pfad);
 std::vector<std::string> unfertige_ordner(Dateisystem& fs, const std::string& pfad,
                                           bool aufraeumen);
 
+// Removes the folder's list and the temporary files a stopped call left, before an empty
+// folder goes.
+void liste_und_reste_entfernen(Dateisystem& fs, const std::string& ordner);
+
 // Copies the file von into ordner under name: under kopie_neu_name first, with rechte's mode
 // (never wider), durable, compared as the medium returns it, then renamed to name (replacing
 // only when ersetzen). Returns what the copy holds.
@@ -85,6 +89,15 @@ std::string nicht_wiederhergestellt_grund(Wiederherstellung_Datei::Art art);
 struct Wiederherstellung {
   std::vector<Wiederherstellung_Datei> dateien;  // in name order
   bool version_entfernt = false;                 // "Version.ver" removed (or would be)
+};
+
+// An interrupt stopped the restore while it put files back: bisher tells what was done (the
+// files put back and those left as they were); the others are as they were.
+class Wiederherstellung_Abgebrochen : public Abgebrochen {
+ public:
+  explicit Wiederherstellung_Abgebrochen(Wiederherstellung b)
+      : Abgebrochen({}), bisher(std::move(b)) {}
+  Wiederherstellung bisher;
 };
 
 // Puts every original of the folder ordner back in pfad (both end in a separator) where the

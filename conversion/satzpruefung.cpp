@@ -6,8 +6,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "conversion/ea_fehler.hpp"
 #include "conversion/satzabbildung.hpp"
 #include "conversion/satzdatei.hpp"
+#include "conversion/vorauslesen.hpp"
 
 namespace konv {
 
@@ -81,22 +83,41 @@ void konvertierung_pruefen(
     const Altsatz_Layout& format,
     const std::function<void(std::uint64_t satz, std::uint64_t gesamt)>& fortschritt) {
   Satzdatei a(fs, format.groesse, Satzdatei::standard_puffer);
-  // Blocks of whole records and whole sectors, read from the medium straight into the buffer.
-  Satzdatei n(fs, Satz_3_00.groesse, std::lcm(Satz_3_00.groesse, sektor));
   a.oeffnen(sicherung, Zugriff::lesen);
-  n.vom_datentraeger_oeffnen(neu);
-  if (n.laenge() != a.anzahl() * Satz_3_00.groesse)
+  const Datei_Handle h = fs.vom_datentraeger_oeffnen(neu);
+  struct Schliessen {
+    Dateisystem& fs;
+    Datei_Handle h;
+    ~Schliessen() {
+      try {
+        fs.schliessen(h);
+      } catch (const EA_Fehler&) {
+        // Only read.
+      }
+    }
+  } schliessen{fs, h};
+  const std::uint64_t laenge = fs.laenge(h);
+  if (laenge != a.anzahl() * Satz_3_00.groesse)
     throw Pruefungsfehler("Prüfung: die neue Datei hat nicht so viele Sätze wie die alte");
+  // Blocks of whole records and whole sectors, read from the medium straight into the buffer,
+  // the next one while this one is compared.
+  const std::size_t einheit = std::lcm(Satz_3_00.groesse, sektor);
+  Vorausleser leser(fs, h, laenge,
+                    std::max<std::size_t>(Satzdatei::standard_puffer / einheit, 1) * einheit);
   std::vector<unsigned char> altsatz(format.groesse);
-  Satz_3_00_Bild neusatz, soll;
+  Satz_3_00_Bild soll;
   Speicher_Memo memo;
   const std::uint64_t gesamt = a.anzahl();
-  for (std::int32_t k = 1; !a.am_ende(); ++k) {
-    a.lesen(altsatz);
-    n.lesen(neusatz.bytes);
-    if (const auto feld = satz_abweichung(format, altsatz, k, neusatz.bytes, soll, memo))
-      throw Pruefungsfehler("Prüfung: Satz " + std::to_string(k) + " weicht ab (" + *feld + ")");
-    if (fortschritt) fortschritt(static_cast<std::uint64_t>(k), gesamt);
+  std::int32_t k = 1;
+  for (auto block = leser.naechster(); !block.empty(); block = leser.naechster()) {
+    if (leser.kurz()) throw EA_Fehler(EA_Fehler::lesefehler, neu);
+    for (std::size_t i = 0; i < block.size(); i += Satz_3_00.groesse, ++k) {
+      a.lesen(altsatz);
+      if (const auto feld =
+              satz_abweichung(format, altsatz, k, block.subspan(i, Satz_3_00.groesse), soll, memo))
+        throw Pruefungsfehler("Prüfung: Satz " + std::to_string(k) + " weicht ab (" + *feld + ")");
+      if (fortschritt) fortschritt(static_cast<std::uint64_t>(k), gesamt);
+    }
   }
 }
 

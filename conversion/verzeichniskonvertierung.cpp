@@ -25,8 +25,10 @@ std::string sicherung_hindernis(Dateisystem& fs, const std::string& pfad, const 
   return {};
 }
 
+// beobachter: of a run, which hears of each file recognised and stops on an interrupt.
 Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
-                std::vector<std::string> namen, Journalbefund journal, bool mit_originalen) {
+                std::vector<std::string> namen, Journalbefund journal, bool mit_originalen,
+                Konvert_Beobachter* beobachter = nullptr) {
   Plan p;
   p.journal = std::move(journal);
   const bool zurueck = p.journal.zustand == Journalzustand::teilweise;
@@ -35,7 +37,12 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
   std::sort(namen.begin(), namen.end(), vor_im_namen);
 
   const std::string bak = pfad + std::string(sicherung_name);
+  std::uint64_t erkannt = 0;
   for (const auto& name : namen) {
+    if (beobachter != nullptr) {
+      if (abbruch_angefordert()) throw Abgebrochen({});
+      beobachter->fortschritt(Phase::erkennen, erkannt++, namen.size());
+    }
     if (zurueck && name == p.journal.teil_neu) continue;  // removed when the backup goes back
     Eintrag_Ergebnis e;
     e.name = name;
@@ -83,6 +90,7 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
     p.eintraege.push_back(std::move(e));
   }
 
+  if (beobachter != nullptr) beobachter->fortschritt(Phase::erkennen, namen.size(), namen.size());
   if (p.journal.zustand == Journalzustand::konvertiert)
     p.sicherung_attribute = eigene_attribute(fs, pfad, p.journal.datei);
 
@@ -304,14 +312,14 @@ Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,
         sicherung_abschliessend_entfernen(k.fs, pfad, sperre.vermerk());
       } else {
         sicherung_entfernen(k.fs, pfad, Satz_1_01, journal.datei);
-        k.fs.verzeichnis_sichern(pfad);
+        k.fs.verzeichnis_sichern(pfad);  // rule 1: gone before the next hot record
       }
       journal = {};
       break;
     case Journalzustand::link:
       // The link itself, never its target, whether or not this command converts anything.
       sicherung_entfernen(k.fs, pfad, Satz_1_01);
-      k.fs.verzeichnis_sichern(pfad);
+      k.fs.verzeichnis_sichern(pfad);  // rule 1: gone before the next hot record
       journal = {};
       break;
     default:
@@ -339,7 +347,14 @@ Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfa
   for (const auto& m : unfertige_ordner(k_.fs, pfad_, true)) k_.beobachter.hinweis(m);
 }
 
+void Konvertierungslauf::abschliessen() { sperre_->sichern(); }
+
 Konvertierungslauf::~Konvertierungslauf() {
+  try {
+    abschliessen();
+  } catch (const EA_Fehler&) {
+    // Lost to a power cut, the record puts the last file back, which the next command converts.
+  }
   if (!eigener_ordner_ || etwas_konvertiert_) return;
   // A command that converted nothing leaves no folder: each copy goes while its original lies
   // under its name as it was, and the folder once it is empty. Anything else stays.
@@ -353,9 +368,7 @@ Konvertierungslauf::~Konvertierungslauf() {
         alle = false;
     }
     if (alle) {
-      for (const auto n : {originale_liste_name, liste_neu_name, kopie_neu_name})
-        if (k_.fs.eintrag(originale_ + std::string(n)).art == Eintragsart::datei)
-          k_.fs.loeschen(originale_ + std::string(n));
+      liste_und_reste_entfernen(k_.fs, originale_);
       k_.fs.verzeichnis_entfernen(originale_);
       k_.fs.verzeichnis_sichern(pfad_);
     }
@@ -365,14 +378,15 @@ Konvertierungslauf::~Konvertierungslauf() {
 }
 
 const Plan& Konvertierungslauf::planen(const Altsatz_Layout* format) {
-  plan_ = planen_mit(k_.fs, pfad_, format, daten_namen(k_.fs, pfad_), journal_, standardordner_);
+  plan_ = planen_mit(k_.fs, pfad_, format, daten_namen(k_.fs, pfad_), journal_, standardordner_,
+                     &k_.beobachter);
   if (!plan_->platz_reicht()) throw Platz_Fehlt(platz_meldung(*plan_));
   return *plan_;
 }
 
 void Konvertierungslauf::originale_sichern(const std::string& ziel) {
-  const auto angelegt =
-      konv::originale_sichern(k_.fs, pfad_, *plan_, ziel, wiederhergestellt_, &liste_);
+  const auto angelegt = konv::originale_sichern(k_.fs, pfad_, *plan_, ziel, wiederhergestellt_,
+                                                &k_.beobachter, &liste_);
   originale_ = ziel;
   // The copies may share the file system with the data: its space once more. Copies that
   // nothing was converted after would only keep their names from the next command.
@@ -407,7 +421,8 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
     const std::string ordner = originale_ordner_anlegen(k_.fs, pfad_, std::time(nullptr));
     originale_ = ordner;
     eigener_ordner_ = true;
-    konv::originale_sichern(k_.fs, pfad_, *plan_, ordner, wiederhergestellt_, &liste_);
+    konv::originale_sichern(k_.fs, pfad_, *plan_, ordner, wiederhergestellt_, &k_.beobachter,
+                            &liste_);
   }
   Dateikonvertierung d(k_, pfad_, e.name, format, e.eintrag);
   const Konvert_Ergebnis r = d.ausfuehren(
@@ -437,14 +452,16 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
           sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());
         else if (bak.art != Eintragsart::fehlt) {
           sicherung_entfernen(k_.fs, pfad_, format);
-          k_.fs.verzeichnis_sichern(pfad_);
+          k_.fs.verzeichnis_sichern(pfad_);  // rule 1: gone before the hot record
         }
         sperre_->vermerken({Vermerk::Art::heiss, e.name, {k_.fs.eintrag(daten).groesse, 0, 0}});
       },
       [&](const Stand& geprueft, std::uint64_t pruefsumme) {
         // Rule 3: the bytes decide, as every system reads them alike; the times stay with this
         // run only, not in the record.
-        sperre_->vermerken({Vermerk::Art::abgeschlossen, e.name, geprueft, pruefsumme});
+        // Unflushed: the next file's hot record, flushed before its move, stands for it, and
+        // the command's end flushes the last (abschliessen); lost, the file goes back.
+        sperre_->vermerken({Vermerk::Art::abgeschlossen, e.name, geprueft, pruefsumme}, false);
       });
   e.saetze = r.saetze;
   if (!r.konvertiert) e.befund = Befund::keine_datei;
@@ -488,6 +505,7 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
     if (gemeldet) gemeldet(b.eintraege.back());
   }
   b.originale = lauf.originale();
+  lauf.abschliessen();  // rule 1: the last settled record before the marker
   if (lauf.alles_neu()) {
     schritte.marke(k.fs, lauf.pfad());
     b.version_geschrieben = true;

@@ -133,6 +133,8 @@ class Konvertierungslauf {
   Eintrag_Ergebnis datei(const Eintrag_Ergebnis& geplant);
   // No data file is left in an old format, and there is at least one.
   [[nodiscard]] bool alles_neu() const;
+  // Flushes the last file's settled record (rule 1), before the marker; the run's end does too.
+  void abschliessen();
   // The directory as the command works on it (Dateisystem::aufgeloest).
   [[nodiscard]] const std::string& pfad() const { return pfad_; }
 
@@ -206,10 +208,12 @@ Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,
 // of that name there is never overwritten. schon_veraendert: the command changed the directory
 // before (its messages then do not say that nothing was). Each copy is made under a temporary
 // name and takes its own once durable and compared; the folder's list is written last, durably
-// (gesichert receives it). Returns the copies it made.
+// (gesichert receives it). Returns the copies it made. beobachter hears of the bytes copied and
+// checked, and an interrupt stops it.
 std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& pfad,
                                            const Plan& plan, const std::string& ziel,
                                            bool schon_veraendert = false,
+                                           Konvert_Beobachter* beobachter = nullptr,
                                            Originale_Liste* gesichert = nullptr);
 
 // No data file is left in an old format, and there is at least one.

@@ -16,6 +16,7 @@
 #endif
 
 #include "beispiel/beispieldaten.hpp"
+#include "conversion/abbruch.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
@@ -125,6 +126,67 @@ TEST(Journal, Regel2_WiederherstellenAusDemOrdner) {
   EXPECT_EQ(rest, (std::vector<std::string>{"a.ltr", "b.ltr"})) << "no stray file";
 }
 
+// An interrupt while the originals go back, in each file's copy or check: the files already
+// back are told (and only those), the file at hand keeps its conversion, no new file is left,
+// the progress of the bytes put back rises to the interrupt.
+TEST(Journal, Regel2_WiederherstellenAbgebrochen) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1), b = beispiel::altdatei(Satz_1_01, 5, 2);
+  const Bytes c = beispiel::altdatei(Satz_1_01, 2, 3);
+  struct Abbrecher : Konvert_Beobachter {
+    std::string bei;  // stops at that file's first report
+    std::string datei;
+    std::uint64_t zuletzt = 0, gesamt = 0;
+    bool gehoert = false;
+    void beginnt(const std::string& name) override { datei = name; }
+    void fortschritt(Phase p, std::uint64_t satz, std::uint64_t g) override {
+      if (p != Phase::zurueckschreiben) return;
+      EXPECT_GE(satz, zuletzt);
+      zuletzt = satz;
+      gesamt = g;
+      if (datei == bei) abbruch_anfordern();
+    }
+    void abbruch(const std::string&) override { gehoert = true; }
+  };
+  for (const char* bei : {"a.ltr", "b.ltr", "c.ltr"}) {
+    SCOPED_TRACE(bei);
+    Testverzeichnis t;
+    schreiben(t.datei("a.ltr"), a);
+    schreiben(t.datei("b.ltr"), b);
+    schreiben(t.datei("c.ltr"), c);
+    Befehl befehl;
+    ASSERT_EQ(befehl.ausfuehren(t.pfad()), std::nullopt);
+    const Bytes umgewandelt = lesen(t.datei(bei));
+    Satz_3_00_Bild bild;
+    Speicher_Memo memo;
+    Abbrecher h;
+    h.bei = bei;
+    const Konvert_Kontext k{system_dateisystem(), bild, memo, h};
+    const Abbruch_Waechter waechter;
+    std::vector<std::string> zurueck;
+    try {
+      originale_wiederherstellen(k, befehl.ergebnis.originale, t.pfad(), false);
+      ADD_FAILURE() << "not stopped";
+    } catch (const Wiederherstellung_Abgebrochen& e) {
+      for (const auto& d : e.bisher.dateien) {
+        EXPECT_EQ(d.art, Wiederherstellung_Datei::Art::ersetzt);
+        zurueck.push_back(d.name);
+      }
+    }
+    abbruch_zuruecksetzen();
+    EXPECT_TRUE(h.gehoert);
+    EXPECT_EQ(h.gesamt, a.size() + b.size() + c.size());
+    std::vector<std::string> soll;
+    for (const auto& [name, original] : {std::pair{"a.ltr", &a}, {"b.ltr", &b}, {"c.ltr", &c}}) {
+      if (std::string(name) == bei) break;
+      soll.push_back(name);
+      EXPECT_EQ(lesen(t.datei(name)), *original) << name << " is back";
+    }
+    EXPECT_EQ(zurueck, soll);
+    EXPECT_EQ(lesen(t.datei(bei)), umgewandelt) << "the file at hand as the command left it";
+    EXPECT_FALSE(vorhanden(t.datei(std::string(bei) + ".neu")));
+  }
+}
+
 // A file that lost its last record in 4.xx holds only part of its original's conversion: it is
 // an edit, left alone, not a conversion to undo.
 TEST(Journal, Regel2_GekuerzteDateiBleibt) {
@@ -153,7 +215,7 @@ TEST(Journal, Regel2_KopieVomDatentraegerVerglichen) {
   schreiben(t.datei("a.ltr"), a);
   Fehler_Dateisystem fs;
   const std::string ordner = t.pfad() + originale_ordner_name(std::time(nullptr)) + "/";
-  fs.verfaelschen(Verfaelschung::schreiben_kippt, ordner + std::string(kopie_neu_name), 100);
+  fs.verfaelschen(Verfaelschung::schreiben_kippt, ordner + "Kopie1.neu", 100);
   Befehl c;
   const auto meldung = c.ausfuehren(t.pfad(), optionen(), fs);
   ASSERT_TRUE(meldung);
@@ -352,14 +414,15 @@ TEST(Journal, Regel2_ListeZuletztUndDauerhaft) {
   };
   const std::size_t liste = erster(Op::anlegen, o + std::string(liste_neu_name));
   ASSERT_LT(liste, x.size());
-  std::size_t kopien = 0, ab = 0;
-  for (std::size_t anlegen;
-       (anlegen = erster(Op::anlegen, o + std::string(kopie_neu_name), ab)) < liste;
-       ab = anlegen + 1, ++kopien) {
-    const std::size_t sichern = erster(Op::sichern, o + std::string(kopie_neu_name), anlegen);
-    const std::size_t gelesen =
-        erster(Op::vom_datentraeger_oeffnen, o + std::string(kopie_neu_name), anlegen);
-    const std::size_t name = erster(Op::umbenennen, o + std::string(kopie_neu_name), anlegen);
+  std::size_t kopien = 0;
+  for (const char* tmp : {"Kopie1.neu", "Kopie2.neu"}) {
+    const std::string neu = o + tmp;
+    const std::size_t anlegen = erster(Op::anlegen, neu);
+    if (anlegen >= liste) continue;
+    ++kopien;
+    const std::size_t sichern = erster(Op::sichern, neu, anlegen);
+    const std::size_t gelesen = erster(Op::vom_datentraeger_oeffnen, neu, anlegen);
+    const std::size_t name = erster(Op::umbenennen, neu, anlegen);
     EXPECT_LT(sichern, gelesen) << "durable before it is read from the medium";
     EXPECT_LT(gelesen, name) << "compared before it takes its name";
     EXPECT_LT(erster(Op::verzeichnis_sichern, o, name), liste) << "its name durable first";
@@ -382,8 +445,8 @@ TEST(Journal, Regel2_ListeZuletztUndDauerhaft) {
     EXPECT_EQ(d->inhalt.pruefsumme, fnv_worte(inhalt)) << name;
   }
   EXPECT_EQ(ordner_unfertig(system_dateisystem(), o, true), "");
-  EXPECT_FALSE(vorhanden(o + std::string(kopie_neu_name)));
-  EXPECT_FALSE(vorhanden(o + std::string(liste_neu_name)));
+  for (const auto& [n, inhalt] : abbild(o))
+    EXPECT_TRUE(n == liste_name || n == "a.ltr" || n == "B.LTR") << "left in the folder: " << n;
 }
 
 // A folder that is not whole says so, and a restore takes nothing from it that its list does

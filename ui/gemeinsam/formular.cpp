@@ -1,6 +1,7 @@
 #include "ui/gemeinsam/formular.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "conversion/codepage.hpp"
@@ -39,7 +40,27 @@ class Formular::Beobachter final : public konv::Konvert_Beobachter {
       case konv::Phase::pruefen:
         if (satz % fortschritt_schritt == 0 || satz == gesamt) f_.fortschritt_melden(gesamt + satz);
         break;
+      case konv::Phase::erkennen:  // before the bar is shown
+        break;
+      case konv::Phase::kopieren:
+      case konv::Phase::kopien_pruefen:
+      case konv::Phase::zurueckschreiben:
+        vorlauf(phase, gesamt == 0 ? 1.0 : static_cast<double>(satz) / static_cast<double>(gesamt),
+                satz == gesamt);
+        break;
     }
+  }
+  // The copies of the originals take the bar's first half, their check in its second quarter;
+  // a restore takes all of it. A tenth of a second apart.
+  void vorlauf(konv::Phase phase, double anteil, bool fertig) {
+    const auto jetzt = std::chrono::steady_clock::now();
+    if (!f_.arbeit_ || (jetzt - gezeigt_ < std::chrono::milliseconds(100) && !fertig)) return;
+    gezeigt_ = jetzt;
+    if (phase != konv::Phase::zurueckschreiben) f_.vorlauf_ = 0.5;
+    f_.stand_.anteil = phase == konv::Phase::kopieren         ? 0.25 * anteil
+                       : phase == konv::Phase::kopien_pruefen ? 0.25 + 0.25 * anteil
+                                                              : anteil;
+    f_.fortschritt(f_.stand_);
   }
   void beendet() override {
     f_.text_setzen(Element::Memo2, f_.memo2_.text());
@@ -50,6 +71,7 @@ class Formular::Beobachter final : public konv::Konvert_Beobachter {
 
  private:
   Formular& f_;
+  std::chrono::steady_clock::time_point gezeigt_{};
 };
 
 // The command's steps, each through the form's operation of that name.
@@ -60,9 +82,13 @@ class Formular::Schritte final : public konv::Befehl_Schritte {
   void geplant(const konv::Plan& plan) override {
     f_.stand_ = {};
     f_.saetze_gesamt_ = f_.saetze_vorher_ = 0;
+    f_.geplant_.clear();
+    f_.vorlauf_ = 0;
     for (const auto& e : plan.eintraege) {
+      f_.geplant_.push_back(e.name);
       if (e.befund != konv::Befund::konvertieren) continue;
-      ++f_.stand_.dateien;
+      // The copies of the originals come before the first file, which the bar names meanwhile.
+      if (f_.stand_.dateien++ == 0) f_.stand_.datei = e.name;
       f_.saetze_gesamt_ += e.saetze;
     }
     f_.arbeit_ = true;
@@ -77,10 +103,13 @@ class Formular::Schritte final : public konv::Befehl_Schritte {
         e.name.substr(0, e.name.size() - std::min(e.name.size(), konv::daten_endung.size()));
     f_.lauf_ = &lauf;
     f_.aktuell_ = &e;
+    f_.aktuell_name_ = e.name;
     if (f_.format_ == &konv::Satz_1_00)
       f_.konvert1_00_3_00();
     else
       f_.konvert3_00();
+    f_.originale_ = lauf.originale();
+    f_.aktuell_name_.clear();
     return f_.ergebnisse_.back();
   }
   void marke(konv::Dateisystem&, const std::string&) override { f_.version_anlegen(&f_); }
@@ -102,6 +131,7 @@ void Formular::fortschritt_melden(std::uint64_t satz_in_datei) {
   stand_.anteil = halbe == 0 ? 0.0
                              : static_cast<double>(2 * saetze_vorher_ + satz_in_datei) /
                                    static_cast<double>(halbe);
+  stand_.anteil = vorlauf_ + (1 - vorlauf_) * stand_.anteil;
   fortschritt(stand_);
 }
 
@@ -185,10 +215,51 @@ void Formular::Button1Click(Absender) {
     return;
   }
   if (!fragen(frage)) return;
-  if (ist_markiert(Element::RadioButton1)) Dir_konvert_3_0_lesen();
-  if (ist_markiert(Element::RadioButton2)) Dir_konvert_1_0_lesen();
-  informieren(zusammenfassung(ergebnisse_, *format_, marke_,
-                              {originale_, konv::codepage_hinweis(), schliessen_danach_}));
+  geplant_.clear();
+  aktuell_name_.clear();
+  try {
+    if (ist_markiert(Element::RadioButton1)) Dir_konvert_3_0_lesen();
+    if (ist_markiert(Element::RadioButton2)) Dir_konvert_1_0_lesen();
+  } catch (...) {
+    // A stop leaves the command; its error box also says what the run had done and what it
+    // did not reach.
+    if (geplant_.empty()) throw;
+    std::vector<std::string> nicht_erreicht;
+    for (const auto& name : geplant_) {
+      const bool erledigt = std::any_of(ergebnisse_.begin(), ergebnisse_.end(),
+                                        [&name](const auto& r) { return r.name == name; });
+      if (!erledigt && name != aktuell_name_) nicht_erreicht.push_back(name);
+    }
+    abbruch_ = abbruch_text(ergebnisse_, nicht_erreicht, *format_, originale_);
+    throw;
+  }
+  Abschluss abschluss{originale_, konv::codepage_hinweis(), schliessen_danach_, {}};
+  if (bericht_noetig(ergebnisse_)) abschluss.bericht = bericht_schreiben();
+  informieren(zusammenfassung(ergebnisse_, *format_, marke_, abschluss));
+}
+
+std::string Formular::bericht_schreiben() {
+  // Beside the data files, replacing the last one; the summary names it only once it is there.
+  std::string text = bericht_text(ergebnisse_, *format_, marke_, originale_);
+#ifdef _WIN32
+  for (std::size_t i = 0; (i = text.find('\n', i)) != std::string::npos; i += 2)
+    text.insert(i, 1, '\r');
+#endif
+  const std::string pfad = Pfad + std::string(bericht_name);
+  try {
+    const konv::Datei_Handle h = fs_.anlegen(pfad, konv::Anlegen::ueberschreiben);
+    struct Zu {
+      konv::Dateisystem& fs;
+      konv::Datei_Handle h;
+      ~Zu() { fs.schliessen(h); }
+    } zu{fs_, h};
+    const auto* daten = reinterpret_cast<const unsigned char*>(text.data());
+    if (fs_.schreiben(h, 0, {daten, text.size()}) != text.size()) return {};
+    fs_.sichern(h);
+  } catch (const std::exception&) {
+    return {};  // the summary goes without it
+  }
+  return fs_.vollpfad(pfad);
 }
 
 void Formular::FormCloseQuery(Absender, bool& CanClose) {
@@ -197,12 +268,18 @@ void Formular::FormCloseQuery(Absender, bool& CanClose) {
 }
 
 void Formular::ausfuehren(const std::function<void()>& handler) {
+  abbruch_.clear();
+  const auto mit_abbruch = [this](std::string text) {
+    if (!abbruch_.empty()) text += (text.empty() ? "" : "\n\n") + abbruch_;
+    abbruch_.clear();
+    return text;
+  };
   try {
     handler();
   } catch (const std::exception& e) {
-    fehler_zeigen(fehlertext(e));
+    fehler_zeigen(mit_abbruch(fehlertext(e)));
   } catch (...) {
-    fehler_zeigen(fehlertext());
+    fehler_zeigen(mit_abbruch(fehlertext()));
   }
   if (schliessen_danach_ && !arbeit_) {
     schliessen_danach_ = false;
