@@ -29,6 +29,7 @@
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/dateisystem.hpp"
+#include "conversion/journal.hpp"
 #include "conversion/memo.hpp"
 #include "conversion/satzabbildung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
@@ -447,6 +448,42 @@ int main(int argc, char** argv) {
           static_cast<double>(n) / min, m.sekunden / min, syncs / static_cast<double>(n),
           kopien ? 3.0 + 2.0 / static_cast<double>(n) : 2.0);
     }
+  }
+
+  // The compare before each file is moved: its bytes hashed once more (as the folder's list
+  // holds them), through the cache as the run reads them, against the whole run with copies.
+  std::printf(
+      "\ncompare of each file with its copy right before it is moved (one more read and "
+      "hash of the file):\n");
+  {
+    konv::Dateisystem& dfs = konv::system_dateisystem();
+    grosse_datei(dir, saetze);
+    fs::path gross;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".ltr") gross = e.path();
+    double best = 1e9;
+    for (int runde = 0; runde < 3; ++runde) {
+      const auto t = Uhr::now();
+      (void)konv::inhalt_lesen(dfs, gross.string());
+      best = std::min(best, std::chrono::duration<double>(Uhr::now() - t).count());
+    }
+    std::printf("  %llu records: %.3f s, %.1f %% of the run with copies (%.3f s)\n",
+                static_cast<unsigned long long>(saetze), best,
+                100.0 * best / best_phasen.m.sekunden, best_phasen.m.sekunden);
+    constexpr std::uint64_t klein_n = 10000;
+    kleine_dateien(dir, klein_n);
+    std::vector<std::string> namen;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".ltr") namen.push_back(e.path().string());
+    const auto t = Uhr::now();
+    for (const auto& n : namen) (void)konv::inhalt_lesen(dfs, n);
+    const double dauer = std::chrono::duration<double>(Uhr::now() - t).count();
+    const Messung m = ltrkonv_messen(ltrkonv, dir);
+    std::printf(
+        "  %llu small files: %.3f s (%.1f us per file), %.1f %% of the run with copies "
+        "(%.2f s)\n",
+        static_cast<unsigned long long>(klein_n), dauer, dauer * 1e6 / static_cast<double>(klein_n),
+        100.0 * dauer / m.sekunden, m.sekunden);
   }
 
   erste_ausgaben(ltrkonv, dir, saetze);

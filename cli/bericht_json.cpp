@@ -125,6 +125,10 @@ const char* art_text(Wiederherstellung_Datei::Art art) {
       return "abweichend";
     case Wiederherstellung_Datei::Art::fehlt:
       return "fehlt";
+    case Wiederherstellung_Datei::Art::ungelistet:
+      return "unfertige_kopie";
+    case Wiederherstellung_Datei::Art::kein_original:
+      return "kein_original";
   }
   return "";
 }
@@ -220,12 +224,9 @@ class Jsonbericht final : public Bericht {
   }
 
   void original(const Wiederherstellung_Datei& d, bool) override {
-    using Art = Wiederherstellung_Datei::Art;
     Json j;
     j.name("datei", d.name).text("ergebnis", art_text(d.art));
-    j.text_oder_null("ursache", d.art == Art::abweichend ? "seit der Konvertierung verändert"
-                                : d.art == Art::fehlt    ? "fehlt im Verzeichnis"
-                                                         : "");
+    j.text_oder_null("ursache", nicht_wiederhergestellt_grund(d.art));
     ausgeben(j.zeile());
     ausgabe_leeren();
   }
@@ -235,7 +236,8 @@ class Jsonbericht final : public Bericht {
     Json z;
     z.name("ordner", ende.ordner).name("verzeichnis", ende.pfad);
     z.zahl("originale", ende.w.dateien.size());
-    for (const Art art : {Art::ersetzt, Art::original, Art::abweichend, Art::fehlt})
+    for (const Art art : {Art::ersetzt, Art::original, Art::abweichend, Art::fehlt, Art::ungelistet,
+                          Art::kein_original})
       z.zahl(art_text(art), static_cast<std::uint64_t>(
                                 std::count_if(ende.w.dateien.begin(), ende.w.dateien.end(),
                                               [&](const auto& d) { return d.art == art; })));

@@ -186,11 +186,10 @@ class Textbericht final : public Bericht {
                         : "ist bereits das Original, nicht verändert";
         break;
       case Art::abweichend:
-        s += std::string("seit der Konvertierung verändert, ") +
-             (nur_planen ? "würde nicht wiederhergestellt" : "nicht wiederhergestellt");
-        break;
       case Art::fehlt:
-        s += std::string("fehlt im Verzeichnis, ") +
+      case Art::ungelistet:
+      case Art::kein_original:
+        s += nicht_wiederhergestellt_grund(d.art) + ", " +
              (nur_planen ? "würde nicht wiederhergestellt" : "nicht wiederhergestellt");
         break;
     }
@@ -214,7 +213,11 @@ class Textbericht final : public Bericht {
           "Ergebnis: " + anzahl(ende.w.dateien.size(), "Original", "Originale") + ", " +
           zahl(Art::ersetzt) + (p ? " würden wiederhergestellt, " : " wiederhergestellt, ") +
           zahl(Art::original) + " bereits im Original, " + zahl(Art::abweichend) +
-          " seit der Konvertierung verändert, " + zahl(Art::fehlt) + " fehlend. " +
+          " seit der Konvertierung verändert, " + zahl(Art::fehlt) + " fehlend" +
+          (zahl(Art::ungelistet) != "0" ? ", " + zahl(Art::ungelistet) + " unfertige Kopien" : "") +
+          (zahl(Art::kein_original) != "0" ? ", " + zahl(Art::kein_original) + " im Format 4.xx"
+                                           : "") +
+          ". " +
           (ende.w.version_entfernt ? (p ? "Version.ver würde entfernt. " : "Version.ver entfernt. ")
            : ende.version_bleibt   ? (p ? "Version.ver bliebe, da Dateien im Format 4.xx blieben. "
                                         : "Version.ver bleibt, da Dateien im Format 4.xx sind. ")

@@ -9,6 +9,7 @@
 #include "cli/plattform.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
+#include "conversion/originalsicherung.hpp"
 
 namespace ltrkonv {
 
@@ -60,6 +61,7 @@ int pruefen(const Aufruf& a, Bericht& r, const std::string& pfad) {
   const Plan p100 = planen(fs, pfad, Satz_1_00);
   const Plan p101 = planen(fs, pfad, Satz_1_01);
   const Plan pauto = planen(fs, pfad, nullptr);
+  for (const auto& m : unfertige_ordner(fs, pfad, false)) r.hinweis(m);
   std::string quelle;
   const Plan* gewaehlt = nullptr;
   if (const auto q = a.optionen.find("quelle"); q != a.optionen.end()) {

@@ -101,6 +101,12 @@ class Dateisystem {
   virtual void eigene_attribute_loeschen(const std::string& pfad) { (void)pfad; }
   // Creates a new directory; fails if the name exists, whatever it is.
   virtual void verzeichnis_anlegen(const std::string& pfad) = 0;
+  // As verzeichnis_anlegen, the new directory no wider than von: POSIX gives it von's permission
+  // bits, whatever the umask.
+  virtual void verzeichnis_anlegen_wie(const std::string& pfad, const Eintrag& von) {
+    (void)von;
+    verzeichnis_anlegen(pfad);
+  }
   // Removes an empty directory.
   virtual void verzeichnis_entfernen(const std::string& pfad) = 0;
   // Makes the directory's entries durable.

@@ -477,6 +477,21 @@ class Posix_Dateisystem final : public Dateisystem {
     if (o.halt) halten_als_gemacht(o, pfad);
   }
 
+  void verzeichnis_anlegen_wie(const std::string& pfad, const Eintrag& von) override {
+    // Made closed, then opened no wider than von through a handle of its own; held and checked
+    // to be the directory made as every other.
+    const Ort o = ort(pfad);
+    if (::mkdirat(o.fd, o.c(), 0700) != 0) fehler(pfad);
+    const int fd = ::openat(o.fd, o.c(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) fehler(pfad);
+    const bool fehlt = ::fchmod(fd, static_cast<mode_t>(von.modus & 0777)) != 0 &&
+                       errno != ENOSYS && errno != EOPNOTSUPP;
+    const int code = errno;
+    ::close(fd);
+    if (fehlt) fehler(code, pfad);
+    if (o.halt) halten_als_gemacht(o, pfad);
+  }
+
   void verzeichnis_entfernen(const std::string& pfad) override {
     const Ort o = ort(pfad);
     if (::unlinkat(o.fd, o.c(), AT_REMOVEDIR) != 0) fehler(pfad);

@@ -11,6 +11,14 @@ inline constexpr std::string_view sicherung_name = "Literatur.Bak";
 inline constexpr std::string_view version_name = "Version.ver";
 inline constexpr std::string_view version_neu_name = "Version.neu";  // written, then renamed
 inline constexpr std::string_view sperr_name = "Konvertierung.lck";
+// A restore writes each original here beside the data file, then renames it over the data file.
+inline constexpr std::string_view original_neu_name = "Original.neu";
+
+// In a folder of originals: the list written last, once every copy is durable; each copy is
+// written under kopie_neu_name and the list under liste_neu_name before they take their names.
+inline constexpr std::string_view originale_liste_name = "Originale.lst";
+inline constexpr std::string_view liste_neu_name = "Originale.neu";
+inline constexpr std::string_view kopie_neu_name = "Kopie.neu";
 
 inline constexpr std::string_view daten_muster = "*.ltr";
 

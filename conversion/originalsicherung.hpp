@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "conversion/dateikonvertierung.hpp"
 #include "conversion/dateisystem.hpp"
+#include "conversion/journal.hpp"
 
 namespace konv {
 
@@ -22,6 +24,46 @@ std::string originale_ordner_anlegen(Dateisystem& fs, const std::string& pfad, s
 // The default folders present in pfad (bare names, in name order).
 std::vector<std::string> originale_ordner(Dateisystem& fs, const std::string& pfad);
 
+// The list of a folder of originals: each copy's name as stored, its length and the hash of its
+// bytes as copied (inhalt_lesen).
+struct Originale_Liste {
+  struct Datei {
+    std::string name;
+    Inhalt inhalt;
+  };
+  std::vector<Datei> dateien;
+  [[nodiscard]] const Datei* finden(const std::string& name) const;
+  void setzen(const std::string& name, const Inhalt& inhalt);
+};
+// The folder's list; nothing when it has none or its bytes are not a whole list.
+std::optional<Originale_Liste> liste_lesen(Dateisystem& fs, const std::string& ordner);
+// Writes the list under a temporary name, durably, and renames it over the list (rule 1).
+void liste_schreiben(Dateisystem& fs, const std::string& ordner, const Originale_Liste& liste);
+// Why the folder of originals is not finished, in words ("ihm fehlt ..."); empty when it is:
+// its list is whole, names every copy it holds, each with its length (inhalte: and its hash),
+// and no temporary copy is left.
+std::string ordner_unfertig(Dateisystem& fs, const std::string& ordner, bool inhalte);
+// The notice for an unfinished folder.
+std::string unfertig_meldung(const std::string& ordner, const std::string& grund);
+// The directory is a folder of originals (it holds their list, or has the default folder's
+// name): a conversion command refuses it before any change, with this message.
+bool ist_ordner_der_originale(Dateisystem& fs, const std::string& pfad);
+std::string ordner_der_originale_meldung(const std::string& pfad);
+// The default folders of pfad that are not finished: their temporary copies removed, an empty
+// one removed (aufraeumen, under the lock), the others named. The notices, in name order.
+std::vector<std::string> unfertige_ordner(Dateisystem& fs, const std::string& pfad,
+                                          bool aufraeumen);
+
+// Removes the folder's list and the temporary files a stopped call left, before an empty
+// folder goes.
+void liste_und_reste_entfernen(Dateisystem& fs, const std::string& ordner);
+
+// Copies the file von into ordner under name: under kopie_neu_name first, with rechte's mode
+// (never wider), durable, compared as the medium returns it, then renamed to name (replacing
+// only when ersetzen). Returns what the copy holds.
+Inhalt kopie_anlegen(Dateisystem& fs, const std::string& von, const std::string& ordner,
+                     const std::string& name, const Eintrag& rechte, bool ersetzen);
+
 // Compares two files byte for byte; b is read from the medium past the system's cache when
 // vom_datentraeger (it must be durable).
 bool dateien_gleich(Dateisystem& fs, const std::string& a, const std::string& b,
@@ -30,14 +72,19 @@ bool dateien_gleich(Dateisystem& fs, const std::string& a, const std::string& b,
 // What putting one original back did, or would do.
 struct Wiederherstellung_Datei {
   enum class Art {
-    ersetzt,     // the data file was the original's exact conversion: it holds the original now
-    original,    // the data file already equals the original
-    abweichend,  // the data file is not the original's conversion (edited since): left alone
-    fehlt        // no data file of that name: nothing put there
+    ersetzt,       // the data file was the original's exact conversion: it holds the original now
+    original,      // the data file already equals the original
+    abweichend,    // the data file is not the original's conversion (edited since): left alone
+    fehlt,         // no data file of that name: nothing put there
+    ungelistet,    // the copy is not as the folder's list holds it (an unfinished copy): refused
+    kein_original  // the copy is in the format of 4.xx: no original, refused
   };
   std::string name;  // the original's name in the folder
   Art art = Art::fehlt;
 };
+
+// Why a file of the folder is not put back, in words; empty for ersetzt and original.
+std::string nicht_wiederhergestellt_grund(Wiederherstellung_Datei::Art art);
 
 struct Wiederherstellung {
   std::vector<Wiederherstellung_Datei> dateien;  // in name order
@@ -54,10 +101,12 @@ class Wiederherstellung_Abgebrochen : public Abgebrochen {
 };
 
 // Puts every original of the folder ordner back in pfad (both end in a separator) where the
-// data file is still exactly its conversion: under the lock, each written to a new file, made
-// durable, compared as the medium returns it and renamed over the data file. Removes
-// "Version.ver" once no data file is in the new format. nur_planen: changes nothing, takes no
-// lock, and says what it would do.
+// data file is still exactly its conversion: under the lock, with the journal settled first as
+// every conversion command does, each written to a new file, made durable, compared as the
+// medium returns it and renamed over the data file. Only copies the folder's list holds as they
+// are count. Removes "Version.ver" once no data file is in the new format. nur_planen: changes
+// nothing, takes no lock, and says what it would do. A folder that another user owns or that
+// others may write is refused.
 Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std::string& ordner,
                                              const std::string& pfad, bool nur_planen);
 

@@ -207,6 +207,17 @@ std::string woerterbuch_schluessel(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// A conversion command refuses a folder of originals before it changes anything.
+std::string kein_ordner_der_originale(Dateisystem& fs, std::string pfad) {
+  if (ist_ordner_der_originale(fs, pfad))
+    throw Konvertierungsfehler(ordner_der_originale_meldung(pfad));
+  return pfad;
+}
+
+}  // namespace
+
 bool vor_im_namen(const std::string& a, const std::string& b) {
   const std::string wa = woerterbuch_schluessel(a), wb = woerterbuch_schluessel(b);
   if (wa != wb) return wa < wb;
@@ -216,6 +227,7 @@ bool vor_im_namen(const std::string& a, const std::string& b) {
 
 Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
             bool mit_originalen) {
+  kein_ordner_der_originale(fs, pfad);
   const std::vector<std::string> namen = daten_namen(fs, pfad);
   Journalbefund j = journal_pruefen(fs, pfad, namen, vermerk_lesen(fs, pfad));
   Plan p = planen_mit(fs, pfad, format, namen, std::move(j), mit_originalen);
@@ -277,42 +289,62 @@ std::string platz_meldung(const Plan& p) {
   return platz_meldung("die Konvertierung", p.benoetigt, p.frei);
 }
 
-Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfad)
-    : k_(k),
-      pfad_(k.fs.aufgeloest(pfad)),
-      sperre_(std::make_unique<Verzeichnissperre>(k.fs, pfad_)) {
-  abbruch_zuruecksetzen();
-  journal_ = journal_pruefen(k_.fs, pfad_, daten_namen(k_.fs, pfad_), sperre_->vermerk());
-  switch (journal_.zustand) {
+Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,
+                              Verzeichnissperre& sperre, bool* wiederhergestellt,
+                              bool unklar_nennen) {
+  Journalbefund journal = journal_pruefen(k.fs, pfad, daten_namen(k.fs, pfad), sperre.vermerk());
+  switch (journal.zustand) {
     case Journalzustand::teilweise:
-      journal_zurueckrollen(k_.fs, pfad_, journal_);
-      k_.beobachter.wiederhergestellt(journal_.datei,
-                                      wiederhergestellt_meldung(journal_.datei, journal_.unlesbar));
-      wiederhergestellt_ = true;
-      journal_ = {};
+      journal_zurueckrollen(k.fs, pfad, journal);
+      k.beobachter.wiederhergestellt(journal.datei,
+                                     wiederhergestellt_meldung(journal.datei, journal.unlesbar));
+      if (wiederhergestellt) *wiederhergestellt = true;
+      journal = {};
       break;
     case Journalzustand::unklar:
-      throw Konvertierungsfehler(journal_.meldung);
+      if (!unklar_nennen) throw Konvertierungsfehler(journal.meldung);
+      k.beobachter.hinweis(journal.meldung);
+      break;
     case Journalzustand::konvertiert:
       // Rule 4: whether or not this command converts anything, so that what the plan says of
       // the backup comes true.
-      if (sperre_->vermerk().art == Vermerk::Art::abgeschlossen) {
-        sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());
+      if (sperre.vermerk().art == Vermerk::Art::abgeschlossen) {
+        sicherung_abschliessend_entfernen(k.fs, pfad, sperre.vermerk());
       } else {
-        sicherung_entfernen(k_.fs, pfad_, Satz_1_01, journal_.datei);
-        k_.fs.verzeichnis_sichern(pfad_);  // rule 1: gone before the next hot record
+        sicherung_entfernen(k.fs, pfad, Satz_1_01, journal.datei);
+        k.fs.verzeichnis_sichern(pfad);  // rule 1: gone before the next hot record
       }
-      journal_ = {};
+      journal = {};
       break;
     case Journalzustand::link:
       // The link itself, never its target, whether or not this command converts anything.
-      sicherung_entfernen(k_.fs, pfad_, Satz_1_01);
-      k_.fs.verzeichnis_sichern(pfad_);  // rule 1: gone before the next hot record
-      journal_ = {};
+      sicherung_entfernen(k.fs, pfad, Satz_1_01);
+      k.fs.verzeichnis_sichern(pfad);  // rule 1: gone before the next hot record
+      journal = {};
       break;
     default:
       break;
   }
+  // The temporary files of a restore or a marker write that stopped are this program's own.
+  for (const auto name : {original_neu_name, version_neu_name}) {
+    const std::string neu = pfad + std::string(name);
+    const Eintragsart art = k.fs.eintrag(neu).art;
+    if (art != Eintragsart::datei && art != Eintragsart::link) continue;
+    k.fs.loeschen(neu);
+    k.fs.verzeichnis_sichern(pfad);
+    k.beobachter.hinweis("Die übrig gebliebene Datei \"" + std::string(name) +
+                         "\" eines unterbrochenen Befehls wurde entfernt.");
+  }
+  return journal;
+}
+
+Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfad)
+    : k_(k),
+      pfad_(kein_ordner_der_originale(k.fs, k.fs.aufgeloest(pfad))),
+      sperre_(std::make_unique<Verzeichnissperre>(k.fs, pfad_)) {
+  abbruch_zuruecksetzen();
+  journal_ = journal_klaeren(k_, pfad_, *sperre_, &wiederhergestellt_);
+  for (const auto& m : unfertige_ordner(k_.fs, pfad_, true)) k_.beobachter.hinweis(m);
 }
 
 void Konvertierungslauf::abschliessen() { sperre_->sichern(); }
@@ -336,6 +368,7 @@ Konvertierungslauf::~Konvertierungslauf() {
         alle = false;
     }
     if (alle) {
+      liste_und_reste_entfernen(k_.fs, originale_);
       k_.fs.verzeichnis_entfernen(originale_);
       k_.fs.verzeichnis_sichern(pfad_);
     }
@@ -352,8 +385,8 @@ const Plan& Konvertierungslauf::planen(const Altsatz_Layout* format) {
 }
 
 void Konvertierungslauf::originale_sichern(const std::string& ziel) {
-  const auto angelegt =
-      konv::originale_sichern(k_.fs, pfad_, *plan_, ziel, wiederhergestellt_, &k_.beobachter);
+  const auto angelegt = konv::originale_sichern(k_.fs, pfad_, *plan_, ziel, wiederhergestellt_,
+                                                &k_.beobachter, &liste_);
   originale_ = ziel;
   // The copies may share the file system with the data: its space once more. Copies that
   // nothing was converted after would only keep their names from the next command.
@@ -388,7 +421,8 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
     const std::string ordner = originale_ordner_anlegen(k_.fs, pfad_, std::time(nullptr));
     originale_ = ordner;
     eigener_ordner_ = true;
-    konv::originale_sichern(k_.fs, pfad_, *plan_, ordner, wiederhergestellt_, &k_.beobachter);
+    konv::originale_sichern(k_.fs, pfad_, *plan_, ordner, wiederhergestellt_, &k_.beobachter,
+                            &liste_);
   }
   Dateikonvertierung d(k_, pfad_, e.name, format, e.eintrag);
   const Konvert_Ergebnis r = d.ausfuehren(
@@ -397,6 +431,20 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
         // Rule 6, once more right before the move.
         if (k_.fs.eintrag(daten).art != Eintragsart::datei)
           throw Konvertierungsfehler("\"" + e.name + "\" " + ursache_verknuepfung + ".");
+        // Rule 2: the folder keeps what is converted. A file changed since its copy was made
+        // is copied anew before it is moved.
+        if (const auto* kopie = liste_.finden(e.name); kopie != nullptr && !originale_.empty()) {
+          if (inhalt_lesen(k_.fs, daten) != kopie->inhalt) {
+            liste_.setzen(e.name, kopie_anlegen(k_.fs, daten, originale_, e.name,
+                                                k_.fs.eintrag(daten), true));
+            k_.fs.verzeichnis_sichern(originale_);
+            liste_schreiben(k_.fs, originale_, liste_);
+            k_.beobachter.hinweis("\"" + e.name +
+                                  "\" wurde seit dem Anlegen der Sicherungskopien geändert; "
+                                  "der Ordner der Originale hält nun die Fassung, die "
+                                  "konvertiert wird.");
+          }
+        }
         // Rule 4: the backup of the file before goes if it is as its check left it; rule 1:
         // gone before the hot record.
         const Eintrag bak = k_.fs.eintrag(pfad_ + std::string(sicherung_name));

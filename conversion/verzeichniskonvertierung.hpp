@@ -13,6 +13,7 @@
 #include "conversion/dateikonvertierung.hpp"
 #include "conversion/formaterkennung.hpp"
 #include "conversion/journal.hpp"
+#include "conversion/originalsicherung.hpp"
 
 namespace konv {
 
@@ -150,6 +151,7 @@ class Konvertierungslauf {
   bool etwas_konvertiert_ = false;
   bool wiederhergestellt_ = false;  // the journal put a file back
   std::string originale_;
+  Originale_Liste liste_;  // of originale_: what each copy holds
 };
 
 // The steps of the command a front end may take over, called in the command's order; each
@@ -188,18 +190,31 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
                                          const Altsatz_Layout& format,
                                          const Eintrag_Meldung& gemeldet = {});
 
+// Settles "Literatur.Bak" under the held lock, first in every command that changes the
+// directory: a partial conversion is rolled back (told through the observer), a settled backup
+// removed (rule 4); one that belongs to no data file clearly stops the command before any change
+// (unklar_nennen: stays as it is and is told as a notice). Leftover temporary files of a
+// stopped restore or marker write go, told as notices. Returns what is left of the finding
+// (nothing once settled); wiederhergestellt: a file was put back.
+Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,
+                              Verzeichnissperre& sperre, bool* wiederhergestellt = nullptr,
+                              bool unklar_nennen = false);
+
 // Copies the data files that the plan of pfad converts into the directory ziel (its path ends
 // in a separator): first the space there and that no other entry of such a name exists, then
 // each copy made durable and compared byte for byte with its original. A file there that the
 // medium returns byte for byte as its original counts as its copy and is kept. Stops with
 // Konvertierungsfehler before it copies anything when a name is taken or space lacks; a file
 // of that name there is never overwritten. schon_veraendert: the command changed the directory
-// before (its messages then do not say that nothing was). Returns the copies it made.
-// beobachter hears of the bytes copied and checked, and an interrupt stops it.
+// before (its messages then do not say that nothing was). Each copy is made under a temporary
+// name and takes its own once durable and compared; the folder's list is written last, durably
+// (gesichert receives it). Returns the copies it made. beobachter hears of the bytes copied and
+// checked, and an interrupt stops it.
 std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& pfad,
                                            const Plan& plan, const std::string& ziel,
                                            bool schon_veraendert = false,
-                                           Konvert_Beobachter* beobachter = nullptr);
+                                           Konvert_Beobachter* beobachter = nullptr,
+                                           Originale_Liste* gesichert = nullptr);
 
 // No data file is left in an old format, and there is at least one.
 bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse);

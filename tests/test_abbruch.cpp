@@ -2,6 +2,7 @@
 // stops with the backup's message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
+#include "conversion/originalsicherung.hpp"
 #include "tests/support/orakel.hpp"
 #include "tests/support/prozess.hpp"
 #include "tests/support/testverzeichnis.hpp"
@@ -291,9 +293,10 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
               sicherungen);
 }
 
-// Copies into a folder given, killed while a file is converted: the next run puts the file back,
-// keeps the copies it finds there as they are and completes; a foreign file of such a name stops
-// it, without claiming that nothing changed once a file was put back.
+// Copies into a folder given, killed while they are made or a file is converted: the next run
+// puts the file back, keeps the whole copies it finds there as they are and completes; a copy
+// the kill cut short never holds an original's name; a foreign file of such a name stops it,
+// without claiming that nothing changed once a file was put back.
 TEST(Abbruch, GetoetetNachDenSicherungskopien) {
   const std::string strace = strace_pfad();
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
@@ -320,11 +323,13 @@ TEST(Abbruch, GetoetetNachDenSicherungskopien) {
       if (ausfuehren(getoetet).status == 0) break;
       erreicht = true;
       wiederherstellbar(tv, orig);
-      // A copy cut short by the kill is not its original's: it stops the next run as well.
-      bool kopien_ganz = true;
-      for (const auto& o : orig)
-        kopien_ganz =
-            kopien_ganz && vorhanden(z.datei(o.name)) && lesen(z.datei(o.name)) == o.inhalt;
+      // A copy cut short by the kill never takes its original's name: what the folder holds
+      // under a name is whole.
+      for (const auto& o : orig) {
+        if (vorhanden(z.datei(o.name))) {
+          EXPECT_EQ(lesen(z.datei(o.name)), o.inhalt) << o.name;
+        }
+      }
       // The foreign file takes the name of the last one, which is copied while it is still old.
       const Original& letzte = orig.back();
       if (fremd && ist_konvertierung(lesen(tv.datei(letzte.name)), letzte.inhalt, konv::Satz_1_01))
@@ -334,28 +339,199 @@ TEST(Abbruch, GetoetetNachDenSicherungskopien) {
       wiederherstellbar(tv, orig);
       const bool zurueck = weiter.aus.find(wieder) != std::string::npos ||
                            weiter.fehler.find(wieder) != std::string::npos;
-      if (!fremd && kopien_ganz) {
+      if (!fremd) {
         EXPECT_EQ(weiter.status, 0) << weiter.aus << weiter.fehler;
         for (const auto& o : orig) {
           EXPECT_TRUE(ist_konvertierung(lesen(tv.datei(o.name)), o.inhalt, konv::Satz_1_01))
               << o.name;
           EXPECT_EQ(lesen(z.datei(o.name)), o.inhalt) << o.name;
         }
+        EXPECT_EQ(konv::ordner_unfertig(konv::system_dateisystem(), z.pfad(), true), "");
         wiederhergestellt += zurueck;
         continue;
       }
       EXPECT_EQ(weiter.status, 2) << weiter.aus << weiter.fehler;
-      EXPECT_NE(
-          weiter.fehler.find("besteht bereits \"" + (fremd && kopien_ganz ? letzte.name : "")),
-          std::string::npos)
+      EXPECT_NE(weiter.fehler.find("besteht bereits \"" + letzte.name), std::string::npos)
           << weiter.fehler;
       EXPECT_EQ(weiter.fehler.find("Es wurde nichts verändert.") == std::string::npos, zurueck)
           << weiter.aus << weiter.fehler;
-      if (fremd) {
-        EXPECT_EQ(lesen(z.datei(letzte.name)), Bytes{'x'});
-      }
+      EXPECT_EQ(lesen(z.datei(letzte.name)), Bytes{'x'});
     }
     if (!erreicht) break;
   }
   EXPECT_GT(wiederhergestellt, 0) << "no kill point left a file to put back";
+}
+
+namespace {
+
+// The default folders of copies in tv, as full paths ending in "/".
+std::vector<std::string> ordner_der_originale(const Testverzeichnis& tv) {
+  std::vector<std::string> o;
+  for (const auto& e : std::filesystem::directory_iterator(tv.pfad()))
+    if (e.is_directory() && e.path().filename().string().starts_with(konv::originale_praefix))
+      o.push_back(e.path().string() + "/");
+  std::sort(o.begin(), o.end());
+  return o;
+}
+
+// Every original that is no longer itself under its name is held byte for byte by a folder that
+// the tool calls finished; and every file such a folder holds is an original, as a copy back by
+// hand would take it. Returns how many folders are finished.
+int gesichert_in_fertigem_ordner(const Testverzeichnis& tv, const std::vector<Original>& orig) {
+  int fertig = 0;
+  std::set<std::string> gehalten;
+  for (const auto& o : ordner_der_originale(tv)) {
+    if (!konv::ordner_unfertig(konv::system_dateisystem(), o, true).empty()) continue;
+    ++fertig;
+    for (const auto& [name, inhalt] : abbild(o)) {
+      if (name == konv::originale_liste_name) continue;
+      // A restore stopped before it gave a file its old spelling leaves the spelling ".ltr".
+      const auto it = std::find_if(orig.begin(), orig.end(), [&](const Original& x) {
+        return konv::klein(x.name) == konv::klein(name);
+      });
+      EXPECT_TRUE(it != orig.end() && it->inhalt == inhalt)
+          << o << name << " is no original, yet its folder is called finished";
+      if (it != orig.end() && it->inhalt == inhalt) gehalten.insert(it->name);
+    }
+  }
+  for (const auto& x : orig)
+    if (!vorhanden(tv.datei(x.name)) || lesen(tv.datei(x.name)) != x.inhalt) {
+      EXPECT_TRUE(gehalten.contains(x.name)) << x.name << " changed, and no finished folder has it";
+    }
+  return fertig;
+}
+
+// A restore from ordner that exits 0 leaves every original the folder holds as it was, and no
+// file of its own.
+void nur_originale(const Testverzeichnis& tv, const std::vector<Original>& orig,
+                   const std::string& ordner) {
+  for (const auto& x : orig)
+    if (vorhanden(ordner + x.name)) {
+      EXPECT_TRUE(vorhanden(tv.datei(x.name)) && lesen(tv.datei(x.name)) == x.inhalt) << x.name;
+    }
+  EXPECT_FALSE(vorhanden(tv.datei(std::string(konv::original_neu_name))));
+  EXPECT_FALSE(vorhanden(tv.datei(std::string(konv::version_neu_name))));
+}
+
+void kopieren_nach(const Testverzeichnis& von, const Testverzeichnis& nach) {
+  std::filesystem::copy(
+      von.pfad(), nach.pfad(),
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+// A SIGKILL before every call that changes a file, first of a conversion (the copies, their list,
+// the files) and then of a restore, each followed by every command a user runs next: the restore
+// of each folder, the conversion, the restore after the conversion. After each, every original
+// that is changed is in a folder the tool calls finished, whose files are all originals; every
+// restore that exits 0 leaves originals only; the conversion completes and leaves no file of a
+// restore behind.
+TEST(Abbruch, SicherungUndWiederherstellenGetoetet) {
+  const std::string strace = strace_pfad();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  if (ausfuehren({strace, "-f", "-qq", "-o", "/dev/null", "/bin/true"}).status != 0)
+    GTEST_SKIP() << "strace cannot trace processes here";
+  std::string liste;
+  for (const char* a : aendernde_aufrufe) liste += std::string(liste.empty() ? "" : ",") + a;
+  Bytes b = beispiel::altdatei(konv::Satz_1_01, 5, 41);
+  b.resize(b.size() + 12, 0x20);  // bytes after the last record, which no conversion keeps
+  const std::vector<Original> orig = {{"B.LTR", b},
+                                      {"a.ltr", beispiel::altdatei(konv::Satz_1_01, 30, 40)},
+                                      {"c.ltr", beispiel::altdatei(konv::Satz_1_01, 1, 42)}};
+  const auto konvertiere = [](const Testverzeichnis& tv) {
+    return std::vector<std::string>{BK_LTRKONV, "konvertiere", "--quelle", "1.01", tv.pfad()};
+  };
+  const auto wiederherstellen = [](const std::string& ordner) {
+    return std::vector<std::string>{BK_LTRKONV, "wiederherstellen", ordner};
+  };
+  const auto aufbauen = [&](const Testverzeichnis& tv, bool konvertiert) {
+    for (const auto& o : orig) schreiben(tv.datei(o.name), o.inhalt);
+    if (konvertiert) {
+      ASSERT_EQ(ausfuehren(konvertiere(tv)).status, 0);
+    }
+  };
+  const auto verlauf = [&](const std::vector<std::string>& befehl) {
+    Testverzeichnis log;
+    auto b2 = befehl;
+    b2.insert(b2.begin(),
+              {strace, "-f", "-qq", "-E", ohne_lsan, "-e", "trace=" + liste, "-o", log.datei("p")});
+    EXPECT_EQ(ausfuehren(b2).status, 0);
+    return aendernde_aufrufe_zaehlen(log.datei("p"));
+  };
+
+  int punkte = 0, fertige = 0, wiederhergestellt = 0;
+  for (const bool beim_wiederherstellen : {false, true}) {
+    std::map<std::string, std::vector<int>> aufrufe;
+    {
+      Testverzeichnis tv;
+      aufbauen(tv, beim_wiederherstellen);
+      aufrufe = beim_wiederherstellen ? verlauf(wiederherstellen(ordner_der_originale(tv)[0]))
+                                      : verlauf(konvertiere(tv));
+    }
+    for (const auto& [name, nummern] : aufrufe) {
+      for (const int k : nummern) {
+        SCOPED_TRACE(std::string(beim_wiederherstellen ? "wiederherstellen" : "konvertiere") +
+                     " killed before " + name + " #" + std::to_string(k));
+        ++punkte;
+        Testverzeichnis tv;
+        aufbauen(tv, beim_wiederherstellen);
+        const auto o = ordner_der_originale(tv);
+        auto befehl = beim_wiederherstellen ? wiederherstellen(o[0]) : konvertiere(tv);
+        befehl.insert(
+            befehl.begin(),
+            {strace, "-f", "-qq", "-E", ohne_lsan, "-o", "/dev/null", "-e", "trace=" + name, "-e",
+             "inject=" + name + ":signal=KILL:when=" + std::to_string(k)});
+        ASSERT_NE(ausfuehren(befehl).status, 0) << "the kill point was not reached";
+        fertige += gesichert_in_fertigem_ordner(tv, orig);
+
+        // Next: the restore of each folder, in a copy of the directory.
+        {
+          Testverzeichnis kopie;
+          kopieren_nach(tv, kopie);
+          for (const auto& ordner : ordner_der_originale(kopie)) {
+            const Ergebnis w = ausfuehren(wiederherstellen(ordner));
+            EXPECT_NE(w.status, 2) << w.aus << w.fehler;
+            if (w.status == 0) {
+              SCOPED_TRACE("restored after the kill: " + w.aus + w.fehler);
+              nur_originale(kopie, orig, ordner);
+              ++wiederhergestellt;
+            }
+            gesichert_in_fertigem_ordner(kopie, orig);
+          }
+        }
+        // Next: the conversion, then the restore of the folder it names.
+        const Ergebnis weiter = ausfuehren(konvertiere(tv));
+        EXPECT_EQ(weiter.status, 0) << weiter.aus << weiter.fehler;
+        for (const auto& x : orig) {
+          const std::string neu = tv.datei(konv::neuer_name(x.name));
+          EXPECT_TRUE(vorhanden(neu) && ist_konvertierung(lesen(neu), x.inhalt, konv::Satz_1_01))
+              << x.name;
+        }
+        EXPECT_FALSE(vorhanden(tv.datei(std::string(konv::original_neu_name))));
+        EXPECT_GT(gesichert_in_fertigem_ordner(tv, orig), 0);
+        std::string ausgaben;
+        bool alle_null = true;
+        for (const auto& ordner : ordner_der_originale(tv)) {
+          const Ergebnis w = ausfuehren(wiederherstellen(ordner));
+          ausgaben += w.aus + w.fehler;
+          SCOPED_TRACE("restored after the next conversion: " + ausgaben);
+          if (w.status == 0) nur_originale(tv, orig, ordner);
+          EXPECT_NE(w.status, 2);
+          alle_null = alle_null && w.status == 0;
+        }
+        // Every folder restored: every original is back.
+        if (alle_null) {
+          SCOPED_TRACE(ausgaben);
+          for (const auto& x : orig) EXPECT_EQ(lesen(tv.datei(x.name)), x.inhalt) << x.name;
+        }
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+  std::printf(
+      "[ covered  ] %d kill points of the copies and the restore; %d finished folders judged, %d "
+      "restores after a kill exited 0\n",
+      punkte, fertige, wiederhergestellt);
+  EXPECT_GT(wiederhergestellt, 0);
 }

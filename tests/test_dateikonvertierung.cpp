@@ -288,9 +288,10 @@ TEST_F(Einzeldatei, ZuruecklegenScheitertAuch) {
   const Bytes alt = beispiel::altdatei(Satz_1_01, 3);
   schreiben(tv.datei("x.ltr"), alt);
   Fehler_Dateisystem fs;
-  // The first block; the writes before are the copy of the original and the lock's record.
-  fs.fehler_bei(Op::schreiben, 3, code::eio);
-  fs.fehler_bei(Op::umbenennen, 2, code::eio);  // the move back
+  // The first block; the writes before are the copy of the original, the folder's list and the
+  // lock's record; the renames before the move back are the copy's, the list's and the move.
+  fs.fehler_bei(Op::schreiben, 4, code::eio);
+  fs.fehler_bei(Op::umbenennen, 4, code::eio);  // the move back
   const auto meldung = konvertieren("x", Satz_1_01, fs);
   ASSERT_TRUE(meldung);
   EXPECT_TRUE(

@@ -18,6 +18,7 @@
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
+#include "tests/support/vergleich.hpp"
 #include "ui/gemeinsam/formular.hpp"
 #include "ui/gemeinsam/gestaltung.hpp"
 #include "ui/gemeinsam/kastenmass.hpp"
@@ -759,7 +760,7 @@ TEST_F(Befehl, Regel2_OriginaleOhneFrageImOrdner) {
   ASSERT_EQ(ordner.size(), 1u);
   EXPECT_EQ(lesen(tv.datei(ordner[0] + "/a.ltr")), a);
   EXPECT_EQ(lesen(tv.datei(ordner[0] + "/B.LTR")), b);
-  EXPECT_EQ(abbild(tv.datei(ordner[0])).size(), 2u);
+  EXPECT_EQ(kopien_abbild(tv.datei(ordner[0])).size(), 2u);
   EXPECT_EQ(lesen(tv.datei("a.ltr")).size(), 3u * 5720u);
   // The summary names the folder by its full path.
   ASSERT_EQ(f.boxen.size(), 1u);
@@ -782,7 +783,8 @@ TEST_F(Befehl, FehlerVerlaesstDenBefehlNachDemArbeitsende) {
   schreiben(tv.datei("c.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 3));
   const Bytes c = lesen(tv.datei("c.ltr"));
   Fehler_Dateisystem fs;
-  fs.fehler_bei(Op::umbenennen, 2, code::verweigert);  // b.ltr moved aside
+  // b.ltr moved aside, after the renames of the three copies, of their list and of a.ltr.
+  fs.fehler_bei(Op::umbenennen, 6, code::verweigert);
   Testform f(fs);
   f.markieren(Element::RadioButton1);
   f.antworten = {true};
@@ -836,7 +838,8 @@ TEST_F(Befehl, AbbruchNenntKonvertierteUndNichtErreichte) {
   schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 2));
   schreiben(tv.datei("c.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 3));
   Fehler_Dateisystem fs;
-  fs.fehler_bei(Op::umbenennen, 2, code::verweigert);  // b.ltr moved aside
+  // b.ltr moved aside, after the renames of the three copies, of their list and of a.ltr.
+  fs.fehler_bei(Op::umbenennen, 6, code::verweigert);
   Testform f(fs);
   f.markieren(Element::RadioButton1);
   f.antworten = {true};

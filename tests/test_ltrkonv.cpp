@@ -633,7 +633,7 @@ TEST(Ltrkonv, QuelleAutoUndSicherungDerOriginale) {
   EXPECT_TRUE(ist_konvertierung(lesen(tv.datei("B.ltr")), b, konv::Satz_1_00));
   EXPECT_EQ(lesen(tv.datei("k.ltr")), kurz);
   // Every original that was converted, and only those.
-  EXPECT_EQ(abbild(ziel.pfad()),
+  EXPECT_EQ(kopien_abbild(ziel.pfad()),
             (std::vector<std::pair<std::string, Bytes>>{{"B.ltr", b}, {"a.ltr", a}}));
 }
 
@@ -1148,7 +1148,7 @@ TEST(Ltrkonv, KonvertiereNenntDenOrdnerDerOriginale) {
     }
     if (!erwartet.empty()) {
       // Every file the plan converts is copied before the first one, also the one that fails.
-      EXPECT_EQ(abbild(erwartet + "/"),
+      EXPECT_EQ(kopien_abbild(erwartet + "/"),
                 (std::vector<std::pair<std::string, Bytes>>{{"a.ltr", a}, {"c.ltr", c}}))
           << optionen;
     }
@@ -1197,7 +1197,10 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
   const std::map<std::string, std::string> text = {
       {"B.LTR", "aus dem Original wiederhergestellt"},
       {"a.ltr", "aus dem Original wiederhergestellt"},
-      {"c.ltr", "seit der Konvertierung verändert, nicht wiederhergestellt"},
+      {"c.ltr",
+       "ist nicht die Konvertierung seines Originals: seit der Konvertierung in Bibloran 4.xx "
+       "bearbeitet oder von einem anderen Programm geändert; wer diese Änderungen verwerfen "
+       "will, kopiert das Original von Hand zurück, nicht wiederhergestellt"},
       {"d.ltr", "fehlt im Verzeichnis, nicht wiederhergestellt"}};
   // Planned, as text and JSON, then done: the same per file; planning changes nothing.
   for (const std::string optionen : {"--pruefe", "--pruefe --json", "--json"}) {
@@ -1237,7 +1240,7 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
   EXPECT_EQ(lesen(tv.datei("c.ltr")), c);
   EXPECT_FALSE(vorhanden(tv.datei("d.ltr")));
   EXPECT_TRUE(vorhanden(tv.datei("Version.ver")));
-  EXPECT_EQ(abbild(ordner[0] + "/"),
+  EXPECT_EQ(kopien_abbild(ordner[0] + "/"),
             (std::vector<std::pair<std::string, Bytes>>(original.begin(), original.end())));
 
   // Once no file is new the marker goes; every file back: exit 0.
@@ -1259,4 +1262,46 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
   EXPECT_EQ(ltrkonv("wiederherstellen --quelle 1.01 \"" + ordner[0] + "\"").status, 64);
   EXPECT_EQ(ltrkonv("wiederherstellen " + tv.datei("nirgends")).status, 2);
   EXPECT_EQ(ltrkonv("wiederherstellen " + tv.pfad() + " " + tv.pfad() + ".").status, 64);
+}
+
+// A folder of originals is no data directory: pruefe and konvertiere stop before any change and
+// point to the restore's plan; a restore from a folder with no original (empty, or of files in
+// 4.xx) exits 1 and puts nothing anywhere.
+TEST(Ltrkonv, OrdnerDerOriginaleUndOrdnerOhneOriginal) {
+  Testverzeichnis tv;
+  const Bytes a = beispiel::altdatei(konv::Satz_1_01, 3, 1);
+  schreiben(tv.datei("a.ltr"), a);
+  ASSERT_EQ(ltrkonv("konvertiere --quelle 1.01 " + tv.pfad()).status, 0);
+  const auto ordner = originale_ordner_in(tv.pfad());
+  ASSERT_EQ(ordner.size(), 1u);
+  const auto vorher = abbild(ordner[0] + "/");
+  for (const std::string befehl : {"pruefe", "konvertiere --quelle 1.01"}) {
+    const Lauf l = ltrkonv(befehl + " \"" + ordner[0] + "\"");
+    EXPECT_EQ(l.status, 2) << befehl << l.aus;
+    EXPECT_TRUE(enthaelt(l.fehler, "ist ein Ordner der Originale vor der Konvertierung"))
+        << l.fehler;
+    EXPECT_TRUE(enthaelt(l.fehler, "ltrkonv wiederherstellen --pruefe \"" + ordner[0] + "\""))
+        << l.fehler;
+    EXPECT_EQ(abbild(ordner[0] + "/"), vorher) << befehl;
+  }
+
+  Testverzeichnis daten, leer, neu;
+  const Bytes a_neu = lesen(tv.datei("a.ltr"));
+  schreiben(daten.datei("a.ltr"), a_neu);
+  schreiben(neu.datei("a.ltr"), a_neu);
+  const struct {
+    const char* fall;
+    std::string ordner;
+    const char* text;
+  } faelle[] = {
+      {"leer", leer.pfad(), "Keine Originale (*.ltr)"},
+      {"Dateien in 4.xx", neu.pfad(), "a.ltr: ist im Format der Version 4.xx und kein Original, "}};
+  for (const auto& f : faelle) {
+    for (const std::string pruefe : {"", "--pruefe "}) {
+      const Lauf l = ltrkonv("wiederherstellen " + pruefe + f.ordner + " " + daten.pfad());
+      EXPECT_EQ(l.status, 1) << f.fall << l.aus << l.fehler;
+      EXPECT_TRUE(enthaelt(l.aus, f.text)) << f.fall << l.aus;
+      EXPECT_EQ(lesen(daten.datei("a.ltr")), a_neu) << f.fall;
+    }
+  }
 }

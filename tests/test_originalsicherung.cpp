@@ -3,8 +3,17 @@
 // safety rule (conversion/journal.hpp) a test proves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/abbruch.hpp"
@@ -15,6 +24,7 @@
 #include "tests/support/lauf.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
+#include "tests/support/vergleich.hpp"
 
 using namespace konv;
 using namespace testhilfe;
@@ -50,7 +60,7 @@ TEST(Journal, Regel2_OriginaleImNeuenOrdner) {
   EXPECT_EQ(lesen(t.datei(belegt + "/a.ltr")), (Bytes{1, 2, 3}));
   EXPECT_EQ(lesen(ordner + "a.ltr"), a);
   EXPECT_EQ(lesen(ordner + "C.LTR"), c) << "with the bytes after its last record";
-  EXPECT_EQ(abbild(ordner).size(), 2u);
+  EXPECT_EQ(kopien_abbild(ordner).size(), 2u);
 
   const auto ordner_vorher = ordner_in(t);
   Befehl zweiter;
@@ -112,7 +122,8 @@ TEST(Journal, Regel2_WiederherstellenAusDemOrdner) {
   std::vector<std::string> rest;
   for (const auto& [n, inhalt] : abbild(t.pfad()))
     if (!n.starts_with(originale_praefix)) rest.push_back(n);
-  EXPECT_EQ(rest, (std::vector<std::string>{"Literatur.Bak", "a.ltr", "b.ltr"})) << "no stray file";
+  // The restore settled the journal first: the last file's settled backup went.
+  EXPECT_EQ(rest, (std::vector<std::string>{"a.ltr", "b.ltr"})) << "no stray file";
 }
 
 // An interrupt while the originals go back, in each file's copy or check: the files already
@@ -204,7 +215,7 @@ TEST(Journal, Regel2_KopieVomDatentraegerVerglichen) {
   schreiben(t.datei("a.ltr"), a);
   Fehler_Dateisystem fs;
   const std::string ordner = t.pfad() + originale_ordner_name(std::time(nullptr)) + "/";
-  fs.verfaelschen(Verfaelschung::schreiben_kippt, ordner + "a.ltr", 100);
+  fs.verfaelschen(Verfaelschung::schreiben_kippt, ordner + "Kopie1.neu", 100);
   Befehl c;
   const auto meldung = c.ausfuehren(t.pfad(), optionen(), fs);
   ASSERT_TRUE(meldung);
@@ -250,7 +261,7 @@ TEST(Verzeichniskonvertierung, SicherungskopienGanzOderGarNicht) {
     EXPECT_EQ(abbild(t.pfad()), vorher) << n;
     if (!fs.ausgeloest()) {
       EXPECT_FALSE(fehler);
-      EXPECT_EQ(abbild(ziel.pfad()), alle);
+      EXPECT_EQ(kopien_abbild(ziel.pfad()), alle);
       EXPECT_GT(n, 1u) << "some call was failed";
       break;
     }
@@ -268,9 +279,10 @@ TEST(Verzeichniskonvertierung, SicherungskopienGanzOderGarNicht) {
   EXPECT_TRUE(abbild(ziel.pfad()).empty());
 }
 
-// A restore stopped while it wrote its new file leaves it; the next one takes it back when it
-// holds a beginning of the original, and stops before any change on any other file there. The
-// plan forecasts the same.
+// A restore stopped while it wrote its new file leaves "Original.neu", whatever part of an
+// original it holds; the next one takes it back and restores every file. A file of the name an
+// older restore wrote beside the data file is not this one's and stays. The plan forecasts the
+// same.
 TEST(Journal, Regel2_WiederherstellenNachAbbruch) {
   const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
   const Bytes b = beispiel::altdatei(Satz_1_01, 5, 2);
@@ -281,13 +293,11 @@ TEST(Journal, Regel2_WiederherstellenNachAbbruch) {
   const struct {
     const char* fall;
     Bytes neu;
-    bool unser;
-  } faelle[] = {
-      {"leer", {}, true},
-      {"halb", Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(b.size() / 2)), true},
-      {"ganz", b, true},
-      {"ein Byte mehr", laenger, false},
-      {"anderes Byte", anders, false}};
+  } faelle[] = {{"leer", {}},
+                {"halb", Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(b.size() / 2))},
+                {"ganz", b},
+                {"ein Byte mehr", laenger},
+                {"anderes Byte", anders}};
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
     Testverzeichnis t;
@@ -295,36 +305,26 @@ TEST(Journal, Regel2_WiederherstellenNachAbbruch) {
     schreiben(t.datei("b.ltr"), b);
     Befehl c;
     ASSERT_EQ(c.ausfuehren(t.pfad()), std::nullopt);
+    schreiben(t.datei(std::string(original_neu_name)), f.neu);
     schreiben(t.datei("b.ltr.neu"), f.neu);
     Satz_3_00_Bild bild;
     Speicher_Memo memo;
     Hoerer h;
     const Konvert_Kontext k{system_dateisystem(), bild, memo, h};
-    const auto vorher = abbild(t.pfad());
     const std::string ordner = c.ergebnis.originale;
-    if (f.unser) {
-      const Wiederherstellung plan = originale_wiederherstellen(k, ordner, t.pfad(), true);
-      const Wiederherstellung w = originale_wiederherstellen(k, ordner, t.pfad(), false);
-      ASSERT_EQ(w.dateien.size(), 2u);
-      for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(w.dateien[i].art, Wiederherstellung_Datei::Art::ersetzt);
-        EXPECT_EQ(plan.dateien[i].art, w.dateien[i].art);
-      }
-      EXPECT_EQ(lesen(t.datei("a.ltr")), a);
-      EXPECT_EQ(lesen(t.datei("b.ltr")), b);
-      EXPECT_FALSE(vorhanden(t.datei("b.ltr.neu")));
-      continue;
+    const auto vorher = abbild(t.pfad());
+    const Wiederherstellung plan = originale_wiederherstellen(k, ordner, t.pfad(), true);
+    EXPECT_EQ(abbild(t.pfad()), vorher);
+    const Wiederherstellung w = originale_wiederherstellen(k, ordner, t.pfad(), false);
+    ASSERT_EQ(w.dateien.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(w.dateien[i].art, Wiederherstellung_Datei::Art::ersetzt);
+      EXPECT_EQ(plan.dateien[i].art, w.dateien[i].art);
     }
-    for (const bool nur_planen : {true, false}) {
-      try {
-        originale_wiederherstellen(k, ordner, t.pfad(), nur_planen);
-        ADD_FAILURE() << "a foreign file is no restore's own; planen " << nur_planen;
-      } catch (const Konvertierungsfehler& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "\"" + t.datei("b.ltr.neu") + "\" besteht bereits; es wurde nichts verändert.");
-      }
-      EXPECT_EQ(abbild(t.pfad()), vorher) << "not even a.ltr, before it";
-    }
+    EXPECT_EQ(lesen(t.datei("a.ltr")), a);
+    EXPECT_EQ(lesen(t.datei("b.ltr")), b);
+    EXPECT_FALSE(vorhanden(t.datei(std::string(original_neu_name))));
+    EXPECT_EQ(lesen(t.datei("b.ltr.neu")), f.neu);
   }
 }
 
@@ -350,10 +350,494 @@ TEST(Verzeichniskonvertierung, SicherungskopieVomAbgebrochenenBefehl) {
     }
     if (!fs.ausgeloest()) {
       EXPECT_FALSE(fehler);
-      EXPECT_EQ(abbild(ziel.pfad()), alle);
+      EXPECT_EQ(kopien_abbild(ziel.pfad()), alle);
       break;
     }
     EXPECT_TRUE(fehler) << op_name(fs.aufrufe().back().op);
     EXPECT_EQ(abbild(ziel.pfad()), nur_a) << op_name(fs.aufrufe().back().op);
   }
 }
+
+namespace {
+
+// The hash the folder's list holds, written down anew: FNV-1a 64 over the bytes taken as
+// little-endian words of eight, the last ones byte by byte.
+std::uint64_t fnv_worte(const Bytes& b) {
+  std::uint64_t h = 14695981039346656037ull;
+  std::size_t i = 0;
+  for (; i + 8 <= b.size(); i += 8) {
+    std::uint64_t w = 0;
+    for (std::size_t k = 8; k-- > 0;) w = w << 8 | b[i + k];
+    h = (h ^ w) * 1099511628211ull;
+  }
+  for (; i < b.size(); ++i) h = (h ^ b[i]) * 1099511628211ull;
+  return h;
+}
+
+const std::string liste_name(originale_liste_name);
+
+struct Kontext {
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  Hoerer h;
+  Konvert_Kontext k;
+  explicit Kontext(Dateisystem& fs = system_dateisystem()) : k{fs, bild, memo, h} {}
+};
+
+bool enthaelt_hinweis(const Hoerer& h, const std::string& teil) {
+  return std::any_of(h.hinweise.begin(), h.hinweise.end(),
+                     [&](const std::string& s) { return s.find(teil) != std::string::npos; });
+}
+
+}  // namespace
+
+// Rule 1 for the folder: each copy under a temporary name, durable and compared from the medium
+// before it takes its name, the names durable before the list, the list last and durable; the
+// list names each copy with its length and the hash of its bytes.
+TEST(Journal, Regel2_ListeZuletztUndDauerhaft) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  Bytes b = beispiel::altdatei(Satz_1_00, 2, 2);
+  b.resize(b.size() + 12, 0x41);
+  Testverzeichnis t;
+  schreiben(t.datei("a.ltr"), a);
+  schreiben(t.datei("B.LTR"), b);
+  Fehler_Dateisystem fs;
+  Befehl c;
+  ASSERT_EQ(c.ausfuehren(t.pfad(), optionen({}, false, nullptr), fs), std::nullopt);
+  const std::string& o = c.ergebnis.originale;
+  ASSERT_FALSE(o.empty());
+  const auto& x = fs.aufrufe();
+  const auto erster = [&](Op op, const std::string& pfad, std::size_t ab = 0) {
+    for (std::size_t i = ab; i < x.size(); ++i)
+      if (x[i].op == op && x[i].pfad == pfad) return i;
+    return x.size();
+  };
+  const std::size_t liste = erster(Op::anlegen, o + std::string(liste_neu_name));
+  ASSERT_LT(liste, x.size());
+  std::size_t kopien = 0;
+  for (const char* tmp : {"Kopie1.neu", "Kopie2.neu"}) {
+    const std::string neu = o + tmp;
+    const std::size_t anlegen = erster(Op::anlegen, neu);
+    if (anlegen >= liste) continue;
+    ++kopien;
+    const std::size_t sichern = erster(Op::sichern, neu, anlegen);
+    const std::size_t gelesen = erster(Op::vom_datentraeger_oeffnen, neu, anlegen);
+    const std::size_t name = erster(Op::umbenennen, neu, anlegen);
+    EXPECT_LT(sichern, gelesen) << "durable before it is read from the medium";
+    EXPECT_LT(gelesen, name) << "compared before it takes its name";
+    EXPECT_LT(erster(Op::verzeichnis_sichern, o, name), liste) << "its name durable first";
+  }
+  EXPECT_EQ(kopien, 2u);
+  const std::size_t liste_sichern = erster(Op::sichern, o + std::string(liste_neu_name), liste);
+  const std::size_t liste_name_ = erster(Op::umbenennen, o + std::string(liste_neu_name), liste);
+  EXPECT_LT(liste_sichern, liste_name_);
+  EXPECT_LT(erster(Op::verzeichnis_sichern, o, liste_name_),
+            erster(Op::umbenennen, t.datei("a.ltr")))
+      << "the list durable before the first file is moved";
+
+  const auto l = liste_lesen(system_dateisystem(), o);
+  ASSERT_TRUE(l);
+  ASSERT_EQ(l->dateien.size(), 2u);
+  for (const auto& [name, inhalt] : {std::pair{"a.ltr", a}, std::pair{"B.LTR", b}}) {
+    const auto* d = l->finden(name);
+    ASSERT_NE(d, nullptr) << name;
+    EXPECT_EQ(d->inhalt.laenge, inhalt.size()) << name;
+    EXPECT_EQ(d->inhalt.pruefsumme, fnv_worte(inhalt)) << name;
+  }
+  EXPECT_EQ(ordner_unfertig(system_dateisystem(), o, true), "");
+  for (const auto& [n, inhalt] : abbild(o))
+    EXPECT_TRUE(n == liste_name || n == "a.ltr" || n == "B.LTR") << "left in the folder: " << n;
+}
+
+// A folder that is not whole says so, and a restore takes nothing from it that its list does
+// not hold as it is: a copy cut in the bytes after the last record (whose conversion compares
+// equal), one missing from the list, a folder without its list, a torn list, a leftover
+// temporary copy.
+TEST(Journal, Regel2_UnfertigerOrdner) {
+  Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  a.resize(a.size() + 12, 0x20);
+  const Bytes b = beispiel::altdatei(Satz_1_01, 2, 2);
+  const Bytes a_kurz(a.begin(), a.end() - 12);
+  using Art = Wiederherstellung_Datei::Art;
+  const struct {
+    const char* fall;
+    std::function<void(const std::string& ordner)> verderben;
+    std::string grund;
+    Art art_a, art_b;
+  } faelle[] = {
+      {"ganz", [](const std::string&) {}, "", Art::ersetzt, Art::ersetzt},
+      {"gekuerzte Kopie", [&](const std::string& o) { schreiben(o + "a.ltr", a_kurz); },
+       "\"a.ltr\" gleicht seiner Liste nicht", Art::ungelistet, Art::ersetzt},
+      {"ohne Liste", [&](const std::string& o) { std::filesystem::remove(o + liste_name); },
+       "ihm fehlt die Liste \"Originale.lst\"", Art::ungelistet, Art::ungelistet},
+      {"zerrissene Liste",
+       [&](const std::string& o) {
+         Bytes l = lesen(o + liste_name);
+         l.resize(l.size() - 3);
+         schreiben(o + liste_name, l);
+       },
+       "ihm fehlt die Liste \"Originale.lst\"", Art::ungelistet, Art::ungelistet},
+      {"unfertige Kopie",
+       [&](const std::string& o) { schreiben(o + std::string(kopie_neu_name), a_kurz); },
+       "er hält eine unfertige Kopie \"Kopie.neu\"", Art::ersetzt, Art::ersetzt},
+      {"fremde Datei", [&](const std::string& o) { schreiben(o + "c.ltr", b); },
+       "\"c.ltr\" steht nicht in seiner Liste", Art::ersetzt, Art::ersetzt},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    Testverzeichnis t;
+    schreiben(t.datei("a.ltr"), a);
+    schreiben(t.datei("b.ltr"), b);
+    Befehl c;
+    ASSERT_EQ(c.ausfuehren(t.pfad()), std::nullopt);
+    const std::string o = c.ergebnis.originale;
+    f.verderben(o);
+    const Bytes neu_a = lesen(t.datei("a.ltr")), neu_b = lesen(t.datei("b.ltr"));
+    EXPECT_EQ(ordner_unfertig(system_dateisystem(), o, true), f.grund);
+    // Every command names it: the next conversion and pruefe's list, and the restore.
+    if (!f.grund.empty()) {
+      const auto m = unfertige_ordner(system_dateisystem(), t.pfad(), false);
+      ASSERT_EQ(m.size(), 1u);
+      EXPECT_EQ(m[0], unfertig_meldung(o, f.grund));
+    }
+    Kontext x;
+    const Wiederherstellung w = originale_wiederherstellen(x.k, o, t.pfad(), false);
+    EXPECT_EQ(enthaelt_hinweis(x.h, "ist unvollständig"), !f.grund.empty());
+    std::map<std::string, Art> arten;
+    for (const auto& d : w.dateien) arten[d.name] = d.art;
+    EXPECT_EQ(arten["a.ltr"], f.art_a);
+    EXPECT_EQ(arten["b.ltr"], f.art_b);
+    EXPECT_EQ(lesen(t.datei("a.ltr")), f.art_a == Art::ersetzt ? a : neu_a);
+    EXPECT_EQ(lesen(t.datei("b.ltr")), f.art_b == Art::ersetzt ? b : neu_b);
+  }
+}
+
+// Rule 8 for the restore: it settles the journal first, under the lock. Right after a
+// conversion stopped in a file (its original in "Literatur.Bak", a part of its conversion under
+// its name), the file goes back from the backup and every other one from the folder; the plan
+// forecasts the same without a change.
+TEST(Journal, Regel8_WiederherstellenKlaertZuerstDasJournal) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  const Bytes b = beispiel::altdatei(Satz_1_01, 4, 2);
+  for (const bool halb : {false, true}) {
+    SCOPED_TRACE(halb ? "ein Satz geschrieben" : "leer");
+    Testverzeichnis t;
+    schreiben(t.datei("a.ltr"), a);
+    schreiben(t.datei("b.ltr"), b);
+    Befehl c;
+    ASSERT_EQ(c.ausfuehren(t.pfad()), std::nullopt);
+    const std::string o = c.ergebnis.originale;
+    // b.ltr converted once more after an edit in 4.xx was undone: stopped in its first record.
+    std::filesystem::remove(t.datei(bak));
+    schreiben(t.datei(bak), b);
+    const Bytes neu = konvertiert(b);
+    schreiben(t.datei("b.ltr"),
+              halb ? Bytes(neu.begin(), neu.begin() + Satz_3_00.groesse) : Bytes{});
+    {
+      Verzeichnissperre s(system_dateisystem(), t.pfad());
+      s.vermerken({Vermerk::Art::heiss, "b.ltr", {b.size(), 0, 0}});
+    }
+    const auto vorher = abbild(t.pfad());
+    Kontext p;
+    const Wiederherstellung plan = originale_wiederherstellen(p.k, o, t.pfad(), true);
+    EXPECT_EQ(abbild(t.pfad()), vorher) << "planning changes nothing";
+    Kontext x;
+    const Wiederherstellung w = originale_wiederherstellen(x.k, o, t.pfad(), false);
+    ASSERT_EQ(w.dateien.size(), 2u);
+    EXPECT_EQ(w.dateien[0].art, Wiederherstellung_Datei::Art::ersetzt);
+    EXPECT_EQ(w.dateien[1].art, Wiederherstellung_Datei::Art::original);
+    ASSERT_EQ(plan.dateien.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(plan.dateien[i].art, w.dateien[i].art) << i;
+    EXPECT_TRUE(enthaelt_hinweis(x.h, "wiederhergestellt")) << "the journal's put-back is told";
+    EXPECT_EQ(lesen(t.datei("a.ltr")), a);
+    EXPECT_EQ(lesen(t.datei("b.ltr")), b);
+    EXPECT_FALSE(vorhanden(t.datei(bak)));
+    EXPECT_TRUE(w.version_entfernt);
+  }
+}
+
+// Rule 2: the folder holds what is converted. A file another program appends to after the
+// copies were made and before its turn is copied anew before it is moved: the folder's list
+// and copy are its new bytes, the summary says so, and the restore gives them back.
+TEST(Journal, Regel2_GeaendertZwischenKopieUndKonvertierung) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  const Bytes b = beispiel::altdatei(Satz_1_01, 2, 2);
+  Bytes b_neu = b;
+  const Bytes dazu = beispiel::altdatei(Satz_1_01, 1, 7);
+  b_neu.insert(b_neu.end(), dazu.begin(), dazu.end());
+  struct Schreiber : Befehl_Schritte {
+    std::string pfad;
+    Bytes inhalt;
+    Eintrag_Ergebnis datei(Konvertierungslauf& lauf, const Eintrag_Ergebnis& geplant) override {
+      if (geplant.name == "b.ltr") schreiben(pfad, inhalt);  // as the other program appends
+      return lauf.datei(geplant);
+    }
+  };
+  for (const bool eigener_ordner : {true, false}) {
+    SCOPED_TRACE(eigener_ordner ? "Standardordner" : "Ordner gegeben");
+    Testverzeichnis t, ziel;
+    schreiben(t.datei("a.ltr"), a);
+    schreiben(t.datei("b.ltr"), b);
+    Schreiber s;
+    s.pfad = t.datei("b.ltr");
+    s.inhalt = b_neu;
+    Befehl_Optionen opt = optionen(eigener_ordner ? std::string() : ziel.pfad());
+    opt.schritte = &s;
+    Befehl c;
+    ASSERT_EQ(c.ausfuehren(t.pfad(), opt), std::nullopt);
+    const std::string o = c.ergebnis.originale;
+    EXPECT_TRUE(ist_konvertierung(lesen(t.datei("b.ltr")), b_neu, Satz_1_01))
+        << "the new bytes are converted";
+    EXPECT_EQ(lesen(o + "b.ltr"), b_neu) << "and kept";
+    EXPECT_EQ(lesen(o + "a.ltr"), a);
+    EXPECT_EQ(ordner_unfertig(system_dateisystem(), o, true), "");
+    EXPECT_TRUE(
+        enthaelt_hinweis(c.hoerer, "\"b.ltr\" wurde seit dem Anlegen der Sicherungskopien"));
+    Kontext x;
+    const Wiederherstellung w = originale_wiederherstellen(x.k, o, t.pfad(), false);
+    ASSERT_EQ(w.dateien.size(), 2u);
+    EXPECT_EQ(w.dateien[1].art, Wiederherstellung_Datei::Art::ersetzt);
+    EXPECT_EQ(lesen(t.datei("b.ltr")), b_neu);
+  }
+}
+
+// A command that converts nothing takes its copies back only where the data file still holds
+// the copy's bytes: a file changed meanwhile keeps its copy, and the folder with it.
+TEST(Journal, Regel2_NichtsKonvertiertKopienNurWoGleich) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  const Bytes b = beispiel::altdatei(Satz_1_01, 2, 2);
+  // Once the copies are made and a.ltr's turn begins, another program rewrites b.ltr and a.ltr
+  // becomes a link: nothing is converted.
+  struct Stoerer : Hoerer {
+    const Testverzeichnis* t = nullptr;
+    void beginnt(const std::string& name) override {
+      if (name != "a.ltr") return;
+      schreiben(t->datei("b.ltr"), {1, 2, 3});
+      std::filesystem::rename(t->datei("a.ltr"), t->datei("a.alt"));
+      symlink_anlegen("a.alt", t->datei("a.ltr"));
+    }
+  };
+  Testverzeichnis t;
+  schreiben(t.datei("a.ltr"), a);
+  schreiben(t.datei("b.ltr"), b);
+  Stoerer s;
+  s.t = &t;
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  const Konvert_Kontext k{system_dateisystem(), bild, memo, s};
+  {
+    Konvertierungslauf lauf(k, t.pfad());
+    const Plan& p = lauf.planen(&Satz_1_01);
+    ASSERT_EQ(p.eintraege.size(), 2u);
+    EXPECT_THROW(lauf.datei(p.eintraege[0]), Konvertierungsfehler);
+  }
+  const auto ordner = ordner_in(t);
+  ASSERT_EQ(ordner.size(), 1u);
+  EXPECT_EQ(lesen(t.datei(ordner[0] + "/b.ltr")), b) << "b's only copy of its old bytes";
+}
+
+// Commands for data directories refuse a folder of originals before any change (the default
+// folder by its name, a folder given by its list) and point to the restore's plan.
+TEST(Journal, Regel2_OrdnerDerOriginaleWirdNichtKonvertiert) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  Testverzeichnis t, ziel;
+  schreiben(t.datei("a.ltr"), a);
+  schreiben(t.datei("b.ltr"), a);
+  Befehl c;
+  ASSERT_EQ(c.ausfuehren(t.pfad()), std::nullopt);
+  Testverzeichnis u;
+  schreiben(u.datei("a.ltr"), a);
+  Befehl d;
+  ASSERT_EQ(d.ausfuehren(u.pfad(), optionen(ziel.pfad())), std::nullopt);
+  for (const std::string& o : {c.ergebnis.originale, ziel.pfad()}) {
+    SCOPED_TRACE(o);
+    const auto vorher = abbild(o);
+    Befehl e;
+    const auto m = e.ausfuehren(o);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(*m, ordner_der_originale_meldung(o));
+    EXPECT_NE(m->find("wiederherstellen --pruefe"), std::string::npos) << *m;
+    EXPECT_THROW(planen(system_dateisystem(), o, &Satz_1_01), Konvertierungsfehler);
+    EXPECT_EQ(abbild(o), vorher);
+  }
+  EXPECT_FALSE(ist_ordner_der_originale(system_dateisystem(), t.pfad()));
+}
+
+// A folder of files in 4.xx holds no original: none counts as one, none is put anywhere.
+TEST(Journal, Regel2_OrdnerMitKonvertiertenDateien) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  Testverzeichnis t, o;
+  schreiben(t.datei("a.ltr"), konvertiert(a));
+  schreiben(o.datei("a.ltr"), konvertiert(a));
+  // Listed as whole, as a folder converted by mistake and listed anew would be.
+  Originale_Liste l;
+  l.setzen("a.ltr", {konvertiert(a).size(), fnv_worte(konvertiert(a))});
+  liste_schreiben(system_dateisystem(), o.pfad(), l);
+  for (const bool nur_planen : {true, false}) {
+    Kontext x;
+    const Wiederherstellung w = originale_wiederherstellen(x.k, o.pfad(), t.pfad(), nur_planen);
+    ASSERT_EQ(w.dateien.size(), 1u);
+    EXPECT_EQ(w.dateien[0].art, Wiederherstellung_Datei::Art::kein_original);
+    EXPECT_FALSE(w.version_entfernt);
+  }
+}
+
+// The restore writes each original beside its file under a short name of its own, durable and
+// compared from the medium before it is renamed over the data file, whose entry is made durable
+// after; a name as long as the system allows is restored as every other.
+TEST(Journal, Regel1_WiederherstellenDauerhaftUndVomDatentraeger) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  const std::string lang = std::string(251, 'l') + ".ltr";  // 255 bytes
+  Testverzeichnis t;
+  schreiben(t.datei("a.ltr"), a);
+  schreiben(t.datei(lang), a);
+  Befehl c;
+  ASSERT_EQ(c.ausfuehren(t.pfad()), std::nullopt);
+  Fehler_Dateisystem fs;
+  Kontext x(fs);
+  const Wiederherstellung w =
+      originale_wiederherstellen(x.k, c.ergebnis.originale, t.pfad(), false);
+  ASSERT_EQ(w.dateien.size(), 2u);
+  for (const auto& d : w.dateien) EXPECT_EQ(d.art, Wiederherstellung_Datei::Art::ersetzt) << d.name;
+  EXPECT_EQ(lesen(t.datei("a.ltr")), a);
+  EXPECT_EQ(lesen(t.datei(lang)), a);
+  const std::string neu = t.datei(std::string(original_neu_name));
+  EXPECT_FALSE(vorhanden(neu));
+  const auto& y = fs.aufrufe();
+  std::size_t umbenannt = 0;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    if (y[i].op != Op::umbenennen || y[i].pfad != neu) continue;
+    ++umbenannt;
+    std::size_t j = i;
+    while (j > 0 && !(y[j].op == Op::anlegen && y[j].pfad == neu)) --j;
+    const auto vorher = [&](Op op, const std::string& pfad) {
+      return std::any_of(y.begin() + static_cast<long>(j), y.begin() + static_cast<long>(i),
+                         [&](const Aufruf& z) { return z.op == op && z.pfad == pfad; });
+    };
+    EXPECT_TRUE(vorher(Op::sichern, neu));
+    EXPECT_TRUE(vorher(Op::vom_datentraeger_oeffnen, neu)) << "compared past the cache";
+    ASSERT_LT(i + 1, y.size());
+    bool gesichert = false;
+    for (std::size_t k = i + 1; k < y.size() && !gesichert; ++k) {
+      if (y[k].op == Op::anlegen) break;  // the next file's new file
+      gesichert = y[k].op == Op::verzeichnis_sichern && y[k].pfad == t.pfad();
+    }
+    EXPECT_TRUE(gesichert) << "the rename durable before the next file";
+  }
+  EXPECT_EQ(umbenannt, 2u);
+}
+
+// Leftovers of a stopped restore ("Original.neu") or marker write ("Version.neu") and an empty
+// default folder of a command stopped before its first copy are taken back by the next command,
+// which says so; the restore and the conversion alike.
+TEST(Journal, Regel2_UebrigeDateienGehen) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  for (const bool wiederherstellen : {true, false}) {
+    SCOPED_TRACE(wiederherstellen ? "wiederherstellen" : "konvertiere");
+    Testverzeichnis t;
+    schreiben(t.datei("a.ltr"), a);
+    Befehl c;
+    ASSERT_EQ(c.ausfuehren(t.pfad()), std::nullopt);
+    schreiben(t.datei(std::string(original_neu_name)), Bytes(a.begin(), a.begin() + 10));
+    schreiben(t.datei(std::string(version_neu_name)), Bytes(20, 0));
+    const std::string leer = t.datei(originale_ordner_name(0));
+    verzeichnis_anlegen(leer);
+    Kontext x;
+    if (wiederherstellen) {
+      originale_wiederherstellen(x.k, c.ergebnis.originale, t.pfad(), false);
+      EXPECT_EQ(lesen(t.datei("a.ltr")), a);
+    } else {
+      Konvertierungslauf lauf(x.k, t.pfad());
+      EXPECT_FALSE(vorhanden(leer));
+      EXPECT_TRUE(enthaelt_hinweis(x.h, "Der leere Ordner"));
+    }
+    EXPECT_FALSE(vorhanden(t.datei(std::string(original_neu_name))));
+    EXPECT_FALSE(vorhanden(t.datei(std::string(version_neu_name))));
+    EXPECT_TRUE(
+        enthaelt_hinweis(x.h, "\"Original.neu\" eines unterbrochenen Befehls wurde entfernt"));
+    EXPECT_TRUE(
+        enthaelt_hinweis(x.h, "\"Version.neu\" eines unterbrochenen Befehls wurde entfernt"));
+  }
+}
+
+#ifndef _WIN32
+// The copies are no more open than their originals, whatever the umask, and the folder no more
+// than the data directory; a restored file takes its data file's mode.
+TEST(Journal, Regel2_KopienNichtOffenerAlsIhreOriginale) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  const mode_t alt = ::umask(0);
+  Testverzeichnis t;
+  ASSERT_EQ(::chmod(t.pfad().c_str(), 0710), 0);
+  // z.ltr, read-only, is not converted; its copy is made with the others.
+  const std::pair<const char*, mode_t> dateien[] = {
+      {"a.ltr", 0600}, {"c.ltr", 0640}, {"z.ltr", 0444}};
+  for (const auto& [n, m] : dateien) {
+    schreiben(t.datei(n), a);
+    ASSERT_EQ(::chmod(t.datei(n).c_str(), m), 0);
+  }
+  Befehl c;
+  const auto meldung = c.ausfuehren(t.pfad());
+  ::umask(alt);
+  ASSERT_TRUE(meldung);
+  const auto ordner = ordner_in(t);
+  ASSERT_EQ(ordner.size(), 1u);
+  const std::string o = t.datei(ordner[0]) + "/";
+  const auto modus = [](const std::string& p) {
+    struct stat s {};
+    EXPECT_EQ(::lstat(p.c_str(), &s), 0) << p;
+    return s.st_mode & 07777;
+  };
+  EXPECT_EQ(modus(o), 0710u);
+  for (const auto& [n, m] : dateien) EXPECT_EQ(modus(o + n), m) << n;
+  EXPECT_EQ(modus(o + liste_name) & 0077, 0u) << "the list no wider than the folder's owner";
+  // The restore: each file as its data file was.
+  ASSERT_EQ(::chmod(t.datei("c.ltr").c_str(), 0600), 0);
+  Kontext x;
+  ::umask(0);
+  originale_wiederherstellen(x.k, o, t.pfad(), false);
+  ::umask(alt);
+  EXPECT_EQ(lesen(t.datei("c.ltr")), a);
+  EXPECT_EQ(modus(t.datei("c.ltr")), 0600u);
+  EXPECT_EQ(modus(t.datei("a.ltr")), 0600u);
+}
+
+// A folder given to the restore belongs to the caller or root and is not writable by others;
+// else nothing is put back, and the message says why.
+TEST(Journal, Regel2_FremderOrdnerWirdAbgelehnt) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  const struct {
+    const char* fall;
+    bool anderer_besitzer;
+    mode_t modus;
+    const char* grund;
+  } faelle[] = {
+      {"für alle schreibbar", false, 0777, "ist für alle Benutzer schreibbar"},
+      {"mit Sticky-Bit für alle schreibbar", false, 01777, "ist für alle Benutzer schreibbar"},
+      {"eines anderen Benutzers", true, 0755, "gehört einem anderen Benutzer"}};
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    if (f.anderer_besitzer && ::geteuid() != 0) continue;  // only root gives a folder away
+    Testverzeichnis t;
+    schreiben(t.datei("a.ltr"), a);
+    Befehl c;
+    ASSERT_EQ(c.ausfuehren(t.pfad()), std::nullopt);
+    const std::string o = c.ergebnis.originale;
+    ASSERT_EQ(::chmod(o.c_str(), f.modus), 0);
+    const uid_t ich = ::geteuid();
+    if (f.anderer_besitzer) {
+      ASSERT_EQ(::chown(o.c_str(), ich + 4711, static_cast<gid_t>(-1)), 0);
+    }
+    const auto vorher = abbild(t.pfad());
+    for (const bool nur_planen : {true, false}) {
+      Kontext x;
+      try {
+        originale_wiederherstellen(x.k, o, t.pfad(), nur_planen);
+        ADD_FAILURE() << "restored from " << o;
+      } catch (const Konvertierungsfehler& e) {
+        EXPECT_NE(std::string(e.what()).find(f.grund), std::string::npos) << e.what();
+      }
+    }
+    EXPECT_EQ(abbild(t.pfad()), vorher);
+  }
+}
+#endif

@@ -20,6 +20,8 @@ const char* op_name(Op op) {
       return "existiert";
     case Op::oeffnen:
       return "oeffnen";
+    case Op::vom_datentraeger_oeffnen:
+      return "vom_datentraeger_oeffnen";
     case Op::anlegen:
       return "anlegen";
     case Op::lesen:
@@ -93,6 +95,14 @@ bool Fehler_Dateisystem::existiert(const std::string& pfad) {
 konv::Datei_Handle Fehler_Dateisystem::oeffnen(const std::string& pfad, konv::Zugriff zugriff) {
   if (const int c = faellt(Op::oeffnen, pfad)) wirf(c, pfad);
   const konv::Datei_Handle h = echt_.oeffnen(pfad, zugriff);
+  offen_[h] = pfad;
+  nach_anlegen_[h] = angelegt_ && verfaelschung_ && verfaelschung_->pfad == pfad;
+  return h;
+}
+
+konv::Datei_Handle Fehler_Dateisystem::vom_datentraeger_oeffnen(const std::string& pfad) {
+  if (const int c = faellt(Op::vom_datentraeger_oeffnen, pfad)) wirf(c, pfad);
+  const konv::Datei_Handle h = echt_.vom_datentraeger_oeffnen(pfad);
   offen_[h] = pfad;
   nach_anlegen_[h] = angelegt_ && verfaelschung_ && verfaelschung_->pfad == pfad;
   return h;
@@ -177,6 +187,12 @@ void Fehler_Dateisystem::verzeichnis_sichern(const std::string& verzeichnis) {
 void Fehler_Dateisystem::verzeichnis_anlegen(const std::string& pfad) {
   if (const int c = faellt(Op::verzeichnis_anlegen, pfad)) wirf(c, pfad);
   echt_.verzeichnis_anlegen(pfad);
+}
+
+void Fehler_Dateisystem::verzeichnis_anlegen_wie(const std::string& pfad,
+                                                 const konv::Eintrag& von) {
+  if (const int c = faellt(Op::verzeichnis_anlegen, pfad)) wirf(c, pfad);
+  echt_.verzeichnis_anlegen_wie(pfad, von);
 }
 
 void Fehler_Dateisystem::verzeichnis_entfernen(const std::string& pfad) {

@@ -16,6 +16,7 @@ enum class Op {
   eintrag,
   existiert,
   oeffnen,
+  vom_datentraeger_oeffnen,
   anlegen,
   lesen,
   schreiben,
@@ -73,6 +74,7 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   konv::Eintrag eintrag(const std::string& pfad) override;
   bool existiert(const std::string& pfad) override;
   konv::Datei_Handle oeffnen(const std::string& pfad, konv::Zugriff zugriff) override;
+  konv::Datei_Handle vom_datentraeger_oeffnen(const std::string& pfad) override;
   konv::Datei_Handle anlegen(const std::string& pfad, konv::Anlegen art) override;
   std::size_t lesen(konv::Datei_Handle h, std::uint64_t pos,
                     std::span<unsigned char> daten) override;
@@ -88,6 +90,7 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   }
   void verzeichnis_sichern(const std::string& verzeichnis) override;
   void verzeichnis_anlegen(const std::string& pfad) override;
+  void verzeichnis_anlegen_wie(const std::string& pfad, const konv::Eintrag& von) override;
   void verzeichnis_entfernen(const std::string& pfad) override;
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
                                              std::string_view muster) override;

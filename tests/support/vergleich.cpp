@@ -36,4 +36,10 @@ namespace testhilfe {
   return ::testing::AssertionSuccess();
 }
 
+std::vector<std::pair<std::string, Bytes>> kopien_abbild(const std::string& ordner) {
+  auto a = abbild(ordner);
+  std::erase_if(a, [](const auto& e) { return e.first == konv::originale_liste_name; });
+  return a;
+}
+
 }  // namespace testhilfe

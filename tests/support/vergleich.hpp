@@ -29,4 +29,7 @@ struct Original {
                                            const konv::Altsatz_Layout& format,
                                            std::vector<std::string>* nur_gesichert = nullptr);
 
+// The entries of a folder of originals without its list: the copies.
+std::vector<std::pair<std::string, Bytes>> kopien_abbild(const std::string& ordner);
+
 }  // namespace testhilfe
