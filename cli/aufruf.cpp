@@ -75,18 +75,17 @@ void nur_optionen(const Aufruf& a, std::initializer_list<const char*> erlaubt,
   if (a.argumente.size() > max_argumente) throw Aufruffehler{"zu viele Argumente"};
 }
 
-std::string verzeichnis(const std::string& pfad, const char* was) {
+std::string verzeichnis(Dateisystem& fs, const std::string& pfad, const char* was) {
   if (pfad.empty()) throw Aufruffehler{std::string(was) + " ist leer angegeben"};
-  std::string v = als_verzeichnis(pfad);
+  std::string v = als_verzeichnis(fs, pfad);
   if (v.empty())
-    throw Pfadfehler(pfad, system_dateisystem().eintrag(pfad).art == Eintragsart::fehlt
-                               ? "existiert nicht"
-                               : "ist kein Verzeichnis");
+    throw Pfadfehler(pfad, fs.eintrag(pfad).art == Eintragsart::fehlt ? "existiert nicht"
+                                                                      : "ist kein Verzeichnis");
   return v;
 }
 
-std::string verzeichnis_pfad(const Aufruf& a) {
-  return verzeichnis(a.argumente.empty() ? "." : a.argumente.front(), "das Verzeichnis");
+std::string verzeichnis_pfad(Dateisystem& fs, const Aufruf& a) {
+  return verzeichnis(fs, a.argumente.empty() ? "." : a.argumente.front(), "das Verzeichnis");
 }
 
 const Altsatz_Layout* quelle_lesen(const std::string& wert) {

@@ -53,8 +53,8 @@ std::string hilfe_text() {
 
 namespace {
 
-int befehl_ausfuehren(const std::vector<std::string>& argumente) {
-  const auto r = bericht_fuer(json_verlangt(argumente));
+int befehl_ausfuehren(const std::vector<std::string>& argumente, Umgebung& u) {
+  const auto r = bericht_fuer(json_verlangt(argumente), u.ausgabe);
   try {
     const Aufruf a = aufruf_lesen(argumente);
     const bool json = a.optionen.contains("json");
@@ -71,11 +71,11 @@ int befehl_ausfuehren(const std::vector<std::string>& argumente) {
       return exit_ok;
     }
     if (const Befehl* b = befehl_finden(a.befehl)) {
-      const int status = b->ausfuehren(a, *r);
+      const int status = b->ausfuehren(a, u, *r);
       // Once, after the command, unless its summary told it: the old texts were read in another
       // code page than the system's.
       if (const std::string h = konv::codepage_hinweis(); !h.empty() && !r->codepage_gemeldet())
-        fehlermeldung(h);
+        u.ausgabe.fehlermeldung(h);
       return status;
     }
     throw Aufruffehler{a.befehl.empty() ? "kein Befehl angegeben"
@@ -89,11 +89,14 @@ int befehl_ausfuehren(const std::vector<std::string>& argumente) {
 
 }  // namespace
 
-int ausfuehren(const std::vector<std::string>& argumente) {
-  const int status = befehl_ausfuehren(argumente);
+int ausfuehren(const std::vector<std::string>& argumente, konv::Dateisystem& fs, Strom& aus,
+               Strom& fehler) {
+  Ausgabe ausgabe(aus, fehler);
+  Umgebung u{fs, ausgabe};
+  const int status = befehl_ausfuehren(argumente, u);
   // A report that did not reach its reader is a failure, after the command has done its work.
-  if (const auto ursache = ausgabe_abschliessen()) {
-    fehlermeldung("Die Ausgabe konnte nicht geschrieben werden: " + *ursache);
+  if (const auto ursache = ausgabe.abschliessen()) {
+    ausgabe.fehlermeldung("Die Ausgabe konnte nicht geschrieben werden: " + *ursache);
     return status == exit_aufruf || status == exit_abgebrochen ? status : exit_fehler;
   }
   return status;

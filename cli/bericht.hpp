@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/ausgabe.hpp"
 #include "cli/fehlerbild.hpp"
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
@@ -96,6 +97,7 @@ struct Zeige_Ende {
 
 class Bericht {
  public:
+  explicit Bericht(Ausgabe& ausgabe) : aus_(ausgabe) {}
   virtual ~Bericht() = default;
 
   virtual void hilfe(const std::string& text) = 0;
@@ -130,6 +132,7 @@ class Bericht {
 
  protected:
   virtual void fehler_melden(const Fehlerbild& f) = 0;
+  Ausgabe& aus_;
   // The core's note on the code page for a summary, once; empty when there is none.
   std::string codepage_fuer_zusammenfassung();
 
@@ -138,10 +141,10 @@ class Bericht {
   std::chrono::steady_clock::time_point beginn_ = std::chrono::steady_clock::now();
 };
 
-std::unique_ptr<Bericht> textbericht();
-std::unique_ptr<Bericht> jsonbericht();
-inline std::unique_ptr<Bericht> bericht_fuer(bool json) {
-  return json ? jsonbericht() : textbericht();
+std::unique_ptr<Bericht> textbericht(Ausgabe& ausgabe);
+std::unique_ptr<Bericht> jsonbericht(Ausgabe& ausgabe);
+inline std::unique_ptr<Bericht> bericht_fuer(bool json, Ausgabe& ausgabe) {
+  return json ? jsonbericht(ausgabe) : textbericht(ausgabe);
 }
 
 }  // namespace ltrkonv

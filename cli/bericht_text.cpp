@@ -49,13 +49,14 @@ std::string plan_satz(const Eintrag_Ergebnis& e) {
 
 class Textbericht final : public Bericht {
  public:
-  void hilfe(const std::string& text) override { ausgeben(text); }
-  void version(const std::string& text) override { ausgeben(text + "\n"); }
+  using Bericht::Bericht;
+  void hilfe(const std::string& text) override { aus_.ausgeben(text); }
+  void version(const std::string& text) override { aus_.ausgeben(text + "\n"); }
   void aufruf_ende(int) override {}
-  void hinweis(const std::string& text) override { fehlermeldung(text); }
-  void warnung(const std::string& text) override { fehlermeldung("Warnung: " + text); }
+  void hinweis(const std::string& text) override { aus_.fehlermeldung(text); }
+  void warnung(const std::string& text) override { aus_.fehlermeldung("Warnung: " + text); }
   void wiederhergestellt(const std::string&, std::uint64_t, const std::string& text) override {
-    fehlermeldung(text);
+    aus_.fehlermeldung(text);
   }
 
   void konvertiert(const Eintrag_Ergebnis& e, const Altsatz_Layout* quelle) override {
@@ -70,8 +71,8 @@ class Textbericht final : public Bericht {
     } else {
       s += unveraendert_grund(e, quelle) + ", nicht verändert";
     }
-    ausgeben(s + "\n");
-    ausgabe_leeren();
+    aus_.ausgeben(s + "\n");
+    aus_.leeren();
   }
 
   void konvertiere_ende(const Konvertiere_Ende& ende) override {
@@ -79,25 +80,25 @@ class Textbericht final : public Bericht {
     if (ende.status > exit_unvollstaendig && z.eintraege == 0) {
       // Stopped before the first entry: the message says it all.
     } else if (ende.status <= exit_unvollstaendig && z.eintraege == z.von(Befund::keine_datei)) {
-      ausgeben("Keine Datendateien (*.ltr) in " + ende.pfad + ". Dauer " + dauer_text(sekunden()) +
-               ".\n");
+      aus_.ausgeben("Keine Datendateien (*.ltr) in " + ende.pfad + ". Dauer " +
+                    dauer_text(sekunden()) + ".\n");
     } else {
-      ausgeben("Ergebnis: " + anzahl(z.eintraege, "Eintrag", "Einträge") + ", " +
-               std::to_string(z.von(Befund::konvertieren)) + " konvertiert (" + saetze(z.saetze) +
-               "), " + std::to_string(z.von(Befund::bereits_neu)) + " bereits im Format 4.xx, " +
-               std::to_string(z.alt()) + " nicht konvertiert, " +
-               std::to_string(z.von(Befund::keine_datei)) + " übersprungen. " +
-               (ende.fertig ? "Version.ver geschrieben."
-                : ende.status > exit_unvollstaendig
-                    ? "Version.ver nicht geschrieben."
-                    : "Version.ver nicht geschrieben, da " +
-                          version_fehlt_grund(z.alt(), z.von(Befund::verknuepfung),
-                                              "Dateien im alten Format verblieben sind") +
-                          ".") +
-               " Dauer " + dauer_text(sekunden()) + ".\n");
+      aus_.ausgeben("Ergebnis: " + anzahl(z.eintraege, "Eintrag", "Einträge") + ", " +
+                    std::to_string(z.von(Befund::konvertieren)) + " konvertiert (" +
+                    saetze(z.saetze) + "), " + std::to_string(z.von(Befund::bereits_neu)) +
+                    " bereits im Format 4.xx, " + std::to_string(z.alt()) + " nicht konvertiert, " +
+                    std::to_string(z.von(Befund::keine_datei)) + " übersprungen. " +
+                    (ende.fertig ? "Version.ver geschrieben."
+                     : ende.status > exit_unvollstaendig
+                         ? "Version.ver nicht geschrieben."
+                         : "Version.ver nicht geschrieben, da " +
+                               version_fehlt_grund(z.alt(), z.von(Befund::verknuepfung),
+                                                   "Dateien im alten Format verblieben sind") +
+                               ".") +
+                    " Dauer " + dauer_text(sekunden()) + ".\n");
     }
     if (!ende.originale.empty())
-      ausgeben("Die Originale liegen in \"" + maskiert(ende.originale) + "\".\n");
+      aus_.ausgeben("Die Originale liegen in \"" + maskiert(ende.originale) + "\".\n");
     codepage_ausgeben();
   }
 
@@ -116,7 +117,7 @@ class Textbericht final : public Bericht {
     s += "\n  mit --quelle 1.00: " + plan_satz(p.mit_1_00) +
          "\n  mit --quelle 1.01: " + plan_satz(p.mit_1_01) +
          "\n  mit --quelle auto: " + plan_satz(p.mit_auto) + "\n";
-    ausgeben(s);
+    aus_.ausgeben(s);
   }
 
   void pruefe_ende(const Pruefe_Ende& ende) override {
@@ -141,7 +142,7 @@ class Textbericht final : public Bericht {
     if (!ende.halt.empty()) s += "Die Konvertierung würde anhalten: " + ende.halt + "\n";
     if (ende.daten > 0)
       s += (ende.halt.empty() ? "Befehl: " : "Sobald das behoben ist: ") + ende.befehl + "\n";
-    ausgeben(s);
+    aus_.ausgeben(s);
     codepage_ausgeben();
   }
 
@@ -165,12 +166,12 @@ class Textbericht final : public Bericht {
         }
       }
     }
-    ausgeben(s);
+    aus_.ausgeben(s);
   }
 
   void zeige_ende(const Zeige_Ende& ende) override {
     if (ende.format != nullptr && ende.saetze == 0)
-      ausgeben(maskiert(ende.datei) + ": " + saetze(0) + "\n");
+      aus_.ausgeben(maskiert(ende.datei) + ": " + saetze(0) + "\n");
   }
 
   void original(const Wiederherstellung_Datei& d, bool nur_planen) override {
@@ -194,8 +195,8 @@ class Textbericht final : public Bericht {
              (nur_planen ? "würde nicht wiederhergestellt" : "nicht wiederhergestellt");
         break;
     }
-    ausgeben(s + "\n");
-    ausgabe_leeren();
+    aus_.ausgeben(s + "\n");
+    aus_.leeren();
   }
 
   void wiederherstellen_ende(const Wiederherstellen_Ende& ende) override {
@@ -208,9 +209,9 @@ class Textbericht final : public Bericht {
     if (ende.status > exit_unvollstaendig) {
       // The failure says it all.
     } else if (ende.w.dateien.empty()) {
-      ausgeben("Keine Originale (*.ltr) in \"" + maskiert(ende.ordner) + "\".\n");
+      aus_.ausgeben("Keine Originale (*.ltr) in \"" + maskiert(ende.ordner) + "\".\n");
     } else {
-      ausgeben(
+      aus_.ausgeben(
           "Ergebnis: " + anzahl(ende.w.dateien.size(), "Original", "Originale") + ", " +
           zahl(Art::ersetzt) + (p ? " würden wiederhergestellt, " : " wiederhergestellt, ") +
           zahl(Art::original) + " bereits im Original, " + zahl(Art::abweichend) +
@@ -226,21 +227,22 @@ class Textbericht final : public Bericht {
 
  protected:
   void fehler_melden(const Fehlerbild& f) override {
-    fehlermeldung(f.meldung);
+    aus_.fehlermeldung(f.meldung);
     if (f.exit == exit_aufruf) {
-      std::fputs("Weitere Hinweise mit \"ltrkonv --help\".\n", stderr);
-      std::fflush(stderr);
+      aus_.fehlertext("Weitere Hinweise mit \"ltrkonv --help\".\n");
     }
   }
 
  private:
   void codepage_ausgeben() {
-    if (const std::string h = codepage_fuer_zusammenfassung(); !h.empty()) ausgeben(h + "\n");
+    if (const std::string h = codepage_fuer_zusammenfassung(); !h.empty()) aus_.ausgeben(h + "\n");
   }
 };
 
 }  // namespace
 
-std::unique_ptr<Bericht> textbericht() { return std::make_unique<Textbericht>(); }
+std::unique_ptr<Bericht> textbericht(Ausgabe& ausgabe) {
+  return std::make_unique<Textbericht>(ausgabe);
+}
 
 }  // namespace ltrkonv

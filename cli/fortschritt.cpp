@@ -1,9 +1,7 @@
 #include "cli/fortschritt.hpp"
 
-#include <cstdio>
-
+#include "cli/ausgabe.hpp"
 #include "cli/bericht.hpp"
-#include "cli/plattform.hpp"
 #include "cli/text.hpp"
 #include "conversion/dateisystem.hpp"
 #include "conversion/zahlwort.hpp"
@@ -28,6 +26,13 @@ constexpr const char* phasentext(Phase p) {
 
 }  // namespace
 
+Fortschritt::Fortschritt(Dateisystem& fs, Ausgabe& ausgabe, std::string pfad, Bericht& bericht)
+    : fs_(fs),
+      ausgabe_(ausgabe),
+      zeigen_(ausgabe.fehlerstrom().terminal()),
+      pfad_(std::move(pfad)),
+      bericht_(bericht) {}
+
 void Fortschritt::beginnt(const std::string& name) {
   name_ = name;
   beginn_ = std::chrono::steady_clock::now();
@@ -47,12 +52,11 @@ void Fortschritt::fortschritt(Phase phase, std::uint64_t satz, std::uint64_t ges
   std::string rest = std::string(": ") + phasentext(phase) + " " + std::to_string(prozent) + " %";
   if (phase != Phase::sichern)
     rest += " (Satz " + zahl_text(satz) + " von " + zahl_text(gesamt) + ")";
-  const std::size_t breite = terminal_breite() - 1;  // the last column would wrap
+  const std::size_t breite = ausgabe_.fehlerstrom().spalten() - 1;  // the last column would wrap
   const std::size_t fuer_name = breite > zeichenzahl(rest) + 8 ? breite - zeichenzahl(rest) : 8;
   const std::string zeile = gekuerzt(maskiert(gekuerzt(name_, fuer_name)) + rest, breite);
   loeschen();
-  std::fputs(zeile.c_str(), stderr);
-  std::fflush(stderr);
+  ausgabe_.fehlertext(zeile);
   spalten_ = zeichenzahl(zeile);
 }
 
@@ -63,19 +67,16 @@ void Fortschritt::hinweis(const std::string& text) {
 
 void Fortschritt::wiederhergestellt(const std::string& name, const std::string& text) {
   ende_anzeige();
-  bericht_.wiederhergestellt(name, system_dateisystem().eintrag(pfad_ + name).groesse, text);
+  bericht_.wiederhergestellt(name, fs_.eintrag(pfad_ + name).groesse, text);
 }
 
-void Fortschritt::ende_anzeige() {
-  loeschen();
-  std::fflush(stderr);
-}
+void Fortschritt::ende_anzeige() { loeschen(); }
 
 void Fortschritt::loeschen() {
   if (spalten_ == 0) return;
   std::string leer(spalten_ + 2, ' ');
   leer.front() = leer.back() = '\r';
-  std::fputs(leer.c_str(), stderr);
+  ausgabe_.fehlertext(leer);
   spalten_ = 0;
 }
 

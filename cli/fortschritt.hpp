@@ -9,13 +9,13 @@
 
 namespace ltrkonv {
 
+class Ausgabe;
 class Bericht;
 
 class Fortschritt final : public konv::Konvert_Beobachter {
  public:
-  // zeigen: stderr is a terminal; pfad: the directory, ending in "/".
-  Fortschritt(bool zeigen, std::string pfad, Bericht& bericht)
-      : zeigen_(zeigen), pfad_(std::move(pfad)), bericht_(bericht) {}
+  // Shown when the error stream is a terminal; pfad: the directory on fs, ending in "/".
+  Fortschritt(konv::Dateisystem& fs, Ausgabe& ausgabe, std::string pfad, Bericht& bericht);
 
   void beginnt(const std::string& name) override;
   void beendet() override { name_.clear(); }
@@ -32,6 +32,8 @@ class Fortschritt final : public konv::Konvert_Beobachter {
  private:
   void loeschen();
 
+  konv::Dateisystem& fs_;
+  Ausgabe& ausgabe_;
   bool zeigen_;
   std::string pfad_, name_;
   Bericht& bericht_;

@@ -53,9 +53,7 @@ std::uint64_t alt_bleiben(const Plan& p) {
 
 namespace {
 
-int pruefen(const Aufruf& a, Bericht& r, const std::string& pfad) {
-  Dateisystem& fs = system_dateisystem();
-
+int pruefen(const Aufruf& a, Dateisystem& fs, Bericht& r, const std::string& pfad) {
   // The plans of each way to convert; the one to recommend leaves the fewest files old.
   const Plan p100 = planen(fs, pfad, Satz_1_00);
   const Plan p101 = planen(fs, pfad, Satz_1_01);
@@ -126,12 +124,12 @@ int pruefen(const Aufruf& a, Bericht& r, const std::string& pfad) {
 
 }  // namespace
 
-int pruefe(const Aufruf& a, Bericht& r) {
+int pruefe(const Aufruf& a, Umgebung& u, Bericht& r) {
   nur_optionen(a, {"json", "quelle"}, 1);
   if (const auto q = a.optionen.find("quelle"); q != a.optionen.end()) quelle_lesen(q->second);
   const std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
   try {
-    return pruefen(a, r, verzeichnis_pfad(a));
+    return pruefen(a, u.fs, r, verzeichnis_pfad(u.fs, a));
   } catch (const Aufruffehler&) {
     throw;
   } catch (...) {

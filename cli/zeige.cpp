@@ -55,13 +55,13 @@ std::uint64_t satznummer_lesen(const std::string& wert) {
   return n;
 }
 
-int zeigen(const Aufruf& a, Bericht& r, const std::string& datei,
+int zeigen(Dateisystem& fs, Bericht& r, const std::string& datei,
            std::optional<std::uint64_t> nur_satz, const Altsatz_Layout* alt, bool format_gegeben,
            std::string& warnung);
 
 }  // namespace
 
-int zeige(const Aufruf& a, Bericht& r) {
+int zeige(const Aufruf& a, Umgebung& u, Bericht& r) {
   nur_optionen(a, {"format", "satz", "json"}, 1);
   if (a.argumente.empty()) throw Aufruffehler{"welche Datei? (ltrkonv zeige DATEI)"};
   const std::string datei = a.argumente.front();
@@ -74,7 +74,7 @@ int zeige(const Aufruf& a, Bericht& r) {
 
   std::string warnung;
   try {
-    return zeigen(a, r, datei, nur_satz, alt, f != a.optionen.end(), warnung);
+    return zeigen(u.fs, r, datei, nur_satz, alt, f != a.optionen.end(), warnung);
   } catch (const Aufruffehler&) {
     throw;
   } catch (...) {
@@ -86,10 +86,9 @@ int zeige(const Aufruf& a, Bericht& r) {
 
 namespace {
 
-int zeigen(const Aufruf&, Bericht& r, const std::string& datei,
+int zeigen(Dateisystem& fs, Bericht& r, const std::string& datei,
            std::optional<std::uint64_t> nur_satz, const Altsatz_Layout* alt, bool format_gegeben,
            std::string& warnung) {
-  Dateisystem& fs = system_dateisystem();
   {
     Formatbefund b(fs, datei);
     if (b.eintrag().art == Eintragsart::fehlt) fs.schliessen(fs.oeffnen(datei, Zugriff::lesen));

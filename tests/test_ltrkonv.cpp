@@ -19,19 +19,17 @@
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "conversion/zahlwort.hpp"
+#include "tests/support/json_leser.hpp"
+#include "tests/support/ltrkonv_lauf.hpp"
 #include "tests/support/orakel.hpp"
 #include "tests/support/prozess.hpp"
+#include "tests/support/shellwoerter.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
 
 using namespace testhilfe;
 
 namespace {
-
-struct Lauf {
-  int status;
-  std::string aus, fehler;
-};
 
 std::string datei_text(const std::string& datei) {
   std::ifstream ein(datei);
@@ -40,48 +38,9 @@ std::string datei_text(const std::string& datei) {
   return s.str();
 }
 
-// The words of a command line as a POSIX shell splits them, without expanding anything:
-// blanks separate, '...' keeps every byte, "..." all but \\ \" \$ \` escaped, \ the next byte.
-std::vector<std::string> woerter(const std::string& zeile) {
-  std::vector<std::string> w;
-  std::string wort;
-  bool im_wort = false;
-  for (std::size_t i = 0; i < zeile.size(); ++i) {
-    const char c = zeile[i];
-    if (c == ' ' || c == '\t' || c == '\n') {
-      if (im_wort) w.push_back(std::exchange(wort, {}));
-      im_wort = false;
-      continue;
-    }
-    im_wort = true;
-    if (c == '\'') {
-      const std::size_t ende = zeile.find('\'', i + 1);
-      wort += zeile.substr(i + 1, ende - i - 1);
-      i = ende == std::string::npos ? zeile.size() : ende;
-    } else if (c == '"') {
-      for (++i; i < zeile.size() && zeile[i] != '"'; ++i) {
-        if (zeile[i] == '\\' && i + 1 < zeile.size() &&
-            std::string_view("\\\"$`").find(zeile[i + 1]) != std::string_view::npos)
-          ++i;
-        wort += zeile[i];
-      }
-    } else if (c == '\\' && i + 1 < zeile.size()) {
-      wort += zeile[++i];
-    } else {
-      wort += c;
-    }
-  }
-  if (im_wort) w.push_back(wort);
-  return w;
-}
-
-// Runs ltrkonv with the words of argumente, its input from /dev/null.
-Lauf ltrkonv(const std::string& argumente) {
-  std::vector<std::string> argv = {BK_LTRKONV};
-  for (auto& w : woerter(argumente)) argv.push_back(std::move(w));
-  const Ergebnis e = ausfuehren(argv, std::chrono::minutes(10));
-  return {e.status, e.aus, e.fehler};
-}
+// Runs ltrkonv's command line in this process with the words of argumente, on the system's
+// file layer.
+Lauf ltrkonv_befehl(const std::string& argumente) { return ltrkonv_intern(BK_LTRKONV, argumente); }
 
 std::size_t zeilen(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -92,82 +51,6 @@ const std::string bak(konv::sicherung_name);
 bool enthaelt(const std::string& text, const std::string& teil) {
   return text.find(teil) != std::string::npos;
 }
-
-// A JSON value as far as the tests need it: its kind, and the members of an object.
-struct Json_Wert {
-  enum Art { text, zahl, wahrheit, null, objekt } art = null;
-  std::string roh;  // text: its content, escapes left as they are; zahl: its digits
-  std::vector<std::pair<std::string, Json_Wert>> glieder;
-
-  [[nodiscard]] const Json_Wert* glied(const std::string& name) const {
-    for (const auto& [n, w] : glieder)
-      if (n == name) return &w;
-    return nullptr;
-  }
-};
-
-// Reads one JSON value strictly; throws on anything else.
-class Json_Leser {
- public:
-  explicit Json_Leser(std::string_view s) : s_(s) {}
-  Json_Wert ganz() {
-    Json_Wert w = wert();
-    if (i_ != s_.size()) throw std::runtime_error("trailing bytes");
-    return w;
-  }
-
- private:
-  Json_Wert wert() {
-    Json_Wert w;
-    if (i_ >= s_.size()) throw std::runtime_error("end");
-    const char c = s_[i_];
-    if (c == '{') {
-      w.art = Json_Wert::objekt;
-      ++i_;
-      if (s_.at(i_) == '}') return ++i_, w;
-      for (;;) {
-        const std::string name = zeichenkette();
-        if (s_.at(i_++) != ':') throw std::runtime_error("':'");
-        w.glieder.emplace_back(name, wert());
-        const char t = s_.at(i_++);
-        if (t == '}') return w;
-        if (t != ',') throw std::runtime_error("','");
-      }
-    }
-    if (c == '"') {
-      w.art = Json_Wert::text;
-      w.roh = zeichenkette();
-    } else if (s_.substr(i_, 4) == "true" || s_.substr(i_, 4) == "null") {
-      w.art = s_[i_] == 't' ? Json_Wert::wahrheit : Json_Wert::null;
-      i_ += 4;
-    } else if (s_.substr(i_, 5) == "false") {
-      w.art = Json_Wert::wahrheit;
-      i_ += 5;
-    } else {
-      w.art = Json_Wert::zahl;
-      while (i_ < s_.size() &&
-             std::string_view("-+.0123456789eE").find(s_[i_]) != std::string_view::npos)
-        w.roh += s_[i_++];
-      if (w.roh.empty()) throw std::runtime_error("value");
-    }
-    return w;
-  }
-
-  std::string zeichenkette() {
-    if (s_.at(i_++) != '"') throw std::runtime_error("'\"'");
-    std::string aus;
-    for (;;) {
-      const char c = s_.at(i_++);
-      if (c == '"') return aus;
-      if (static_cast<unsigned char>(c) < 0x20) throw std::runtime_error("control character");
-      aus += c;
-      if (c == '\\') aus += s_.at(i_++);
-    }
-  }
-
-  std::string_view s_;
-  std::size_t i_ = 0;
-};
 
 // The keys the README documents for each kind of line, with their types.
 std::map<std::string, std::map<std::string, std::string>> dokumentierte_schluessel() {
@@ -282,7 +165,7 @@ TEST(Ltrkonv, KonvertiertEinVerzeichnisUndEinZweiterLaufAendertNichts) {
   schreiben(tv.datei(".versteckt.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 4));
   ::mkdir(tv.datei("x.ltr").c_str(), 0755);
 
-  const Lauf l = ltrkonv("konvertiere --quelle 1.70 " + tv.pfad());
+  const Lauf l = ltrkonv_befehl("konvertiere --quelle 1.70 " + tv.pfad());
   EXPECT_EQ(l.status, 0) << l.aus << l.fehler;
   EXPECT_NE(l.aus.find("eins.ltr: 20 Sätze konvertiert und geprüft"), std::string::npos) << l.aus;
   EXPECT_NE(l.aus.find("ZWEI.LTR: 7 Sätze konvertiert und geprüft"), std::string::npos);
@@ -297,7 +180,7 @@ TEST(Ltrkonv, KonvertiertEinVerzeichnisUndEinZweiterLaufAendertNichts) {
   // changes, and no folder of copies is made for a command that converts nothing.
   auto vorher = abbild(tv.pfad());
   std::erase_if(vorher, [](const auto& e) { return e.first == "Literatur.Bak"; });
-  const Lauf zweiter = ltrkonv("konvertiere --quelle 1.01 --json " + tv.pfad());
+  const Lauf zweiter = ltrkonv_befehl("konvertiere --quelle 1.01 --json " + tv.pfad());
   EXPECT_EQ(zweiter.status, 0);
   EXPECT_EQ(abbild(tv.pfad()), vorher) << "no byte changed";
   std::istringstream zeilen_strom(zweiter.aus);
@@ -314,7 +197,7 @@ TEST(Ltrkonv, AnderesFormatBleibtUndDieMarkeFehlt) {
   const Bytes alt100 = beispiel::altdatei(konv::Satz_1_00, 30, 1);
   schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 30, 2));
   schreiben(tv.datei("b.ltr"), alt100);
-  const Lauf l = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
+  const Lauf l = ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad());
   EXPECT_EQ(l.status, 1) << l.aus << l.fehler;
   EXPECT_NE(l.aus.find("b.ltr: nicht im Format der gewählten Version 1.01-1.70, nicht verändert"),
             std::string::npos)
@@ -322,7 +205,7 @@ TEST(Ltrkonv, AnderesFormatBleibtUndDieMarkeFehlt) {
   EXPECT_EQ(lesen(tv.datei("b.ltr")), alt100);
   EXPECT_FALSE(vorhanden(tv.datei("Version.ver")));
 
-  const Lauf rest = ltrkonv("konvertiere --quelle=1.00 " + tv.pfad());
+  const Lauf rest = ltrkonv_befehl("konvertiere --quelle=1.00 " + tv.pfad());
   EXPECT_EQ(rest.status, 0) << rest.aus << rest.fehler;
   EXPECT_EQ(lesen(tv.datei(bak)), alt100);
   EXPECT_TRUE(vorhanden(tv.datei("Version.ver")));
@@ -353,7 +236,7 @@ TEST(Ltrkonv, VersionNichtGeschriebenNenntWasBlieb) {
       }
     }
     if (f.anderes_format) schreiben(tv.datei("b.ltr"), alt100);
-    const Lauf l = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
+    const Lauf l = ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad());
     EXPECT_EQ(l.status, 1) << l.aus << l.fehler;
     EXPECT_TRUE(enthaelt(
         l.aus, std::string(" übersprungen. Version.ver nicht geschrieben, ") + f.grund + " Dauer "))
@@ -368,7 +251,7 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 3));
   schreiben(tv.datei(bak), beispiel::altdatei(konv::Satz_1_00, 2));
   const auto vorher = abbild(tv.pfad());
-  const Lauf l = ltrkonv("pruefe " + tv.pfad());
+  const Lauf l = ltrkonv_befehl("pruefe " + tv.pfad());
   EXPECT_EQ(l.status, 2) << "the backup would stop the conversion";
   EXPECT_EQ(abbild(tv.pfad()), vorher);
   EXPECT_NE(
@@ -383,13 +266,13 @@ TEST(Ltrkonv, PruefeAendertNichts) {
             std::string::npos);
   EXPECT_TRUE(enthaelt(l.aus, "Die Konvertierung würde anhalten: \"Literatur.Bak\" (1.072 Bytes"))
       << l.aus;
-  const Lauf j = ltrkonv("pruefe --json " + tv.pfad());
+  const Lauf j = ltrkonv_befehl("pruefe --json " + tv.pfad());
   EXPECT_EQ(zeilen(j.aus), 3u) << j.aus;
   EXPECT_NE(j.aus.find("\"zustand\":\"haelt_an\""), std::string::npos);
   json_pruefen(j, "pruefe");
 
   // ... and konvertiere stops there, saying what the backup holds, exit 2.
-  const Lauf k = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
+  const Lauf k = ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad());
   EXPECT_EQ(k.status, 2);
   EXPECT_TRUE(
       k.fehler.starts_with("ltrkonv: \"Literatur.Bak\" (1.072 Bytes, 2 Sätze als 1.00, 1 "
@@ -405,11 +288,11 @@ TEST(Ltrkonv, PruefeAendertNichts) {
 TEST(Ltrkonv, ZeigeUndAufruf) {
   Testverzeichnis tv;
   schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 3));
-  const Lauf vorher = ltrkonv("zeige --satz 2 " + tv.datei("a.ltr"));
+  const Lauf vorher = ltrkonv_befehl("zeige --satz 2 " + tv.datei("a.ltr"));
   EXPECT_EQ(vorher.status, 0) << vorher.fehler;
   EXPECT_NE(vorher.aus.find("Satz 2 (1.01-1.70)"), std::string::npos) << vorher.aus;
-  ASSERT_EQ(ltrkonv("konvertiere --quelle 1.01 " + tv.pfad()).status, 0);
-  const Lauf nachher = ltrkonv("zeige --satz 2 " + tv.datei("a.ltr"));
+  ASSERT_EQ(ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad()).status, 0);
+  const Lauf nachher = ltrkonv_befehl("zeige --satz 2 " + tv.datei("a.ltr"));
   EXPECT_NE(nachher.aus.find("Satz 2 (4.xx)"), std::string::npos) << nachher.aus;
   EXPECT_NE(nachher.aus.find("Satznummer: 2"), std::string::npos);
   // The fields read the same before and after.
@@ -423,11 +306,12 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
   ASSERT_GT(mit_esc[konv::Satz_1_01.Feld[0].offset], 0);
   mit_esc[konv::Satz_1_01.Feld[0].offset + 1] = 0x1B;
   schreiben(tv.datei("esc.ltr"), mit_esc);
-  const Lauf esc = ltrkonv("zeige --format 1.01 " + tv.datei("esc.ltr"));
+  const Lauf esc = ltrkonv_befehl("zeige --format 1.01 " + tv.datei("esc.ltr"));
   EXPECT_TRUE(enthaelt(esc.aus, "Feld_1: \\x1B")) << esc.aus;
   EXPECT_FALSE(enthaelt(esc.aus, "\x1B")) << "no raw control character";
   schreiben(tv.datei("leer.ltr"), {});
-  EXPECT_EQ(ltrkonv("zeige " + tv.datei("leer.ltr")).aus, tv.datei("leer.ltr") + ": 0 Sätze\n");
+  EXPECT_EQ(ltrkonv_befehl("zeige " + tv.datei("leer.ltr")).aus,
+            tv.datei("leer.ltr") + ": 0 Sätze\n");
 
   // {} stands for a directory holding one file of 1.01 to 1.70 with three records.
   Testverzeichnis eins;
@@ -476,7 +360,7 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
       {"--version", 0, ""},
   };
   for (const auto& a : aufrufe) {
-    const Lauf l = ltrkonv(einsetzen(a.argumente));
+    const Lauf l = ltrkonv_befehl(einsetzen(a.argumente));
     EXPECT_EQ(l.status, a.status) << a.argumente << ": " << l.aus;
     EXPECT_TRUE(l.fehler.starts_with(einsetzen(a.meldung))) << a.argumente << ": " << l.fehler;
   }
@@ -492,13 +376,13 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
   EXPECT_TRUE(abbild(leer.pfad()).empty());
   // --help and --version: their text on the output, nothing on the error output.
   for (const char* a : {"--help", "-h"}) {
-    const Lauf l = ltrkonv(a);
+    const Lauf l = ltrkonv_befehl(a);
     EXPECT_TRUE(l.aus.starts_with("Aufruf: ltrkonv BEFEHL [OPTIONEN] [ARGUMENT]\n")) << a << l.aus;
     EXPECT_NE(l.aus.find("konvertiere --quelle VERSION"), std::string::npos) << a;
     EXPECT_EQ(l.fehler, "") << a;
   }
   for (const char* a : {"--version", "-V"}) {
-    const Lauf l = ltrkonv(a);
+    const Lauf l = ltrkonv_befehl(a);
     EXPECT_EQ(l.aus, std::string("ltrkonv ") + BK_VERSION + "\n") << a;
     EXPECT_EQ(l.fehler, "") << a;
   }
@@ -542,13 +426,13 @@ TEST(Ltrkonv, JedeMeldungNenntDateiUndUrsache) {
     beschreibung += f.ursache;
     const auto vorher = abbild(tv.pfad());
 
-    const Lauf p = ltrkonv("pruefe " + tv.pfad());
+    const Lauf p = ltrkonv_befehl("pruefe " + tv.pfad());
     EXPECT_EQ(p.status, 2) << f.fall << ": " << p.aus;
     EXPECT_TRUE(enthaelt(p.aus, "Die Konvertierung würde anhalten: " + beschreibung))
         << f.fall << ": " << p.aus;
     EXPECT_EQ(abbild(tv.pfad()), vorher) << f.fall;
 
-    const Lauf k = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
+    const Lauf k = ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad());
     EXPECT_EQ(k.status, 2) << f.fall;
     EXPECT_TRUE(enthaelt(k.fehler, beschreibung)) << f.fall << ": " << k.fehler;
     if (f.unveraendert) {
@@ -588,7 +472,7 @@ TEST(Ltrkonv, PruefeSagtVorausWasKonvertiereTut) {
   for (const auto& f : faelle) {
     Testverzeichnis tv;
     for (const auto& [name, inhalt] : f.dateien) schreiben(tv.datei(name), inhalt);
-    const Lauf p = ltrkonv("pruefe " + tv.pfad());
+    const Lauf p = ltrkonv_befehl("pruefe " + tv.pfad());
     EXPECT_EQ(p.status, f.status) << p.aus;
     EXPECT_TRUE(enthaelt(p.aus, f.zeigt)) << p.aus;
     // The command pruefe names ends as pruefe said.
@@ -599,7 +483,7 @@ TEST(Ltrkonv, PruefeSagtVorausWasKonvertiereTut) {
     }
     ASSERT_NE(befehl, std::string::npos) << p.aus;
     const std::string rest = p.aus.substr(befehl + 16);
-    EXPECT_EQ(ltrkonv(rest.substr(0, rest.find('\n'))).status, f.status) << rest;
+    EXPECT_EQ(ltrkonv_befehl(rest.substr(0, rest.find('\n'))).status, f.status) << rest;
   }
 }
 
@@ -616,14 +500,15 @@ TEST(Ltrkonv, QuelleAutoUndSicherungDerOriginale) {
   schreiben(ziel.datei("B.ltr"), {'x'});
   const auto vorher = abbild(tv.pfad());
   const Lauf besetzt =
-      ltrkonv("konvertiere --quelle auto --sicherung " + ziel.pfad() + " " + tv.pfad());
+      ltrkonv_befehl("konvertiere --quelle auto --sicherung " + ziel.pfad() + " " + tv.pfad());
   EXPECT_EQ(besetzt.status, 2);
   EXPECT_TRUE(enthaelt(besetzt.fehler, "besteht bereits \"B.ltr\"")) << besetzt.fehler;
   EXPECT_EQ(abbild(tv.pfad()), vorher);
   EXPECT_EQ(abbild(ziel.pfad()), (std::vector<std::pair<std::string, Bytes>>{{"B.ltr", {'x'}}}));
 
   ::unlink(ziel.datei("B.ltr").c_str());
-  const Lauf l = ltrkonv("konvertiere --quelle auto --sicherung " + ziel.pfad() + " " + tv.pfad());
+  const Lauf l =
+      ltrkonv_befehl("konvertiere --quelle auto --sicherung " + ziel.pfad() + " " + tv.pfad());
   EXPECT_EQ(l.status, 1) << l.aus << l.fehler;
   EXPECT_TRUE(enthaelt(l.aus, "a.ltr: 6 Sätze aus 1.01-1.70 konvertiert und geprüft")) << l.aus;
   EXPECT_TRUE(enthaelt(l.aus, "B.ltr: 7 Sätze aus 1.00 konvertiert und geprüft"));
@@ -644,9 +529,9 @@ TEST(Ltrkonv, JsonWieImReadme) {
   schreiben(tv.datei(kein_utf8), beispiel::altdatei(konv::Satz_1_01, 2, 3));
   ::mkdir(tv.datei("x.ltr").c_str(), 0755);
 
-  json_pruefen(ltrkonv("pruefe --json " + tv.pfad()), "pruefe");
-  json_pruefen(ltrkonv("zeige --json --format 1.00 --satz 2 " + tv.datei("a.ltr")), "zeige");
-  const auto aufruf = json_pruefen(ltrkonv("konvertiere --json"), "konvertiere");
+  json_pruefen(ltrkonv_befehl("pruefe --json " + tv.pfad()), "pruefe");
+  json_pruefen(ltrkonv_befehl("zeige --json --format 1.00 --satz 2 " + tv.datei("a.ltr")), "zeige");
+  const auto aufruf = json_pruefen(ltrkonv_befehl("konvertiere --json"), "konvertiere");
   ASSERT_EQ(aufruf.size(), 2u);
   EXPECT_EQ(aufruf[0].glied("fehler")->glied("art")->roh, "aufruf");
 
@@ -663,7 +548,7 @@ TEST(Ltrkonv, JsonWieImReadme) {
   EXPECT_EQ(lesen(tv.datei("b.ltr")), beispiel::altdatei(konv::Satz_1_00, 20000, 2));
 
   // To its end; the name that is not UTF-8 keeps its bytes.
-  const Lauf ok = ltrkonv("konvertiere --json --quelle auto " + tv.pfad());
+  const Lauf ok = ltrkonv_befehl("konvertiere --json --quelle auto " + tv.pfad());
   EXPECT_EQ(ok.status, 0) << ok.aus << ok.fehler;
   std::set<std::string> hex;
   for (const auto& z : json_pruefen(ok, "konvertiere"))
@@ -676,7 +561,7 @@ TEST(Ltrkonv, JsonWieImReadme) {
   ::unlink(tv.datei("Version.ver").c_str());
   schreiben(tv.datei("c.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 4));
   ::chmod(tv.datei("c.ltr").c_str(), 0444);
-  const Lauf f = ltrkonv("konvertiere --json --quelle 1.01 " + tv.pfad());
+  const Lauf f = ltrkonv_befehl("konvertiere --json --quelle 1.01 " + tv.pfad());
   EXPECT_EQ(f.status, 2);
   const auto zeilen_f = json_pruefen(f, "konvertiere");
   ASSERT_GE(zeilen_f.size(), 2u);
@@ -808,7 +693,7 @@ TEST(Ltrkonv, AufrufeUndIhreTexte) {
   };
   const auto vorher = abbild(tv.pfad());
   for (const auto& f : faelle) {
-    const Lauf l = ltrkonv(einsetzen(f.argumente));
+    const Lauf l = ltrkonv_befehl(einsetzen(f.argumente));
     EXPECT_EQ(l.status, f.status) << f.argumente << ": " << l.aus << l.fehler;
     const std::string zeile = einsetzen(f.aus);
     if (!zeile.empty()) {
@@ -884,14 +769,6 @@ TEST(Ltrkonv, ZahlenUndGroessenWieEinDeutscherSieSchreibt) {
 
 namespace {
 
-// The lines of a --json run, read.
-std::vector<Json_Wert> json_zeilen(const std::string& aus) {
-  std::vector<Json_Wert> w;
-  std::istringstream ein(aus);
-  for (std::string zeile; std::getline(ein, zeile);) w.push_back(Json_Leser(zeile).ganz());
-  return w;
-}
-
 std::string text_von(const Json_Wert* w) { return w ? w->roh : "<fehlt>"; }
 
 }  // namespace
@@ -951,8 +828,8 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
       schreiben(tv.datei(bak), {});
     }
     const std::string quelle = std::string(" --quelle ") + f.quelle + " ";
-    const Lauf p = ltrkonv("pruefe --json" + quelle + tv.pfad());
-    const Lauf k = ltrkonv("konvertiere --json" + quelle + tv.pfad());
+    const Lauf p = ltrkonv_befehl("pruefe --json" + quelle + tv.pfad());
+    const Lauf k = ltrkonv_befehl("konvertiere --json" + quelle + tv.pfad());
     json_pruefen(p, "pruefe");
     json_pruefen(k, "konvertiere");
     EXPECT_EQ(p.status, k.status) << f.fall << "\n" << p.aus << k.aus;
@@ -1045,7 +922,7 @@ TEST(Ltrkonv, JsonVollstaendig) {
        "/nirgends"},
   };
   for (const auto& f : faelle) {
-    const Lauf l = ltrkonv(f.argumente);
+    const Lauf l = ltrkonv_befehl(f.argumente);
     EXPECT_EQ(l.status, 2) << f.argumente;
     const auto zeilen_werte = json_pruefen(l, f.befehl);
     ASSERT_EQ(zeilen_werte.size(), 2u) << f.argumente << ": " << l.aus;
@@ -1059,7 +936,7 @@ TEST(Ltrkonv, JsonVollstaendig) {
   schreiben(tv.datei("b.ltr"), Bytes{});
   schreiben(tv.datei(std::string(konv::sperr_name)),
             zeile_bytes(konv::vermerk_zeile("b.ltr", b.size())));
-  const Lauf p = ltrkonv("pruefe --json " + tv.pfad());
+  const Lauf p = ltrkonv_befehl("pruefe --json " + tv.pfad());
   const auto p_zeilen = json_pruefen(p, "pruefe");
   ASSERT_GE(p_zeilen.size(), 2u);
   const Json_Wert* s = p_zeilen[p_zeilen.size() - 2].glied("sicherung");
@@ -1067,13 +944,13 @@ TEST(Ltrkonv, JsonVollstaendig) {
   EXPECT_EQ(text_von(s->glied("ziel")), "b.ltr");
   EXPECT_EQ(text_von(s->glied("ziel_bytes")), "0");
   EXPECT_EQ(text_von(s->glied("bytes")), std::to_string(b.size()));
-  const Lauf t = ltrkonv("pruefe " + tv.pfad());
+  const Lauf t = ltrkonv_befehl("pruefe " + tv.pfad());
   EXPECT_TRUE(enthaelt(t.aus,
                        "Literatur.Bak: würde in \"b.ltr\" wiederhergestellt (die Datei war "
                        "nur teilweise konvertiert; jetzt 0 Bytes, danach 2.624 Bytes)\n"))
       << t.aus;
 
-  const Lauf k = ltrkonv("konvertiere --json --quelle 1.01 " + tv.pfad());
+  const Lauf k = ltrkonv_befehl("konvertiere --json --quelle 1.01 " + tv.pfad());
   EXPECT_EQ(k.status, 0) << k.aus << k.fehler;
   const auto k_zeilen = json_pruefen(k, "konvertiere");
   ASSERT_FALSE(k_zeilen.empty());
@@ -1123,7 +1000,7 @@ TEST(Ltrkonv, KonvertiereNenntDenOrdnerDerOriginale) {
     schreiben(tv.datei("c.ltr"), c);
     if (f.c_gesperrt) ::chmod(tv.datei("c.ltr").c_str(), 0444);
     const std::string optionen = f.optionen + (f.zu_ziel ? ziel.pfad() : "");
-    const Lauf l = ltrkonv("konvertiere --quelle 1.01 " + optionen + " " + tv.pfad());
+    const Lauf l = ltrkonv_befehl("konvertiere --quelle 1.01 " + optionen + " " + tv.pfad());
     EXPECT_EQ(l.status, f.status) << optionen << l.aus << l.fehler;
     const auto ordner = originale_ordner_in(tv.pfad());
     ASSERT_EQ(ordner.size(), f.ordner ? 1u : 0u) << optionen;
@@ -1163,7 +1040,7 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
       {"c.ltr", beispiel::altdatei(konv::Satz_1_01, 4, 3)},
       {"d.ltr", beispiel::altdatei(konv::Satz_1_01, 2, 4)}};
   for (const auto& [n, b] : original) schreiben(tv.datei(n), b);
-  ASSERT_EQ(ltrkonv("konvertiere --quelle 1.01 " + tv.pfad()).status, 0);
+  ASSERT_EQ(ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad()).status, 0);
   const auto ordner = originale_ordner_in(tv.pfad());
   ASSERT_EQ(ordner.size(), 1u);
 
@@ -1181,7 +1058,7 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
   const auto vorher = abbild(tv.pfad());
   {
     const konv::Verzeichnissperre andere(konv::system_dateisystem(), tv.pfad());
-    const Lauf gesperrt = ltrkonv("wiederherstellen --json \"" + ordner[0] + "\"");
+    const Lauf gesperrt = ltrkonv_befehl("wiederherstellen --json \"" + ordner[0] + "\"");
     EXPECT_EQ(gesperrt.status, 2) << gesperrt.aus;
     const auto z = json_pruefen(gesperrt, "wiederherstellen");
     ASSERT_GE(z.size(), 2u);
@@ -1200,7 +1077,8 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
       {"d.ltr", "fehlt im Verzeichnis, nicht wiederhergestellt"}};
   // Planned, as text and JSON, then done: the same per file; planning changes nothing.
   for (const std::string optionen : {"--pruefe", "--pruefe --json", "--json"}) {
-    const Lauf l = ltrkonv("wiederherstellen " + optionen + " \"" + ordner[0] + "\" " + tv.pfad());
+    const Lauf l =
+        ltrkonv_befehl("wiederherstellen " + optionen + " \"" + ordner[0] + "\" " + tv.pfad());
     EXPECT_EQ(l.status, 1) << optionen << l.aus << l.fehler;
     if (optionen == "--pruefe") {
       for (const auto& [n, t] : text) {
@@ -1241,12 +1119,12 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
 
   // Once no file is new the marker goes; every file back: exit 0.
   schreiben(tv.datei("c.ltr"), original.at("c.ltr"));
-  const Lauf ohne_neue = ltrkonv("wiederherstellen \"" + ordner[0] + "\"");
+  const Lauf ohne_neue = ltrkonv_befehl("wiederherstellen \"" + ordner[0] + "\"");
   EXPECT_EQ(ohne_neue.status, 1) << ohne_neue.aus;
   EXPECT_TRUE(enthaelt(ohne_neue.aus, "Version.ver entfernt.")) << ohne_neue.aus;
   EXPECT_FALSE(vorhanden(tv.datei("Version.ver")));
   schreiben(tv.datei("d.ltr"), original.at("d.ltr"));
-  const Lauf alle = ltrkonv("wiederherstellen \"" + ordner[0] + "\"");
+  const Lauf alle = ltrkonv_befehl("wiederherstellen \"" + ordner[0] + "\"");
   EXPECT_EQ(alle.status, 0) << alle.aus;
   EXPECT_TRUE(enthaelt(alle.aus,
                        "Ergebnis: 4 Originale, 0 wiederhergestellt, 4 bereits im "
@@ -1254,8 +1132,8 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
       << alle.aus;
 
   // Usage and paths.
-  EXPECT_EQ(ltrkonv("wiederherstellen").status, 64);
-  EXPECT_EQ(ltrkonv("wiederherstellen --quelle 1.01 \"" + ordner[0] + "\"").status, 64);
-  EXPECT_EQ(ltrkonv("wiederherstellen " + tv.datei("nirgends")).status, 2);
-  EXPECT_EQ(ltrkonv("wiederherstellen " + tv.pfad() + " " + tv.pfad() + ".").status, 64);
+  EXPECT_EQ(ltrkonv_befehl("wiederherstellen").status, 64);
+  EXPECT_EQ(ltrkonv_befehl("wiederherstellen --quelle 1.01 \"" + ordner[0] + "\"").status, 64);
+  EXPECT_EQ(ltrkonv_befehl("wiederherstellen " + tv.datei("nirgends")).status, 2);
+  EXPECT_EQ(ltrkonv_befehl("wiederherstellen " + tv.pfad() + " " + tv.pfad() + ".").status, 64);
 }

@@ -1,0 +1,82 @@
+// ltrkonv's commands in this process, on the memory and the failing file layers.
+#include <gtest/gtest.h>
+
+#include "beispiel/beispieldaten.hpp"
+#include "cli/befehle.hpp"
+#include "conversion/satzformate.hpp"
+#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/json_leser.hpp"
+#include "tests/support/ltrkonv_lauf.hpp"
+#include "tests/support/plattform.hpp"
+#include "tests/support/speicher_dateisystem.hpp"
+#include "tests/support/testverzeichnis.hpp"
+
+using namespace testhilfe;
+
+namespace {
+
+bool enthaelt(const std::string& text, const std::string& teil) {
+  return text.find(teil) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(LtrkonvIntern, PruefeUndKonvertiereImSpeicher) {
+  Speicher_Dateisystem fs("/d/");
+  fs.datei_setzen("a.ltr", beispiel::altdatei(konv::Satz_1_01, 3, 1));
+  fs.datei_setzen("b.ltr", beispiel::altdatei(konv::Satz_1_01, 2, 2));
+
+  const Lauf p = ltrkonv_intern("ltrkonv", "pruefe /d/", fs);
+  EXPECT_EQ(p.status, 0) << p.aus << p.fehler;
+  EXPECT_TRUE(enthaelt(p.aus, "a.ltr: 1.968 Bytes, 3 Sätze als 1.00")) << p.aus;
+  EXPECT_TRUE(enthaelt(p.aus, "  mit --quelle 1.01: würde konvertiert")) << p.aus;
+  EXPECT_EQ(fs.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 3, 1))
+      << "pruefe changes nothing";
+
+  const Lauf k = ltrkonv_intern("ltrkonv", "konvertiere --quelle 1.01 --ohne-sicherung /d/", fs);
+  EXPECT_EQ(k.status, 0) << k.aus << k.fehler;
+  EXPECT_TRUE(enthaelt(k.aus, "a.ltr: 3 Sätze konvertiert und geprüft")) << k.aus;
+  EXPECT_TRUE(enthaelt(k.aus, "Version.ver geschrieben.")) << k.aus;
+  ASSERT_TRUE(fs.datei("a.ltr"));
+  EXPECT_EQ(fs.datei("a.ltr")->size(), 3u * konv::Satz_3_00.groesse);
+  EXPECT_EQ(k.fehler, "");
+}
+
+// A failure of the file layer reaches the user as the message of the file and its cause, and a
+// script as one failure line before the summary.
+TEST(LtrkonvIntern, EinFehlerDesDateisystemsWirdGemeldet) {
+  Testverzeichnis tv;
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 4, 1));
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json);
+    Fehler_Dateisystem fs;
+    fs.fehler_bei(Op::umbenennen, 1, code::eio);
+    const Lauf l = ltrkonv_intern("ltrkonv",
+                                  std::string("konvertiere --quelle 1.01 --ohne-sicherung ") +
+                                      (json ? "--json " : "") + tv.pfad(),
+                                  fs);
+    EXPECT_EQ(l.status, 2) << l.aus << l.fehler;
+    if (json) {
+      const auto zeilen = json_zeilen(l.aus);
+      ASSERT_GE(zeilen.size(), 2u) << l.aus;
+      EXPECT_TRUE(zeilen[zeilen.size() - 2].glied("fehler")) << l.aus;
+      EXPECT_TRUE(zeilen.back().glied("zusammenfassung")) << l.aus;
+    } else {
+      EXPECT_TRUE(enthaelt(l.fehler, "a.ltr")) << l.fehler;
+      EXPECT_TRUE(enthaelt(l.fehler, "E/A-Fehler")) << l.fehler;
+    }
+    EXPECT_EQ(lesen(tv.datei("a.ltr")), beispiel::altdatei(konv::Satz_1_01, 4, 1)) << "put back";
+  }
+}
+
+// An output that takes no more is a failure of the command (exit 2), told on the error stream.
+TEST(LtrkonvIntern, EineVolleAusgabeIstEinFehler) {
+  Speicher_Dateisystem fs("/d/");
+  fs.datei_setzen("a.ltr", beispiel::altdatei(konv::Satz_1_01, 3, 1));
+  Textstrom aus(10, "Auf dem Gerät ist kein Speicherplatz mehr verfügbar"), fehler;
+  const int status = ltrkonv::ausfuehren({"ltrkonv", "pruefe", "/d/"}, fs, aus, fehler);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(aus.text.size(), 10u);
+  EXPECT_TRUE(enthaelt(fehler.text, "Die Ausgabe konnte nicht geschrieben werden: Auf dem Gerät"))
+      << fehler.text;
+}
