@@ -63,6 +63,10 @@ struct Erkennung {
 struct Pruef_Eintrag {
   const konv::Eintrag_Ergebnis& gewaehlt;  // with the source of the summary
   const konv::Eintrag_Ergebnis &mit_1_00, &mit_1_01, &mit_auto;
+  // Each plan's run comes to the entry (Plan::erreicht), in the order above.
+  struct {
+    bool gewaehlt, mit_1_00, mit_1_01, mit_auto;
+  } erreicht;
   Erkennung erkennung;
   std::string neuer_name;  // the name the conversion gives it when that differs; else empty
 };

@@ -92,8 +92,9 @@ const char* befund_text(Befund b) {
   return "";
 }
 
-// A planned entry: the run would stop at it, or what would become of it.
-const char* plan_text(const Eintrag_Ergebnis& e) {
+// A planned entry: the run would stop before it or at it, or what would become of it.
+const char* plan_text(const Eintrag_Ergebnis& e, bool erreicht) {
+  if (e.befund == Befund::konvertieren && !erreicht) return "nicht_erreicht";
   return e.hindernis.empty() ? befund_text(e.befund) : "haelt_an";
 }
 
@@ -177,8 +178,10 @@ class Jsonbericht final : public Bericht {
     j.zahl("saetze_1_00", erk.groesse / Satz_1_00.groesse);
     j.zahl("saetze_1_01", erk.groesse / Satz_1_01.groesse);
     j.text("format", erk.format).zahl("rest_bytes", erk.rest);
-    j.text("mit_1_00", plan_text(p.mit_1_00)).text("mit_1_01", plan_text(p.mit_1_01));
-    j.text("mit_auto", plan_text(p.mit_auto)).text("ergebnis", plan_text(p.gewaehlt));
+    j.text("mit_1_00", plan_text(p.mit_1_00, p.erreicht.mit_1_00));
+    j.text("mit_1_01", plan_text(p.mit_1_01, p.erreicht.mit_1_01));
+    j.text("mit_auto", plan_text(p.mit_auto, p.erreicht.mit_auto));
+    j.text("ergebnis", plan_text(p.gewaehlt, p.erreicht.gewaehlt));
     j.text_oder_null("hindernis", p.gewaehlt.hindernis);
     j.text_oder_null("neuer_name", p.neuer_name).text_oder_null("ursache", erk.ursache);
     aus_.ausgeben(j.zeile());

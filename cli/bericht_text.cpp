@@ -31,9 +31,10 @@ std::string dauer_text(double sekunden) {
   return s;
 }
 
-std::string plan_satz(const Eintrag_Ergebnis& e) {
+std::string plan_satz(const Eintrag_Ergebnis& e, bool erreicht) {
   switch (e.befund) {
     case Befund::konvertieren:
+      if (!erreicht) return "bliebe unverändert (die Konvertierung hielte vorher an)";
       if (!e.hindernis.empty()) return "würde die Konvertierung anhalten (" + e.hindernis + ")";
       return std::string("würde konvertiert") +
              (e.format ? std::string(" aus ") + e.format->version : "");
@@ -114,9 +115,9 @@ class Textbericht final : public Bericht {
       if (erk.rest > 0) s += "; " + bytes_text(erk.rest) + " nach dem letzten Satz";
     }
     if (!p.neuer_name.empty()) s += "; wird zu " + maskiert(p.neuer_name);
-    s += "\n  mit --quelle 1.00: " + plan_satz(p.mit_1_00) +
-         "\n  mit --quelle 1.01: " + plan_satz(p.mit_1_01) +
-         "\n  mit --quelle auto: " + plan_satz(p.mit_auto) + "\n";
+    s += "\n  mit --quelle 1.00: " + plan_satz(p.mit_1_00, p.erreicht.mit_1_00) +
+         "\n  mit --quelle 1.01: " + plan_satz(p.mit_1_01, p.erreicht.mit_1_01) +
+         "\n  mit --quelle auto: " + plan_satz(p.mit_auto, p.erreicht.mit_auto) + "\n";
     aus_.ausgeben(s);
   }
 
@@ -131,7 +132,8 @@ class Textbericht final : public Bericht {
            "\" wiederhergestellt (die Datei war nur teilweise konvertiert; jetzt " +
            bytes_text(ende.ziel_bytes) + ", danach " + bytes_text(p.journal.eintrag.groesse) + ")";
     s += "\n";
-    if (p.benoetigt > 0) s += platz_meldung(p) + "\n";
+    // The space once: as the stop's cause when it lacks.
+    if (p.benoetigt > 0 && p.stop().art != Halt::Art::platz) s += platz_meldung(p) + "\n";
     s += "Ergebnis: " + anzahl(p.eintraege.size(), "Eintrag", "Einträge") + "; mit --quelle " +
          ende.quelle + " " +
          anzahl(ende.wuerden_konvertiert, "würde konvertiert", "würden konvertiert") + ", " +

@@ -79,30 +79,29 @@ int pruefen(const Aufruf& a, Dateisystem& fs, Bericht& r, const std::string& pfa
     const bool zurueck =
         gewaehlt->journal.zustand == Journalzustand::teilweise && gewaehlt->journal.datei == e.name;
     const std::string neu = neuer_name(e.name);
-    r.geprueft({e, p100.eintraege[i], p101.eintraege[i], pauto.eintraege[i],
+    r.geprueft({e,
+                p100.eintraege[i],
+                p101.eintraege[i],
+                pauto.eintraege[i],
+                {gewaehlt->erreicht(i), p100.erreicht(i), p101.erreicht(i), pauto.erreicht(i)},
                 erkennen(fs, pfad + (zurueck ? std::string(sicherung_name) : e.name)),
                 e.befund == Befund::konvertieren && neu != e.name ? neu : std::string()});
   }
 
-  const std::string halt = gewaehlt->halt();
+  const Halt stop = gewaehlt->stop();
+  const std::string& halt = stop.ursache;
   const auto daten = static_cast<std::size_t>(
       std::count_if(gewaehlt->eintraege.begin(), gewaehlt->eintraege.end(),
                     [](const Eintrag_Ergebnis& e) { return e.befund != Befund::keine_datei; }));
   const std::uint64_t alt = alt_bleiben(*gewaehlt);
-  // The run converts in name order up to the first file it stops at; a stop before the first
-  // file (lock, backup, space) converts none.
-  const auto stop = std::find_if(gewaehlt->eintraege.begin(), gewaehlt->eintraege.end(),
-                                 [](const Eintrag_Ergebnis& e) { return !e.hindernis.empty(); });
-  const bool stop_vorher = !halt.empty() && (stop == gewaehlt->eintraege.end() ||
-                                             halt.find(stop->hindernis) == std::string::npos);
-  const auto konv = stop_vorher
-                        ? 0
-                        : static_cast<std::uint64_t>(std::count_if(
-                              gewaehlt->eintraege.begin(), stop, [](const Eintrag_Ergebnis& e) {
-                                return e.befund == Befund::konvertieren;
-                              }));
+  // The run converts in name order up to the entry it stops at; a stop before the first entry
+  // (lock, backup, space) converts none.
+  std::uint64_t konv = 0;
+  for (std::size_t i = 0; i < gewaehlt->eintraege.size(); ++i)
+    konv += gewaehlt->erreicht(i) && gewaehlt->eintraege[i].hindernis.empty() &&
+            gewaehlt->eintraege[i].befund == Befund::konvertieren;
   const std::string halt_datei =
-      !stop_vorher && stop != gewaehlt->eintraege.end() ? stop->name : std::string();
+      stop.art == Halt::Art::eintrag ? gewaehlt->eintraege[stop.eintrag].name : std::string();
   const int status = !halt.empty()           ? exit_fehler
                      : daten == 0 || alt > 0 ? exit_unvollstaendig
                                              : exit_ok;

@@ -160,14 +160,21 @@ Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
   return b;
 }
 
-std::string Plan::halt() const {
-  if (gesperrt) return Sperre_Belegt().what();
-  if (!sperre_hindernis.empty()) return sperre_hindernis;
-  if (journal.zustand == Journalzustand::unklar) return journal.meldung;
-  if (!platz_reicht()) return platz_meldung(*this);
-  for (const auto& e : eintraege)
-    if (!e.hindernis.empty()) return e.hindernis;
-  return marke_hindernis;
+Halt Plan::stop() const {
+  using Art = Halt::Art;
+  if (gesperrt) return {Art::gesperrt, 0, Sperre_Belegt().what()};
+  if (!sperre_hindernis.empty()) return {Art::sperre, 0, sperre_hindernis};
+  if (journal.zustand == Journalzustand::unklar) return {Art::sicherung, 0, journal.meldung};
+  if (!platz_reicht()) return {Art::platz, 0, platz_meldung(*this)};
+  for (std::size_t i = 0; i < eintraege.size(); ++i)
+    if (!eintraege[i].hindernis.empty()) return {Art::eintrag, i, eintraege[i].hindernis};
+  if (!marke_hindernis.empty()) return {Art::marke, 0, marke_hindernis};
+  return {};
+}
+
+bool Plan::erreicht(std::size_t i) const {
+  const Halt h = stop();
+  return !h.vorher() && (h.art != Halt::Art::eintrag || i <= h.eintrag);
 }
 
 namespace {

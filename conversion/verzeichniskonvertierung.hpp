@@ -51,6 +51,26 @@ struct Platzbedarf {
   [[nodiscard]] std::uint64_t summe() const;
 };
 
+// Where and why a command would stop.
+struct Halt {
+  enum class Art {
+    keiner,     // it runs through
+    gesperrt,   // another conversion holds the directory
+    sperre,     // the lock's file cannot be the lock
+    sicherung,  // "Literatur.Bak" belongs to no data file clearly
+    platz,      // the file system lacks the space
+    eintrag,    // at the entry of that index, after converting the ones before it
+    marke       // "Version.ver" cannot be replaced, after every file
+  };
+  Art art = Art::keiner;
+  std::size_t eintrag = 0;  // Art::eintrag: the index in Plan::eintraege
+  std::string ursache;      // the message the command stops with
+  // Before the first entry: no file is converted.
+  [[nodiscard]] bool vorher() const {
+    return art != Art::keiner && art != Art::eintrag && art != Art::marke;
+  }
+};
+
 // What a conversion command would do, asked before any change; the run does just this.
 struct Plan {
   Journalbefund journal;
@@ -64,9 +84,13 @@ struct Plan {
   std::string marke_hindernis;   // "Version.ver" cannot be replaced: path and cause
   Eigene_Attribute sicherung_attribute;  // cleared before the backup of a converted file goes
   [[nodiscard]] bool platz_reicht() const { return benoetigt <= frei; }
-  // Why the command would stop (the lock, the backup, the space, a file it cannot convert);
-  // empty when it would run through.
-  [[nodiscard]] std::string halt() const;
+  // Where and why the command would stop (the lock, the backup, the space, a file it cannot
+  // convert, the marker), in the order the run meets them.
+  [[nodiscard]] Halt stop() const;
+  // Its cause; empty when it would run through.
+  [[nodiscard]] std::string halt() const { return stop().ursache; }
+  // The run comes to entry i, converting it or leaving it as planned.
+  [[nodiscard]] bool erreicht(std::size_t i) const;
 };
 
 // The plan for pfad and the chosen format, without the lock and without any change. A backup

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "conversion/zahlwort.hpp"
+#include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/json_leser.hpp"
 #include "tests/support/ltrkonv_lauf.hpp"
 #include "tests/support/orakel.hpp"
@@ -787,6 +789,7 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
     const char* schreibgeschuetzt;  // or nullptr
     const char* quelle;
     Bak sicherung = Bak::keine;
+    std::optional<std::uint64_t> frei = {};  // the file system's free bytes, as said
   } faelle[] = {
       {"all new", {{"a.ltr", a}, {"B.LTR", b}}, nullptr, "1.01"},
       {"one left old, one unclear, one empty",
@@ -795,6 +798,12 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
        "1.01"},
       {"auto", {{"a.ltr", a}, {"c.ltr", c100}, {"k.ltr", kurz}}, nullptr, "auto"},
       {"stops at a read-only file", {{"a.ltr", a}, {"b.ltr", b}, {"c.ltr", a}}, "b.ltr", "1.01"},
+      {"too little space",
+       {{"a.ltr", a}, {"b.ltr", b}},
+       nullptr,
+       "1.01",
+       Bak::keine,
+       std::uint64_t{20'000}},
       {"backup a link, all new", {{"a.ltr", a_neu}}, nullptr, "1.01", Bak::link},
       {"backup a link, one to convert",
        {{"a.ltr", a_neu}, {"b.ltr", b}},
@@ -828,8 +837,10 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
       schreiben(tv.datei(bak), {});
     }
     const std::string quelle = std::string(" --quelle ") + f.quelle + " ";
-    const Lauf p = ltrkonv_befehl("pruefe --json" + quelle + tv.pfad());
-    const Lauf k = ltrkonv_befehl("konvertiere --json" + quelle + tv.pfad());
+    Fehler_Dateisystem fs;
+    if (f.frei) fs.frei_setzen(*f.frei);
+    const Lauf p = ltrkonv_intern(BK_LTRKONV, "pruefe --json" + quelle + tv.pfad(), fs);
+    const Lauf k = ltrkonv_intern(BK_LTRKONV, "konvertiere --json" + quelle + tv.pfad(), fs);
     json_pruefen(p, "pruefe");
     json_pruefen(k, "konvertiere");
     EXPECT_EQ(p.status, k.status) << f.fall << "\n" << p.aus << k.aus;
@@ -869,8 +880,11 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
         EXPECT_FALSE(ausgang.contains(name)) << f.fall;
         continue;
       }
-      if (!halt_datei.empty() && !(name < halt_datei)) {
+      // A stop before the first file or at an earlier one: the run never comes to it.
+      if (erwartet == "nicht_erreicht" || (!halt_datei.empty() && !(name < halt_datei))) {
         EXPECT_FALSE(ausgang.contains(name)) << f.fall << ": " << name << " is after the stop";
+        EXPECT_NE(erwartet, "konvertiert") << f.fall << ": " << name << " is after the stop";
+        EXPECT_TRUE(enthaelt(p.aus, "\"halt\":\"")) << f.fall;
         continue;
       }
       EXPECT_EQ(ausgang[name], erwartet) << f.fall << ": " << name;
