@@ -32,11 +32,12 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
   const bool zurueck = p.journal.zustand == Journalzustand::teilweise;
   if (zurueck && std::find(namen.begin(), namen.end(), p.journal.datei) == namen.end())
     namen.push_back(p.journal.datei);
+  // The partial new file goes when the backup goes back: it takes no name from its original.
+  if (zurueck && !p.journal.teil_neu.empty()) std::erase(namen, p.journal.teil_neu);
   std::sort(namen.begin(), namen.end(), vor_im_namen);
 
   const std::string bak = pfad + std::string(sicherung_name);
   for (const auto& name : namen) {
-    if (zurueck && name == p.journal.teil_neu) continue;  // removed when the backup goes back
     Eintrag_Ergebnis e;
     e.name = name;
     const std::string neu = neuer_name(name);

@@ -80,3 +80,30 @@ TEST(LtrkonvIntern, EineVolleAusgabeIstEinFehler) {
   EXPECT_TRUE(enthaelt(fehler.text, "Die Ausgabe konnte nicht geschrieben werden: Auf dem Gerät"))
       << fehler.text;
 }
+
+// A conversion cut at any step of a file with a capital extension ("A.LTR" becomes "A.ltr"):
+// pruefe then forecasts what konvertiere does, no name conflict with the partial new file, and
+// konvertiere converts every file.
+TEST(LtrkonvIntern, NachEinemAbbruchInGrossgeschriebenerDateiSagtPruefeWahr) {
+  const Bytes a = beispiel::altdatei(konv::Satz_1_01, 3, 1);
+  const Bytes b = beispiel::altdatei(konv::Satz_1_01, 2, 2);
+  Speicher_Dateisystem fs("/d/");
+  fs.datei_setzen("A.LTR", a);
+  fs.datei_setzen("b.ltr", b);
+  fs.bilder_aufnehmen(true);
+  ASSERT_EQ(ltrkonv_intern("ltrkonv", "konvertiere --quelle 1.01 --ohne-sicherung /d/", fs).status,
+            0);
+  ASSERT_GT(fs.bilder(), 4u);
+  for (std::size_t i = 0; i < fs.bilder(); ++i) {
+    SCOPED_TRACE(i);
+    Speicher_Dateisystem danach = fs.nach_stromausfall(i, Rest::alles, Rest::alles);
+    const Lauf p = ltrkonv_intern("ltrkonv", "pruefe --json --quelle 1.01 /d/", danach);
+    const Lauf k =
+        ltrkonv_intern("ltrkonv", "konvertiere --quelle 1.01 --ohne-sicherung /d/", danach);
+    EXPECT_FALSE(enthaelt(p.aus, "namenskonflikt")) << p.aus;
+    EXPECT_EQ(p.status, k.status) << p.aus << k.aus << k.fehler;
+    EXPECT_EQ(k.status, 0) << k.aus << k.fehler;
+    EXPECT_TRUE(danach.datei("A.ltr")) << k.aus;
+    EXPECT_FALSE(danach.datei("A.LTR")) << k.aus;
+  }
+}
