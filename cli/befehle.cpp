@@ -6,6 +6,7 @@
 #include "cli/aufruf.hpp"
 #include "cli/ausgabe.hpp"
 #include "cli/bericht.hpp"
+#include "cli/plattform.hpp"
 #include "conversion/codepage.hpp"
 
 namespace ltrkonv {
@@ -92,7 +93,7 @@ int befehl_ausfuehren(const std::vector<std::string>& argumente, Umgebung& u) {
 int ausfuehren(const std::vector<std::string>& argumente, konv::Dateisystem& fs, Strom& aus,
                Strom& fehler) {
   Ausgabe ausgabe(aus, fehler);
-  Umgebung u{fs, ausgabe};
+  Umgebung u{fs, ausgabe, argumente.empty() || argumente[0].empty() ? programmname : argumente[0]};
   const int status = befehl_ausfuehren(argumente, u);
   // A report that did not reach its reader is a failure, after the command has done its work.
   if (const auto ursache = ausgabe.abschliessen()) {

@@ -24,6 +24,7 @@ class Bericht;
 struct Umgebung {
   konv::Dateisystem& fs;
   Ausgabe& ausgabe;
+  std::string programm;  // as it was called, for a command line to paste
 };
 
 struct Befehl {

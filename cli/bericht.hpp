@@ -29,8 +29,8 @@ std::string attribute_schluessel(const konv::Eigene_Attribute& a);
 
 // Counts of a command's entries by what became of them.
 struct Zaehlung {
-  std::map<konv::Befund, std::uint64_t> zahl;
-  std::uint64_t eintraege = 0, saetze = 0;
+  std::map<konv::Befund, std::uint64_t> zahl;  // empty files apart, under leer
+  std::uint64_t eintraege = 0, saetze = 0, leer = 0;
 
   void dazu(const konv::Eintrag_Ergebnis& e);
   [[nodiscard]] std::uint64_t alt() const;

@@ -167,6 +167,7 @@ class Jsonbericht final : public Bericht {
          {Befund::bereits_neu, Befund::anderes_format, Befund::unklar, Befund::keine_datei,
           Befund::nicht_lesbar, Befund::namenskonflikt, Befund::verknuepfung})
       j.zahl(befund_text(b), z.von(b));
+    j.zahl("leer", z.leer);
     j.wahr("version_ver", ende.fertig).text_oder_null("originale", ende.originale);
     zusammenfassung(j, ende.status);
   }
@@ -195,7 +196,9 @@ class Jsonbericht final : public Bericht {
       s.text("zustand", journal_schluessel(p));
       s.text("text", journal_text(p)).zahl("bytes", p.journal.eintrag.groesse);
       s.text_oder_null("ziel", ende.ziel).zahl("ziel_bytes", ende.ziel_bytes);
-      s.text_oder_null("attribute_entfernen", attribute_schluessel(p.sicherung_attribute));
+      s.text_oder_null("attribute_entfernen", sicherung_unberuehrt(p)
+                                                  ? std::string()
+                                                  : attribute_schluessel(p.sicherung_attribute));
       aus_.ausgeben(s.zeile("sicherung"));
     }
     Json z;

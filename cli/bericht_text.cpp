@@ -84,19 +84,20 @@ class Textbericht final : public Bericht {
       aus_.ausgeben("Keine Datendateien (*.ltr) in " + ende.pfad + ". Dauer " +
                     dauer_text(sekunden()) + ".\n");
     } else {
-      aus_.ausgeben("Ergebnis: " + anzahl(z.eintraege, "Eintrag", "Einträge") + ", " +
-                    std::to_string(z.von(Befund::konvertieren)) + " konvertiert (" +
-                    saetze(z.saetze) + "), " + std::to_string(z.von(Befund::bereits_neu)) +
-                    " bereits im Format 4.xx, " + std::to_string(z.alt()) + " nicht konvertiert, " +
-                    std::to_string(z.von(Befund::keine_datei)) + " übersprungen. " +
-                    (ende.fertig ? "Version.ver geschrieben."
-                     : ende.status > exit_unvollstaendig
-                         ? "Version.ver nicht geschrieben."
-                         : "Version.ver nicht geschrieben, da " +
-                               version_fehlt_grund(z.alt(), z.von(Befund::verknuepfung),
-                                                   "Dateien im alten Format verblieben sind") +
-                               ".") +
-                    " Dauer " + dauer_text(sekunden()) + ".\n");
+      aus_.ausgeben(
+          "Ergebnis: " + anzahl(z.eintraege, "Eintrag", "Einträge") + ", " +
+          std::to_string(z.von(Befund::konvertieren)) + " konvertiert (" + saetze(z.saetze) +
+          "), " + std::to_string(z.von(Befund::bereits_neu)) + " bereits im Format 4.xx, " +
+          (z.leer > 0 ? std::to_string(z.leer) + " leer, " : "") + std::to_string(z.alt()) +
+          " nicht konvertiert, " + std::to_string(z.von(Befund::keine_datei)) + " übersprungen. " +
+          (ende.fertig ? "Version.ver geschrieben."
+           : ende.status > exit_unvollstaendig
+               ? "Version.ver nicht geschrieben."
+               : "Version.ver nicht geschrieben, da " +
+                     version_fehlt_grund(z.alt(), z.von(Befund::verknuepfung),
+                                         "Dateien im alten Format verblieben sind") +
+                     ".") +
+          " Dauer " + dauer_text(sekunden()) + ".\n");
     }
     if (!ende.originale.empty())
       aus_.ausgeben("Die Originale liegen in \"" + maskiert(ende.originale) + "\".\n");
@@ -126,7 +127,7 @@ class Textbericht final : public Bericht {
     const Plan& p = ende.plan;
     std::string s = std::string(sicherung_name) + ": ";
     if (ende.ziel.empty())
-      s += journal_text(p) + attribute_text(p.sicherung_attribute);
+      s += journal_text(p) + (sicherung_unberuehrt(p) ? "" : attribute_text(p.sicherung_attribute));
     else
       s += "würde in \"" + maskiert(ende.ziel) +
            "\" wiederhergestellt (die Datei war nur teilweise konvertiert; jetzt " +

@@ -7,6 +7,8 @@
 #include "cli/befehle.hpp"
 #include "cli/bericht.hpp"
 #include "cli/plattform.hpp"
+#include "conversion/abbruch.hpp"
+#include "conversion/dateikonvertierung.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 
@@ -53,7 +55,8 @@ std::uint64_t alt_bleiben(const Plan& p) {
 
 namespace {
 
-int pruefen(const Aufruf& a, Dateisystem& fs, Bericht& r, const std::string& pfad) {
+int pruefen(const Aufruf& a, Dateisystem& fs, const std::string& programm, Bericht& r,
+            const std::string& pfad) {
   // The plans of each way to convert; the one to recommend leaves the fewest files old.
   const Plan p100 = planen(fs, pfad, Satz_1_00);
   const Plan p101 = planen(fs, pfad, Satz_1_01);
@@ -75,6 +78,7 @@ int pruefen(const Aufruf& a, Dateisystem& fs, Bericht& r, const std::string& pfa
   }
 
   for (std::size_t i = 0; i < gewaehlt->eintraege.size(); ++i) {
+    if (abbruch_angefordert()) throw Abgebrochen({});
     const Eintrag_Ergebnis& e = gewaehlt->eintraege[i];
     const bool zurueck =
         gewaehlt->journal.zustand == Journalzustand::teilweise && gewaehlt->journal.datei == e.name;
@@ -88,6 +92,7 @@ int pruefen(const Aufruf& a, Dateisystem& fs, Bericht& r, const std::string& pfa
                 e.befund == Befund::konvertieren && neu != e.name ? neu : std::string()});
   }
 
+  if (abbruch_angefordert()) throw Abgebrochen({});
   const Halt stop = gewaehlt->stop();
   const std::string& halt = stop.ursache;
   const auto daten = static_cast<std::size_t>(
@@ -106,7 +111,7 @@ int pruefen(const Aufruf& a, Dateisystem& fs, Bericht& r, const std::string& pfa
                      : daten == 0 || alt > 0 ? exit_unvollstaendig
                                              : exit_ok;
   // As it works when pasted: a directory that looks like an option after "--".
-  std::string befehl = std::string(programmname) + " konvertiere --quelle " + quelle;
+  std::string befehl = befehlswort(programm) + " konvertiere --quelle " + quelle;
   if (!a.argumente.empty()) {
     const std::string& d = a.argumente.front();
     befehl += d.starts_with('-') ? " -- " : " ";
@@ -127,8 +132,11 @@ int pruefe(const Aufruf& a, Umgebung& u, Bericht& r) {
   nur_optionen(a, {"json", "quelle"}, 1);
   if (const auto q = a.optionen.find("quelle"); q != a.optionen.end()) quelle_lesen(q->second);
   const std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
+  // An interrupt ends with the summary too.
+  const Abbruch_Waechter waechter;
+  abbruch_zuruecksetzen();
   try {
-    return pruefen(a, u.fs, r, verzeichnis_pfad(u.fs, a));
+    return pruefen(a, u.fs, u.programm, r, verzeichnis_pfad(u.fs, a));
   } catch (const Aufruffehler&) {
     throw;
   } catch (...) {

@@ -8,6 +8,8 @@
 #include "cli/befehle.hpp"
 #include "cli/bericht.hpp"
 #include "cli/text.hpp"
+#include "conversion/abbruch.hpp"
+#include "conversion/dateikonvertierung.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/quellversion.hpp"
 #include "conversion/satzabbildung.hpp"
@@ -73,6 +75,9 @@ int zeige(const Aufruf& a, Umgebung& u, Bericht& r) {
   if (f != a.optionen.end()) alt = zeige_format(f->second);
 
   std::string warnung;
+  // An interrupt ends with the summary too.
+  const Abbruch_Waechter waechter;
+  abbruch_zuruecksetzen();
   try {
     return zeigen(u.fs, r, datei, nur_satz, alt, f != a.optionen.end(), warnung);
   } catch (const Aufruffehler&) {
@@ -118,6 +123,7 @@ int zeigen(Dateisystem& fs, Bericht& r, const std::string& datei,
   const std::uint64_t bis = nur_satz ? *nur_satz : d.anzahl();
   d.gehe_zu(von);
   for (std::uint64_t k = von; k < bis; ++k) {
+    if (abbruch_angefordert()) throw Abgebrochen({});
     d.lesen(satz);
     Zeige_Satz s{k + 1, format_text, {}};
     auto& felder = s.felder;

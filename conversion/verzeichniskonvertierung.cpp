@@ -264,8 +264,14 @@ std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad) 
 }
 
 std::string platz_meldung(const std::string& wofuer, std::uint64_t benoetigt, std::uint64_t frei) {
+  // Figures within a unit's step of each other in one unit, the smaller's, so that they compare
+  // at a glance ("512 KB" beside "504 KB", not "0,5 MB").
+  const std::uint64_t klein = std::min(benoetigt, frei), gross = std::max(benoetigt, frei);
+  const bool nah = gross / 1024 < std::max<std::uint64_t>(klein, 1);
+  const std::size_t e = groesse_einheit(klein);
+  std::string b = groesse_text(benoetigt, nah ? e : groesse_einheit(benoetigt)),
+              f = groesse_text(frei, nah ? e : groesse_einheit(frei));
   // Rounded figures that would read as enough where the check found too little: in bytes.
-  std::string b = groesse_text(benoetigt), f = groesse_text(frei);
   if (benoetigt > frei && b == f) {
     b = anzahl(benoetigt, "Byte", "Bytes");
     f = anzahl(frei, "Byte", "Bytes");
@@ -294,15 +300,9 @@ Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfa
     case Journalzustand::unklar:
       throw Konvertierungsfehler(journal_.meldung);
     case Journalzustand::konvertiert:
-      // Rule 4: whether or not this command converts anything, so that what the plan says of
-      // the backup comes true.
-      if (sperre_->vermerk().art == Vermerk::Art::abgeschlossen) {
-        sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());
-      } else {
-        sicherung_entfernen(k_.fs, pfad_, Satz_1_01, journal_.datei);
-        k_.fs.verzeichnis_sichern(pfad_);
-      }
-      journal_ = {};
+      // Rule 4: it goes when the first conversion needs its name; a command that converts
+      // nothing leaves it, the only copy of the last original without a folder of copies.
+      sicherung_offen_ = true;
       break;
     case Journalzustand::link:
       // The link itself, never its target, whether or not this command converts anything.
@@ -390,6 +390,18 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
           throw Konvertierungsfehler("\"" + e.name + "\" " + ursache_verknuepfung + ".");
         // Rule 4: the backup of the file before goes if it is as its check left it; rule 1:
         // gone before the hot record.
+        if (sicherung_offen_) {
+          if (sperre_->vermerk().art == Vermerk::Art::abgeschlossen) {
+            sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());
+          } else {
+            sicherung_entfernen(k_.fs, pfad_, Satz_1_01, journal_.datei);
+            k_.fs.verzeichnis_sichern(pfad_);
+          }
+          sicherung_offen_ = false;
+          k_.beobachter.hinweis(std::string(sicherung_name) +
+                                " entfernt; sie hielt das Original von \"" + journal_.datei +
+                                "\", das konvertiert vorliegt.");
+        }
         const Eintrag bak = k_.fs.eintrag(pfad_ + std::string(sicherung_name));
         if (bak.art == Eintragsart::datei && bak.groesse > 0)
           sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());

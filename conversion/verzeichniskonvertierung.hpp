@@ -127,10 +127,10 @@ Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
 class Konvertierungslauf {
  public:
   // Takes the lock (Sperre_Belegt when another run holds it) and settles "Literatur.Bak": a
-  // partial conversion is rolled back (told through the observer's hinweis), a backup that may
-  // go is removed (rule 4), one that belongs to no data file clearly stops the command before
-  // any change. Unless told otherwise, the originals are copied into a new folder of the
-  // directory right before the first file is converted (rule 2).
+  // partial conversion is rolled back (told through the observer's hinweis), a settled backup
+  // goes right before the first conversion (rule 4), one that belongs to no data file clearly stops
+  // the command before any change. Unless told otherwise, the originals are copied into a new
+  // folder of the directory right before the first file is converted (rule 2).
   Konvertierungslauf(const Konvert_Kontext& k, std::string pfad);
   ~Konvertierungslauf();
   Konvertierungslauf(const Konvertierungslauf&) = delete;
@@ -171,6 +171,7 @@ class Konvertierungslauf {
   bool eigener_ordner_ = false;  // originale_ was made by this run
   bool etwas_konvertiert_ = false;
   bool wiederhergestellt_ = false;  // the journal put a file back
+  bool sicherung_offen_ = false;    // a settled backup waits for the first conversion
   std::string originale_;
 };
 

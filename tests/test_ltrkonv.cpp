@@ -41,8 +41,8 @@ std::string datei_text(const std::string& datei) {
 }
 
 // Runs ltrkonv's command line in this process with the words of argumente, on the system's
-// file layer.
-Lauf ltrkonv_befehl(const std::string& argumente) { return ltrkonv_intern(BK_LTRKONV, argumente); }
+// file layer, called by its bare name as PATH finds it.
+Lauf ltrkonv_befehl(const std::string& argumente) { return ltrkonv_intern("ltrkonv", argumente); }
 
 std::size_t zeilen(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -178,10 +178,10 @@ TEST(Ltrkonv, KonvertiertEinVerzeichnisUndEinZweiterLaufAendertNichts) {
   EXPECT_EQ(lesen(tv.datei(".ltr")).size(), 5720u);
   EXPECT_EQ(lesen(tv.datei("Version.ver")).size(), 104u);
 
-  // Rule 4: the settled backup of the last file goes at the next command's start; nothing else
-  // changes, and no folder of copies is made for a command that converts nothing.
-  auto vorher = abbild(tv.pfad());
-  std::erase_if(vorher, [](const auto& e) { return e.first == "Literatur.Bak"; });
+  // Rule 4: the settled backup of the last file stays for a command that converts nothing;
+  // nothing changes, and no folder of copies is made.
+  const auto vorher = abbild(tv.pfad());
+  ASSERT_TRUE(vorhanden(tv.datei("Literatur.Bak")));
   const Lauf zweiter = ltrkonv_befehl("konvertiere --quelle 1.01 --json " + tv.pfad());
   EXPECT_EQ(zweiter.status, 0);
   EXPECT_EQ(abbild(tv.pfad()), vorher) << "no byte changed";
@@ -732,18 +732,21 @@ TEST(Ltrkonv, AufrufeUndIhreTexte) {
   pruefe.aus = Kanal::datei(tv.datei("aus.txt"));
   pruefe.verzeichnis = tv.pfad();
   ASSERT_EQ(ausfuehren(pruefe).status, 0);
-  // Pasted means read by a shell: each suggested line through sh, ltrkonv for its name.
+  // Pasted means read by a shell, as it stands, by one whose PATH lacks the program: it names
+  // the program as it was called.
   std::istringstream vorschlaege(datei_text(tv.datei("aus.txt")));
+  int gepastet = 0;
   for (std::string zeile; std::getline(vorschlaege, zeile);) {
-    if (!zeile.starts_with("Befehl: ltrkonv")) continue;
-    const std::string befehl =
-        BK_LTRKONV + zeile.substr(std::string_view("Befehl: ltrkonv").size());
-    Start sh({"/bin/sh", "-c", befehl});
+    if (!zeile.starts_with("Befehl: ")) continue;
+    const std::string befehl = zeile.substr(std::string_view("Befehl: ").size());
+    Start sh({"/usr/bin/env", "PATH=/usr/bin:/bin", "/bin/sh", "-c", befehl});
     sh.verzeichnis = tv.pfad();
     EXPECT_EQ(ausfuehren(sh).status, 0) << befehl;
+    ++gepastet;
   }
-  EXPECT_TRUE(enthaelt(datei_text(tv.datei("aus.txt")),
-                       "Befehl: ltrkonv konvertiere --quelle 1.01 -- -d\n"));
+  EXPECT_EQ(gepastet, 1);
+  EXPECT_TRUE(enthaelt(datei_text(tv.datei("aus.txt")), "Befehl: " + std::string(BK_LTRKONV) +
+                                                            " konvertiere --quelle 1.01 -- -d\n"));
   EXPECT_TRUE(ist_konvertierung(lesen(tv.datei("-d/a.ltr")), a, konv::Satz_1_01));
 }
 

@@ -107,3 +107,24 @@ TEST(LtrkonvIntern, NachEinemAbbruchInGrossgeschriebenerDateiSagtPruefeWahr) {
     EXPECT_FALSE(danach.datei("A.LTR")) << k.aus;
   }
 }
+
+// An empty file is left as it is and counted as empty, not as one in the format 4.xx.
+TEST(LtrkonvIntern, EineLeereDateiZaehltAlsLeer) {
+  Speicher_Dateisystem fs("/d/");
+  fs.datei_setzen("a.ltr", beispiel::altdatei(konv::Satz_1_01, 3, 1));
+  fs.datei_setzen("e.ltr", {});
+  const Lauf t = ltrkonv_intern("ltrkonv", "konvertiere --quelle 1.01 --ohne-sicherung /d/", fs);
+  EXPECT_EQ(t.status, 0) << t.aus << t.fehler;
+  EXPECT_TRUE(enthaelt(t.aus, "e.ltr: leer, nicht verändert")) << t.aus;
+  EXPECT_TRUE(enthaelt(t.aus, "0 bereits im Format 4.xx, 1 leer, 0 nicht konvertiert")) << t.aus;
+
+  fs.datei_setzen("f.ltr", {});
+  const Lauf j =
+      ltrkonv_intern("ltrkonv", "konvertiere --json --quelle 1.01 --ohne-sicherung /d/", fs);
+  const auto zeilen = json_zeilen(j.aus);
+  ASSERT_FALSE(zeilen.empty()) << j.aus;
+  const Json_Wert* z = zeilen.back().glied("zusammenfassung");
+  ASSERT_TRUE(z) << j.aus;
+  EXPECT_EQ(z->glied("leer")->roh, "2") << j.aus;
+  EXPECT_EQ(z->glied("bereits_neu")->roh, "1") << j.aus;
+}
