@@ -92,6 +92,9 @@ Konvert_Ergebnis Dateikonvertierung::ausfuehren(const std::function<void()>& vor
     throw EA_Fehler::nicht_offen_wegen(f);
   }
   try {
+    // Rule 1: the move before the new file of the old name, which a medium without a journal
+    // could keep alone, the original then only in the folder of copies.
+    fs.verzeichnis_sichern(pfad_);
     verschoben_ = stand_von(fs.eintrag(bak_));
     schreiben_und_pruefen(ergebnis, abgeschlossen);
   } catch (const Abgebrochen& f) {

@@ -482,7 +482,7 @@ Vermerk vermerk_aus_bytes(std::string_view s) {
 }
 
 Verzeichnissperre::Verzeichnissperre(Dateisystem& fs, const std::string& pfad)
-    : fs_(fs), datei_(pfad + std::string(sperr_name)), h_(fs.sperren(datei_)) {
+    : fs_(fs), pfad_(pfad), datei_(pfad + std::string(sperr_name)), h_(fs.sperren(datei_)) {
   try {
     if (!geteilt(fs_, datei_)) vermerk_ = vermerk_aus(fs_, h_);
   } catch (...) {
@@ -516,6 +516,12 @@ void Verzeichnissperre::vermerken(const Vermerk& v) {
     throw;
   }
   if (h != h_) fs_.schliessen(h);
+  // The record is found only through the lock's name, which its creation may have left
+  // undurable.
+  if (!eintrag_gesichert_) {
+    fs_.verzeichnis_sichern(pfad_);
+    eintrag_gesichert_ = true;
+  }
   vermerk_ = v;
 }
 

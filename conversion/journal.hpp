@@ -150,9 +150,11 @@ class Verzeichnissperre {
 
  private:
   Dateisystem& fs_;
+  std::string pfad_;
   std::string datei_;
   Datei_Handle h_;
   Vermerk vermerk_;
+  bool eintrag_gesichert_ = false;  // the lock's name is durable in its directory
 };
 
 // Another conversion holds the lock of pfad. Asks only when the lock's file exists, and

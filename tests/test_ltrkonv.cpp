@@ -54,9 +54,9 @@ bool enthaelt(const std::string& text, const std::string& teil) {
   return text.find(teil) != std::string::npos;
 }
 
-// The keys the README documents for each kind of line, with their types.
+// The keys docs/json.md documents for each kind of line, with their types.
 std::map<std::string, std::map<std::string, std::string>> dokumentierte_schluessel() {
-  std::ifstream ein(BK_README);
+  std::ifstream ein(BK_JSON_DOKU);
   std::map<std::string, std::map<std::string, std::string>> arten;
   std::string zeile;
   bool in_tabelle = false;
@@ -84,7 +84,7 @@ bool typ_passt(const std::string& typ, Json_Wert::Art art) {
   return typ == "boolean" && art == Json_Wert::wahrheit;
 }
 
-// Checks a --json run against the README: every line an object of documented keys and types,
+// Checks a --json run against docs/json.md: every line an object of documented keys and types,
 // a failure line exactly when the status says failure, the summary last with that status.
 // Returns the lines.
 std::vector<Json_Wert> json_pruefen(const Lauf& l, const std::string& befehl) {
@@ -147,12 +147,13 @@ std::vector<Json_Wert> json_pruefen(const Lauf& l, const std::string& befehl) {
 }
 
 // Runs ltrkonv and sends SIGINT once its output holds warte_auf.
-Lauf unterbrochen(const std::vector<std::string>& argv, const std::string& warte_auf) {
+Lauf unterbrochen(const std::vector<std::string>& argv, const std::string& warte_auf,
+                  int signal = SIGINT) {
   Prozess p{Start(argv)};
   const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!enthaelt(p.aus_bisher(), warte_auf) && std::chrono::steady_clock::now() < frist)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ::kill(p.pid(), SIGINT);
+  ::kill(p.pid(), signal);
   const Ergebnis e = p.warten();
   return {e.status, e.aus, e.fehler};
 }
@@ -385,7 +386,8 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
   }
   for (const char* a : {"--version", "-V"}) {
     const Lauf l = ltrkonv_befehl(a);
-    EXPECT_EQ(l.aus, std::string("ltrkonv ") + BK_VERSION + "\n") << a;
+    // The version, then the page the converter is downloaded from, as the build names it.
+    EXPECT_EQ(l.aus, std::string("ltrkonv ") + BK_VERSION + "\n" + BK_TEST_DOWNLOAD + "\n") << a;
     EXPECT_EQ(l.fehler, "") << a;
   }
 }
@@ -947,7 +949,7 @@ TEST(Ltrkonv, JsonVollstaendig) {
     alle_schluessel(zeilen_werte[1].glied("zusammenfassung"), f.befehl + " summary");
   }
 
-  // The journal's restore: a line of its own before the entries, every key of the README.
+  // The journal's restore: a line of its own before the entries, every key of docs/json.md.
   const Bytes b = beispiel::altdatei(konv::Satz_1_01, 4, 2);
   schreiben(tv.datei(bak), b);
   schreiben(tv.datei("b.ltr"), Bytes{});
@@ -1153,4 +1155,34 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
   EXPECT_EQ(ltrkonv_befehl("wiederherstellen --quelle 1.01 \"" + ordner[0] + "\"").status, 64);
   EXPECT_EQ(ltrkonv_befehl("wiederherstellen " + tv.datei("nirgends")).status, 2);
   EXPECT_EQ(ltrkonv_befehl("wiederherstellen " + tv.pfad() + " " + tv.pfad() + ".").status, 64);
+}
+
+// JSON is one complete document however a command ends: SIGINT or SIGTERM while it writes its
+// lines leaves every line whole and the summary last, with the status it ends with.
+TEST(Ltrkonv, JsonVollstaendigNachEinemSignal) {
+  Testverzeichnis tv, gross;
+  for (std::uint64_t i = 1000; i < 1400; ++i)
+    schreiben(tv.datei(std::to_string(i).append(".ltr")),
+              beispiel::altdatei(konv::Satz_1_01, 20, i));
+  schreiben(gross.datei("gross.ltr"), beispiel::altdatei(konv::Satz_1_01, 60'000, 1));
+  const struct {
+    std::string befehl;
+    std::vector<std::string> argv;
+    std::string warte_auf;
+  } faelle[] = {
+      {"zeige", {BK_LTRKONV, "zeige", "--json", gross.datei("gross.ltr")}, "{\"satz\":"},
+      {"pruefe", {BK_LTRKONV, "pruefe", "--json", tv.pfad()}, "{\"datei\":"},
+      {"konvertiere",
+       {BK_LTRKONV, "konvertiere", "--json", "--ohne-sicherung", "--quelle", "1.01", tv.pfad()},
+       "{\"datei\":"},
+  };
+  for (const int signal : {SIGINT, SIGTERM}) {
+    for (const auto& f : faelle) {
+      SCOPED_TRACE(f.befehl);
+      SCOPED_TRACE(signal);
+      const Lauf l = unterbrochen(f.argv, f.warte_auf, signal);
+      EXPECT_TRUE(l.status == 130 || l.status == 0) << l.status << l.fehler;
+      json_pruefen(l, f.befehl);
+    }
+  }
 }

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <random>
+#include <set>
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
@@ -155,4 +158,173 @@ TEST(Stromausfall, WasFuseTreiberHinterlassen) {
       }
     }
   }
+}
+
+// Power cuts that keep the changes not yet durable out of order: each kept, dropped or torn on
+// its own, as FAT, which has no journal to order its directory updates, may leave them. Every
+// combination where there are few, else the known patterns and random ones with a fixed seed.
+namespace {
+
+constexpr std::size_t alle_bis = 4096;    // every combination up to this many
+constexpr std::size_t stichproben = 160;  // else this many
+
+struct Zaehlung {
+  std::size_t schritte = 0, zustaende = 0, gemeldet = 0;
+};
+
+// pruefen(fs, geordnet) for each distinct state a cut after any step of lauf leaves; geordnet:
+// each file's writes survived in order. false stops.
+template <class Pruefen>
+void nach_jedem_ausfall(const Speicher_Dateisystem& lauf, Zaehlung& z, Pruefen pruefen) {
+  std::mt19937 zufall(28);
+  std::set<std::size_t> gesehen;
+  z.schritte += lauf.bilder();
+  for (std::size_t i = 0; i < lauf.bilder(); ++i) {
+    for (const auto& wahl : schicksale(lauf.offene_aenderungen(i), alle_bis, zufall)) {
+      Speicher_Dateisystem fs = lauf.nach_stromausfall(i, wahl);
+      if (!gesehen.insert(std::hash<std::string>{}(fs.abbild())).second) continue;
+      ++z.zustaende;
+      SCOPED_TRACE("cut after step " + std::to_string(i) + ", fates " + schicksal_text(wahl));
+      if (!pruefen(fs, lauf.daten_in_reihenfolge(i, wahl)) || ::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// Where the bytes of an original are now: under its name, as the backup, or as a copy in a
+// folder (default folders and ablage).
+bool original_da(Speicher_Dateisystem& fs, const Original& o, const std::string& ablage = {}) {
+  if (fs.datei(o.name) == o.inhalt || fs.datei(std::string(sicherung_name)) == o.inhalt)
+    return true;
+  std::vector<std::string> ordner = originale_ordner(fs, pfad);
+  if (!ablage.empty()) ordner.push_back(ablage);
+  return std::any_of(ordner.begin(), ordner.end(),
+                     [&](const std::string& d) { return fs.datei(d + "/" + o.name) == o.inhalt; });
+}
+
+bool ist_konvertiert(Speicher_Dateisystem& fs, const Original& o, const Altsatz_Layout& format) {
+  const auto jetzt = fs.datei(neuer_name(o.name));
+  return jetzt && !orakel::abweichung(*jetzt, o.inhalt, format.art);
+}
+
+std::vector<Original> kleine_originale() {
+  std::vector<Original> orig = {{"a.ltr", beispiel::altdatei(Satz_1_01, 2, 1)},
+                                {"B.LTR", beispiel::altdatei(Satz_1_01, 1, 2)}};
+  orig[1].inhalt.resize(orig[1].inhalt.size() + 7, 0x42);
+  return orig;
+}
+
+}  // namespace
+
+// The next command after the cut: it converts every file and says nothing, or it stops with a
+// message and every original is still whole somewhere; never "complete" with one not converted.
+TEST(Stromausfall, InBeliebigerReihenfolge) {
+  const std::string ablage = "Ablage";
+  // A file of more records than one buffer writes at once, whose new file takes several writes.
+  std::vector<Original> lang = kleine_originale();
+  lang.push_back({"c.ltr", beispiel::altdatei(Satz_1_01, 200, 3)});
+  const struct {
+    const char* fall;
+    bool eigene_ablage;
+    std::vector<Original> orig;
+  } faelle[] = {{"folder of copies beside the data", false, kleine_originale()},
+                {"--sicherung ZIEL", true, kleine_originale()},
+                {"a file of several writes", false, lang}};
+  Zaehlung z;
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    const std::vector<Original>& orig = f.orig;
+    Speicher_Dateisystem lauf(pfad);
+    for (const auto& o : orig) lauf.datei_setzen(o.name, o.inhalt);
+    const Befehl_Optionen opt =
+        optionen(f.eigene_ablage ? pfad + ablage + "/" : std::string(), false, &Satz_1_01);
+    if (f.eigene_ablage) {
+      lauf.verzeichnis_anlegen(pfad + ablage);
+      lauf.verzeichnis_sichern(pfad);
+    }
+    lauf.bilder_aufnehmen(true);
+    Befehl erster;
+    ASSERT_EQ(erster.ausfuehren(pfad, opt, lauf), std::nullopt);
+    nach_jedem_ausfall(lauf, z, [&](Speicher_Dateisystem& fs, bool geordnet) {
+      // Before the first original is touched its copy is whole where the command keeps them.
+      const bool beruehrt = std::any_of(orig.begin(), orig.end(), [&](const Original& o) {
+        return fs.datei(o.name) != o.inhalt;
+      });
+      for (const auto& o : orig) {
+        if (!beruehrt) break;
+        const std::vector<std::string> ordner =
+            f.eigene_ablage ? std::vector<std::string>{ablage} : originale_ordner(fs, pfad);
+        EXPECT_TRUE(std::any_of(
+            ordner.begin(), ordner.end(),
+            [&](const std::string& d) { return fs.datei(d + "/" + o.name) == o.inhalt; }))
+            << "no durable copy of " << o.name << " once an original is touched";
+      }
+      Befehl naechster;
+      const auto meldung = naechster.ausfuehren(pfad, opt, fs);
+      if (meldung) {
+        ++z.gemeldet;
+        for (const auto& o : orig)
+          EXPECT_TRUE(ist_konvertiert(fs, o, Satz_1_01) || original_da(fs, o, ablage))
+              << o.name << " is lost; the command said: " << *meldung;
+        // A stop is owed only to a file whose writes a cut kept out of order (the journal
+        // cannot tie it to its backup), or comes before any original was touched.
+        EXPECT_TRUE(!beruehrt || !geordnet) << "stopped where it could go on: " << *meldung;
+        return true;
+      }
+      for (const auto& o : orig)
+        EXPECT_TRUE(ist_konvertiert(fs, o, Satz_1_01))
+            << o.name << " is not converted, and the command said nothing";
+      EXPECT_TRUE(naechster.ergebnis.version_geschrieben && fs.datei(std::string(version_name)));
+      return true;
+    });
+  }
+  std::printf("[ covered  ] %zu steps, %zu distinct states, %zu stopped with a message\n",
+              z.schritte, z.zustaende, z.gemeldet);
+}
+
+// A restore cut off at any point: the next restore puts every original back and says nothing
+// else, or stops with a message while each data file is still its original or its conversion;
+// the folder of copies is never touched.
+TEST(Stromausfall, WiederherstellenInBeliebigerReihenfolge) {
+  const std::vector<Original> orig = kleine_originale();
+  Speicher_Dateisystem lauf(pfad);
+  for (const auto& o : orig) lauf.datei_setzen(o.name, o.inhalt);
+  Befehl erster;
+  ASSERT_EQ(erster.ausfuehren(pfad, optionen({}, false, &Satz_1_01), lauf), std::nullopt);
+  const std::string ordner = erster.ergebnis.originale;
+  ASSERT_FALSE(ordner.empty());
+  lauf.bilder_aufnehmen(true);
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  Konvert_Beobachter beobachter;
+  originale_wiederherstellen({lauf, bild, memo, beobachter}, ordner, pfad, false);
+  for (const auto& o : orig) ASSERT_EQ(lauf.datei(o.name), o.inhalt);
+  Zaehlung z;
+  const std::string ordner_name = ordner.substr(pfad.size(), ordner.size() - pfad.size() - 1);
+  nach_jedem_ausfall(lauf, z, [&](Speicher_Dateisystem& fs, bool) {
+    std::optional<std::string> meldung;
+    Wiederherstellung w;
+    try {
+      w = originale_wiederherstellen({fs, bild, memo, beobachter}, ordner, pfad, false);
+    } catch (const std::exception& e) {
+      meldung = e.what();
+    }
+    for (const auto& o : orig)
+      EXPECT_EQ(fs.datei(ordner_name + "/" + o.name), o.inhalt) << "copy of " << o.name;
+    if (meldung) {
+      ++z.gemeldet;
+      for (const auto& o : orig)
+        EXPECT_TRUE(fs.datei(o.name) == o.inhalt || ist_konvertiert(fs, o, Satz_1_01))
+            << o.name << " is neither original nor converted; the restore said: " << *meldung;
+      return true;
+    }
+    for (const auto& d : w.dateien)
+      EXPECT_TRUE(d.art == Wiederherstellung_Datei::Art::ersetzt ||
+                  d.art == Wiederherstellung_Datei::Art::original)
+          << d.name << " called edited or missing";
+    for (const auto& o : orig) EXPECT_EQ(fs.datei(o.name), o.inhalt) << o.name << " not put back";
+    EXPECT_FALSE(fs.datei(std::string(version_name))) << "the marker stays";
+    return true;
+  });
+  std::printf("[ covered  ] %zu steps, %zu distinct states, %zu stopped with a message\n",
+              z.schritte, z.zustaende, z.gemeldet);
 }

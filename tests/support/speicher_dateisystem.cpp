@@ -77,46 +77,161 @@ void Speicher_Dateisystem::schritt() {
 
 Speicher_Dateisystem Speicher_Dateisystem::nach_stromausfall(std::size_t i, Rest verzeichnis,
                                                              Rest daten) const {
+  // In order: a beginning of the names' changes, and of each file's writes; a single write
+  // may survive torn.
   const Zustand& b = bilder_.at(i);
-  Speicher_Dateisystem s(pfad_);
   auto wie_viele = [](Rest r, std::size_t n) {
     return r == Rest::alles ? n : r == Rest::nichts ? 0 : n / 2;
   };
-  // The names: the durable ones, then the changes since, in order, as far as they survive.
+  Schicksale wahl;
+  for (std::size_t j = 0; j < b.namen_offen.size(); ++j)
+    wahl.push_back(j < wie_viele(verzeichnis, b.namen_offen.size()) ? Schicksal::bleibt
+                                                                    : Schicksal::faellt);
+  for (const auto& [k, kn] : b.knoten) {
+    const bool einzeln = daten == Rest::anfang && kn.offen.size() == 1 && !kn.offen[0].kuerzen;
+    for (std::size_t j = 0; j < kn.offen.size(); ++j)
+      wahl.push_back(einzeln                                 ? Schicksal::reisst
+                     : j < wie_viele(daten, kn.offen.size()) ? Schicksal::bleibt
+                                                             : Schicksal::faellt);
+  }
+  return nach_stromausfall(i, wahl);
+}
+
+std::vector<bool> Speicher_Dateisystem::offene_aenderungen(std::size_t i) const {
+  const Zustand& b = bilder_.at(i);
+  std::vector<bool> reissbar;
+  for (const auto& a : b.namen_offen) reissbar.push_back(!a.weg.empty() && !a.hin.empty());
+  for (const auto& [k, kn] : b.knoten)
+    for (const auto& a : kn.offen) reissbar.push_back(!a.kuerzen && a.daten.size() > 1);
+  return reissbar;
+}
+
+Speicher_Dateisystem Speicher_Dateisystem::nach_stromausfall(std::size_t i,
+                                                             const Schicksale& wahl) const {
+  const Zustand& b = bilder_.at(i);
+  Speicher_Dateisystem s(pfad_);
+  std::size_t j = 0;
+  auto naechstes = [&] { return j < wahl.size() ? wahl[j++] : Schicksal::bleibt; };
+  // The names: the durable ones, then each change since as its fate says.
   std::map<std::string, int> namen = b.namen_dauerhaft;
-  for (std::size_t j = 0; j < wie_viele(verzeichnis, b.namen_offen.size()); ++j) {
-    const auto& a = b.namen_offen[j];
-    if (!a.weg.empty()) namen.erase(a.weg);
+  for (const auto& a : b.namen_offen) {
+    const Schicksal f = naechstes();
+    if (f == Schicksal::faellt) continue;
+    if (!a.weg.empty() && f == Schicksal::bleibt) namen.erase(a.weg);
     if (!a.hin.empty()) namen[a.hin] = a.knoten;
   }
-  for (const auto& [n, k] : namen) {
-    if (k == 0) {  // a folder
-      s.z_.namen[n] = 0;
-      continue;
-    }
-    const Knoten& kn = b.knoten.at(k);
+  // Entries of a folder whose own entry is lost cannot be reached.
+  std::erase_if(namen, [&](const auto& p) {
+    const std::string ordner = ordner_von(p.first);
+    return !ordner.empty() && !(namen.contains(ordner) && namen.at(ordner) == 0);
+  });
+  std::map<int, Bytes> inhalte;
+  for (const auto& [k, kn] : b.knoten) {
     Bytes inhalt = kn.dauerhaft;
-    const std::size_t m = wie_viele(daten, kn.offen.size());
-    for (std::size_t j = 0; j < m; ++j) {
-      if (kn.offen[j].kuerzen)
+    for (const auto& a : kn.offen) {
+      const Schicksal f = naechstes();
+      if (f == Schicksal::faellt) continue;
+      if (a.kuerzen) {
         inhalt.clear();
-      else
-        anwenden(inhalt, kn.offen[j].daten, kn.offen[j].pos);
+      } else if (f == Schicksal::reisst) {
+        anwenden(inhalt,
+                 Bytes(a.daten.begin(),
+                       a.daten.begin() + static_cast<std::ptrdiff_t>(a.daten.size() / 2)),
+                 a.pos);
+      } else {
+        anwenden(inhalt, a.daten, a.pos);
+      }
     }
-    // A single write not yet durable may survive torn.
-    if (daten == Rest::anfang && kn.offen.size() == 1 && !kn.offen[0].kuerzen) {
-      const Bytes& d = kn.offen[0].daten;
-      anwenden(inhalt, Bytes(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2)),
-               kn.offen[0].pos);
-    }
-    // Names that lead to the same file keep sharing it.
-    if (const auto it = s.z_.knoten.find(k); it == s.z_.knoten.end())
-      s.z_.knoten[k] = {inhalt, inhalt, {}};
+    inhalte[k] = std::move(inhalt);
+  }
+  for (const auto& [n, k] : namen) {
     s.z_.namen[n] = k;
+    // Names that lead to the same file keep sharing it.
+    if (k != 0 && !s.z_.knoten.contains(k)) s.z_.knoten[k] = {inhalte[k], inhalte[k], {}};
   }
   s.z_.namen_dauerhaft = s.z_.namen;
   s.z_.naechster = b.naechster;
   return s;
+}
+
+bool Speicher_Dateisystem::daten_in_reihenfolge(std::size_t i, const Schicksale& wahl) const {
+  const Zustand& b = bilder_.at(i);
+  std::size_t j = b.namen_offen.size();
+  for (const auto& [k, kn] : b.knoten) {
+    bool vorbei = false;  // a change was dropped or torn: none after it may survive
+    for (std::size_t m = 0; m < kn.offen.size(); ++m, ++j) {
+      const Schicksal f = j < wahl.size() ? wahl[j] : Schicksal::bleibt;
+      if (vorbei && f != Schicksal::faellt) return false;
+      vorbei = vorbei || f != Schicksal::bleibt;
+    }
+  }
+  return true;
+}
+
+std::string Speicher_Dateisystem::abbild() const {
+  std::string a;
+  for (const auto& [n, k] : z_.namen) {
+    a += n + '\0' + std::to_string(k) + '\0';
+    if (k != 0) {
+      const Bytes& d = z_.knoten.at(k).daten;
+      a.append(d.begin(), d.end());
+    }
+    a += '\0';
+  }
+  return a;
+}
+
+std::string schicksal_text(const Schicksale& s) {
+  std::string t;
+  for (const Schicksal f : s) {
+    if (!t.empty()) t += ' ';
+    t += f == Schicksal::bleibt ? 'b' : f == Schicksal::faellt ? 'f' : 'r';
+  }
+  return t;
+}
+
+std::vector<Schicksale> schicksale(const std::vector<bool>& reissbar, std::size_t hoechstens,
+                                   std::mt19937& zufall) {
+  const std::size_t n = reissbar.size();
+  std::vector<Schicksale> alle;
+  std::size_t kombinationen = 1;
+  for (const bool r : reissbar) {
+    kombinationen *= r ? 3 : 2;
+    if (kombinationen > hoechstens) break;
+  }
+  if (kombinationen <= hoechstens) {
+    // Counting through every combination, each change a digit of its own base.
+    Schicksale w(n, Schicksal::bleibt);
+    for (std::size_t z = 0; z < kombinationen; ++z) {
+      alle.push_back(w);
+      for (std::size_t j = 0; j < n; ++j) {
+        const auto basis = reissbar[j] ? 3 : 2;
+        const auto stelle = (static_cast<int>(w[j]) + 1) % basis;
+        w[j] = static_cast<Schicksal>(stelle);
+        if (stelle != 0) break;
+      }
+    }
+    return alle;
+  }
+  auto muster = [&](auto f) {
+    Schicksale w(n);
+    for (std::size_t j = 0; j < n; ++j) w[j] = f(j);
+    alle.push_back(std::move(w));
+  };
+  const auto b = Schicksal::bleibt, f = Schicksal::faellt;
+  muster([&](std::size_t) { return b; });
+  muster([&](std::size_t) { return f; });
+  muster([&](std::size_t j) { return j == 0 ? f : b; });
+  muster([&](std::size_t j) { return j + 1 == n ? b : f; });
+  muster([&](std::size_t j) { return j % 2 == 0 ? b : f; });
+  muster([&](std::size_t j) { return j % 2 == 1 ? b : f; });
+  muster([&](std::size_t j) { return reissbar[j] ? Schicksal::reisst : b; });
+  while (alle.size() < hoechstens)
+    muster([&](std::size_t j) {
+      return static_cast<Schicksal>(
+          std::uniform_int_distribution<int>(0, reissbar[j] ? 2 : 1)(zufall));
+    });
+  return alle;
 }
 
 void Speicher_Dateisystem::namen_aendern(const Namensaenderung& a) {

@@ -1,11 +1,13 @@
 // A file layer in memory that knows what is durable: a file's data as of its last sichern, a
 // directory's names as of its last verzeichnis_sichern. It keeps a picture after every step,
-// and from each picture builds the states a power cut can leave.
+// and from each picture builds the states a power cut can leave: each change not yet durable
+// kept, dropped or torn on its own, in any order, as a medium without a journal may leave it.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +20,20 @@ namespace testhilfe {
 // Of what was not yet durable at the cut: all of it survives, none of it, or its first half.
 enum class Rest { alles, nichts, anfang };
 const char* rest_name(Rest r);
+
+// What a cut makes of one change not yet durable: kept, dropped, or torn (a write: its first
+// half; a move: the new name written, the old one not yet removed).
+enum class Schicksal : unsigned char { bleibt, faellt, reisst };
+using Schicksale = std::vector<Schicksal>;
+// "b f r" for kept, dropped, torn.
+std::string schicksal_text(const Schicksale& s);
+
+// The fates to try for changes of which those marked reissbar can tear: every combination
+// while there are at most hoechstens; else the patterns a medium without a journal is known to
+// leave (all, none, all but the first, only the last, every other one, each torn) and random
+// ones drawn from zufall up to hoechstens.
+std::vector<Schicksale> schicksale(const std::vector<bool>& reissbar, std::size_t hoechstens,
+                                   std::mt19937& zufall);
 
 class Speicher_Dateisystem final : public konv::Dateisystem {
  public:
@@ -44,6 +60,17 @@ class Speicher_Dateisystem final : public konv::Dateisystem {
   // verzeichnis; of the data not yet made durable, daten.
   [[nodiscard]] Speicher_Dateisystem nach_stromausfall(std::size_t i, Rest verzeichnis,
                                                        Rest daten) const;
+  // The changes not yet durable after step i, in the order wahl takes them: those of names,
+  // then each file's writes and truncations; true for one that can tear.
+  [[nodiscard]] std::vector<bool> offene_aenderungen(std::size_t i) const;
+  // The state a power cut right after step i leaves when the j-th change not yet durable meets
+  // wahl[j].
+  [[nodiscard]] Speicher_Dateisystem nach_stromausfall(std::size_t i, const Schicksale& wahl) const;
+  // Each file's own writes and truncations kept as a beginning of them (its last maybe torn),
+  // as a medium that writes a file's data in order keeps them.
+  [[nodiscard]] bool daten_in_reihenfolge(std::size_t i, const Schicksale& wahl) const;
+  // Names and contents, to tell states apart.
+  [[nodiscard]] std::string abbild() const;
 
   konv::Eintrag eintrag(const std::string& pfad) override;
   bool existiert(const std::string& pfad) override;
