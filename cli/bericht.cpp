@@ -52,7 +52,7 @@ const char* journal_text(const Plan& p) {
     case Journalzustand::leer:
       return "leer; würde entfernt";
     case Journalzustand::link:
-      return "ein Link; er würde entfernt, sein Ziel bliebe unberührt";
+      return "eine Verknüpfung; sie würde entfernt, ihr Ziel bliebe unberührt";
     case Journalzustand::keine_datei:
       return "keine Datei; die Konvertierung würde mit E/A-Fehler 103 anhalten";
     case Journalzustand::konvertiert:

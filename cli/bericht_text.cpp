@@ -81,23 +81,29 @@ class Textbericht final : public Bericht {
     if (ende.status > exit_unvollstaendig && z.eintraege == 0) {
       // Stopped before the first entry: the message says it all.
     } else if (ende.status <= exit_unvollstaendig && z.eintraege == z.von(Befund::keine_datei)) {
-      aus_.ausgeben("Keine Datendateien (*.ltr) in " + ende.pfad + ". Dauer " +
-                    dauer_text(sekunden()) + ".\n");
+      aus_.ausgeben("Keine Datendateien (*.ltr) " +
+                    (ende.pfad == "./" || ende.pfad == "." ? std::string("im aktuellen Verzeichnis")
+                                                           : "in " + maskiert(ende.pfad)) +
+                    ". Dauer " + dauer_text(sekunden()) + ".\n");
     } else {
-      aus_.ausgeben(
-          "Ergebnis: " + anzahl(z.eintraege, "Eintrag", "Einträge") + ", " +
-          std::to_string(z.von(Befund::konvertieren)) + " konvertiert (" + saetze(z.saetze) +
-          "), " + std::to_string(z.von(Befund::bereits_neu)) + " bereits im Format 4.xx, " +
-          (z.leer > 0 ? std::to_string(z.leer) + " leer, " : "") + std::to_string(z.alt()) +
-          " nicht konvertiert, " + std::to_string(z.von(Befund::keine_datei)) + " übersprungen. " +
-          (ende.fertig ? "Version.ver geschrieben."
-           : ende.status > exit_unvollstaendig
-               ? "Version.ver nicht geschrieben."
-               : "Version.ver nicht geschrieben, da " +
-                     version_fehlt_grund(z.alt(), z.von(Befund::verknuepfung),
-                                         "Dateien im alten Format verblieben sind") +
-                     ".") +
-          " Dauer " + dauer_text(sekunden()) + ".\n");
+      aus_.ausgeben("Ergebnis: " + anzahl(z.eintraege, "Eintrag", "Einträge") + ", " +
+                    zahl_text(z.von(Befund::konvertieren)) + " konvertiert (" + saetze(z.saetze) +
+                    "), " + zahl_text(z.von(Befund::bereits_neu)) + " bereits im Format 4.xx, " +
+                    (z.leer > 0 ? zahl_text(z.leer) + " leer, " : "") + zahl_text(z.alt()) +
+                    " nicht konvertiert, " + zahl_text(z.von(Befund::keine_datei)) +
+                    " übersprungen. " +
+                    (ende.fertig ? "Version.ver geschrieben."
+                     : ende.status > exit_unvollstaendig
+                         ? "Version.ver nicht geschrieben."
+                         : "Version.ver nicht geschrieben, da " +
+                               version_fehlt_grund(
+                                   z.alt(), z.von(Befund::verknuepfung),
+                                   z.alt() == z.von(Befund::anderes_format) + z.von(Befund::unklar)
+                                       ? "Dateien im alten Format verblieben sind"
+                                       : "nicht alle Dateien konvertiert werden "
+                                         "konnten") +
+                               ".") +
+                    " Dauer " + dauer_text(sekunden()) + ".\n");
     }
     if (!ende.originale.empty())
       aus_.ausgeben("Die Originale liegen in \"" + maskiert(ende.originale) + "\".\n");
@@ -107,6 +113,14 @@ class Textbericht final : public Bericht {
   void geprueft(const Pruef_Eintrag& p) override {
     const Erkennung& erk = p.erkennung;
     std::string s = maskiert(p.gewaehlt.name) + ": ";
+    if (p.gewaehlt.befund == Befund::keine_datei && erk.ursache.empty()) {
+      // No file: no figures, no ways to convert it.
+      aus_.ausgeben(
+          s +
+          (p.gewaehlt.eintrag.art == Eintragsart::verzeichnis ? "ein Verzeichnis" : "keine Datei") +
+          "; wird übersprungen\n");
+      return;
+    }
     if (!erk.ursache.empty()) {
       s += "nicht lesbar (" + erk.ursache + ")";
     } else {
@@ -135,10 +149,15 @@ class Textbericht final : public Bericht {
     s += "\n";
     // The space once: as the stop's cause when it lacks.
     if (p.benoetigt > 0 && p.stop().art != Halt::Art::platz) s += platz_meldung(p) + "\n";
+    const std::uint64_t n = ende.wuerden_konvertiert, alt = ende.blieben_alt;
     s += "Ergebnis: " + anzahl(p.eintraege.size(), "Eintrag", "Einträge") + "; mit --quelle " +
-         ende.quelle + " " +
-         anzahl(ende.wuerden_konvertiert, "würde konvertiert", "würden konvertiert") + ", " +
-         anzahl(ende.blieben_alt, "bliebe im alten Format", "blieben im alten Format");
+         ende.quelle +
+         (n == 0   ? " würde keine Datei konvertiert"
+          : n == 1 ? " würde 1 Datei konvertiert"
+                   : " würden " + zahl_text(n) + " Dateien konvertiert") +
+         (alt == 0   ? ", keine bliebe im alten Format"
+          : alt == 1 ? ", 1 bliebe im alten Format"
+                     : ", " + zahl_text(alt) + " blieben im alten Format");
     if (!ende.halt_datei.empty())
       s += "; bei \"" + maskiert(ende.halt_datei) + "\" hielte die Konvertierung an";
     s += ".\n";
@@ -204,8 +223,8 @@ class Textbericht final : public Bericht {
 
   void wiederherstellen_ende(const Wiederherstellen_Ende& ende) override {
     const auto zahl = [&](Wiederherstellung_Datei::Art art) {
-      return std::to_string(std::count_if(ende.w.dateien.begin(), ende.w.dateien.end(),
-                                          [&](const auto& d) { return d.art == art; }));
+      return zahl_text(std::count_if(ende.w.dateien.begin(), ende.w.dateien.end(),
+                                     [&](const auto& d) { return d.art == art; }));
     };
     using Art = Wiederherstellung_Datei::Art;
     const bool p = ende.nur_planen;
@@ -217,8 +236,9 @@ class Textbericht final : public Bericht {
       aus_.ausgeben(
           "Ergebnis: " + anzahl(ende.w.dateien.size(), "Original", "Originale") + ", " +
           zahl(Art::ersetzt) + (p ? " würden wiederhergestellt, " : " wiederhergestellt, ") +
-          zahl(Art::original) + " bereits im Original, " + zahl(Art::abweichend) +
-          " seit der Konvertierung verändert, " + zahl(Art::fehlt) + " fehlend. " +
+          zahl(Art::original) + " im Originalzustand, " + zahl(Art::abweichend) +
+          " seit der Konvertierung verändert, " + zahl(Art::fehlt) +
+          (zahl(Art::fehlt) == "1" ? " fehlt. " : " fehlen. ") +
           (ende.w.version_entfernt ? (p ? "Version.ver würde entfernt. " : "Version.ver entfernt. ")
            : ende.version_bleibt   ? (p ? "Version.ver bliebe, da Dateien im Format 4.xx blieben. "
                                         : "Version.ver bleibt, da Dateien im Format 4.xx sind. ")

@@ -19,7 +19,7 @@ const char konvertiere_hilfe[] =
     "        jede Datei wird nach dem Schreiben gelesen und geprüft\n"
     "        jedes Original wird vorher in einen neuen Ordner \"Originale vor der\n"
     "        Konvertierung ...\" des Verzeichnisses kopiert und verglichen\n"
-    "        --sicherung ZIEL  kopiert die Originale statt dessen in das Verzeichnis ZIEL\n"
+    "        --sicherung ZIEL  kopiert die Originale stattdessen in das Verzeichnis ZIEL\n"
     "                          und vergleicht die Kopien; überschreibt nie\n"
     "        --ohne-sicherung  keine Kopien der Originale\n";
 

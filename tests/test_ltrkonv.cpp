@@ -225,7 +225,7 @@ TEST(Ltrkonv, VersionNichtGeschriebenNenntWasBlieb) {
   } faelle[] = {
       {1, false, "da eine Verknüpfung nicht konvertiert wurde."},
       {2, false, "da 2 Verknüpfungen nicht konvertiert wurden."},
-      {1, true, "da Dateien im alten Format verblieben sind."},
+      {1, true, "da nicht alle Dateien konvertiert werden konnten."},
       {0, true, "da Dateien im alten Format verblieben sind."},
   };
   for (const auto& f : faelle) {
@@ -417,7 +417,7 @@ TEST(Ltrkonv, JedeMeldungNenntDateiUndUrsache) {
        [](const Testverzeichnis& tv) {
          ASSERT_EQ(::symlink("anderswo", tv.datei(std::string(konv::sperr_name)).c_str()), 0);
        },
-       konv::sperr_name.data(), "ist ein Link", true},
+       konv::sperr_name.data(), "ist eine Verknüpfung", true},
   };
   for (const auto& f : faelle) {
     Testverzeichnis tv;
@@ -463,14 +463,15 @@ TEST(Ltrkonv, PruefeSagtVorausWasKonvertiereTut) {
        "erkannt: 1.01-1.70; 3 Bytes nach dem letzten Satz"},
       {{{"a.ltr", beispiel::altdatei(konv::Satz_1_01, 2, 1)}},
        0,
-       "Ergebnis: 1 Eintrag; mit --quelle 1.01 1 würde konvertiert, 0 blieben im alten Format."},
+       "Ergebnis: 1 Eintrag; mit --quelle 1.01 würde 1 Datei konvertiert, keine bliebe im alten "
+       "Format."},
       {{{"a.ltr", beispiel::altdatei(konv::Satz_1_01, 2, 1)},
         {"B.LTR", beispiel::altdatei(konv::Satz_1_00, 3, 2)}},
        0,
        "Befehl: ltrkonv konvertiere --quelle auto "},
       {{{"a.ltr", beispiel::altdatei(konv::Satz_1_00, 2, 1)}, {"k.ltr", kurz}},
        1,
-       "mit --quelle 1.00 1 würde konvertiert, 1 bliebe im alten Format."},
+       "mit --quelle 1.00 würde 1 Datei konvertiert, 1 bliebe im alten Format."},
       {{}, 1, "Ergebnis: 0 Einträge"},
   };
   for (const auto& f : faelle) {
@@ -1108,8 +1109,8 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
         EXPECT_TRUE(enthaelt(l.aus, n + ": " + geplant + "\n")) << n << ": " << l.aus;
       }
       EXPECT_TRUE(enthaelt(l.aus,
-                           "Ergebnis: 4 Originale, 2 würden wiederhergestellt, 0 bereits "
-                           "im Original, 1 seit der Konvertierung verändert, 1 fehlend."))
+                           "Ergebnis: 4 Originale, 2 würden wiederhergestellt, 0 "
+                           "im Originalzustand, 1 seit der Konvertierung verändert, 1 fehlt."))
           << l.aus;
     } else {
       std::map<std::string, std::string> gefunden;
@@ -1146,8 +1147,8 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
   const Lauf alle = ltrkonv_befehl("wiederherstellen \"" + ordner[0] + "\"");
   EXPECT_EQ(alle.status, 0) << alle.aus;
   EXPECT_TRUE(enthaelt(alle.aus,
-                       "Ergebnis: 4 Originale, 0 wiederhergestellt, 4 bereits im "
-                       "Original, 0 seit der Konvertierung verändert, 0 fehlend."))
+                       "Ergebnis: 4 Originale, 0 wiederhergestellt, 4 im "
+                       "Originalzustand, 0 seit der Konvertierung verändert, 0 fehlen."))
       << alle.aus;
 
   // Usage and paths.

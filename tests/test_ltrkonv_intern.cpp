@@ -1,8 +1,12 @@
 // ltrkonv's commands in this process, on the memory and the failing file layers.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <optional>
+
 #include "beispiel/beispieldaten.hpp"
 #include "cli/befehle.hpp"
+#include "conversion/journal.hpp"
 #include "conversion/satzformate.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/json_leser.hpp"
@@ -128,3 +132,57 @@ TEST(LtrkonvIntern, EineLeereDateiZaehltAlsLeer) {
   EXPECT_EQ(z->glied("leer")->roh, "2") << j.aus;
   EXPECT_EQ(z->glied("bereits_neu")->roh, "1") << j.aus;
 }
+
+#ifndef _WIN32
+// Each stop names its cause in German words and ends with what to do, in the text and in the
+// JSON failure's message alike.
+TEST(LtrkonvIntern, JedeHaltemeldungSagtWasZuTunIst) {
+  enum class Art { gesperrt, platz, schreibgeschuetzt, eio, getrennt };
+  const struct {
+    Art art;
+    const char* ursache;  // in the message
+    const char* weg;      // what to do, at its end
+  } faelle[] = {
+      {Art::gesperrt, "läuft bereits eine Konvertierung",
+       "Warten Sie, bis sie beendet ist, und starten Sie den Befehl dann erneut."},
+      {Art::platz, "benötigt; frei sind",
+       "oder legen Sie die Originale mit \"--sicherung ZIEL\" auf einem anderen Datenträger ab."},
+      {Art::schreibgeschuetzt, "schreibgeschützt", "), und starten Sie den Befehl dann erneut."},
+      {Art::eio, "Ein-/Ausgabefehler des Datenträgers",
+       "Kopieren Sie die Dateien auf einen anderen Datenträger, und konvertieren Sie sie dort."},
+      {Art::getrennt, "die Verbindung zum Laufwerk ist unterbrochen",
+       "Verbinden Sie das Laufwerk wieder, und starten Sie den Befehl dann erneut."},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.ursache);
+    for (const bool json : {false, true}) {
+      Testverzeichnis tv;
+      schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 4, 1));
+      Fehler_Dateisystem fs;
+      std::optional<konv::Verzeichnissperre> sperre;
+      if (f.art == Art::gesperrt) sperre.emplace(konv::system_dateisystem(), tv.pfad());
+      if (f.art == Art::platz) fs.frei_setzen(1000);
+      if (f.art == Art::schreibgeschuetzt) schreibschutz(tv.datei("a.ltr"));
+      if (f.art == Art::eio) fs.fehler_bei(Op::umbenennen, 1, code::eio);
+      if (f.art == Art::getrennt) fs.fehler_bei(Op::umbenennen, 1, ENOTCONN);
+      const Lauf l = ltrkonv_intern("ltrkonv",
+                                    std::string("konvertiere --ohne-sicherung --quelle 1.01 ") +
+                                        (json ? "--json " : "") + tv.pfad(),
+                                    fs);
+      EXPECT_EQ(l.status, 2) << l.aus << l.fehler;
+      std::string meldung = l.fehler;
+      if (json) {
+        const auto zeilen = json_zeilen(l.aus);
+        ASSERT_GE(zeilen.size(), 2u) << l.aus;
+        const Json_Wert* fehler = zeilen[zeilen.size() - 2].glied("fehler");
+        ASSERT_TRUE(fehler) << l.aus;
+        meldung = fehler->glied("meldung")->roh + "\n";
+        for (std::size_t i; (i = meldung.find("\\\"")) != std::string::npos;) meldung.erase(i, 1);
+      }
+      EXPECT_TRUE(enthaelt(meldung, f.ursache)) << meldung;
+      EXPECT_TRUE(enthaelt(meldung, std::string(f.weg) + "\n")) << meldung;
+      if (f.art == Art::schreibgeschuetzt) schreibschutz(tv.datei("a.ltr"), false);
+    }
+  }
+}
+#endif

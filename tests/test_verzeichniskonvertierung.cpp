@@ -304,7 +304,7 @@ TEST(Verzeichniskonvertierung, AbbruchLegtDieDateiZurueck) {
       verzeichnis_konvertieren({system_dateisystem(), bild, memo, abbrecher}, t.pfad(), Satz_1_01);
       ADD_FAILURE() << "not stopped";
     } catch (const Abgebrochen& e) {
-      EXPECT_STREQ(e.what(), "Abgebrochen: die Datei \"a.ltr\" ist unverändert.");
+      EXPECT_STREQ(e.what(), "Abgebrochen: Die Datei \"a.ltr\" ist unverändert.");
     }
     abbruch_zuruecksetzen();
     EXPECT_EQ(lesen(t.datei("a.ltr")), a);
