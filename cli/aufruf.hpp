@@ -1,7 +1,6 @@
 // The argument reader: GNU style options, checked against what each command takes.
 #pragma once
 
-#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -42,10 +41,6 @@ Aufruf aufruf_lesen(const std::vector<std::string>& argumente);
 
 // --json anywhere before "--", before the call is read: failures of the call go out as JSON too.
 bool json_verlangt(const std::vector<std::string>& argumente);
-
-// Refuses options not in erlaubt and more than max_argumente arguments.
-void nur_optionen(const Aufruf& a, std::initializer_list<const char*> erlaubt,
-                  std::size_t max_argumente);
 
 // A directory of fs as the core takes it, ending in "/"; was names it in a message.
 std::string verzeichnis(konv::Dateisystem& fs, const std::string& pfad, const char* was);

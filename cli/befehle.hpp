@@ -27,9 +27,22 @@ struct Umgebung {
   std::string programm;  // as it was called, for a command line to paste
 };
 
+// An option a command takes, besides --json: its name without "--", the word for its value in
+// the usage line (nullptr: a flag), and whether the command needs it.
+struct Option {
+  const char* name;
+  const char* wert;
+  bool pflicht = false;
+};
+
+// One command: its options and arguments make the parser's, the check's and the help's.
 struct Befehl {
   const char* name;
-  const char* hilfe;  // its lines in the help, each ending in "\n"; nullptr: another spelling
+  std::span<const Option> optionen;
+  const char* argumente;  // as the usage line shows them
+  std::size_t max_argumente;
+  const char* hilfe;  // its lines in the help below the usage, each ending in "\n"; nullptr:
+                      // another spelling
   int (*ausfuehren)(const Aufruf&, Umgebung&, Bericht&);
 };
 

@@ -12,7 +12,6 @@ namespace ltrkonv {
 using namespace konv;
 
 const char konvertiere_hilfe[] =
-    "  konvertiere --quelle VERSION [--sicherung ZIEL] [VERZEICHNIS]\n"
     "        konvertiert alle *.ltr-Dateien des Verzeichnisses (Vorgabe: das aktuelle)\n"
     "        aus VERSION: 1.00, oder eine Version von 1.01 bis 1.70 (1.01, 1.5, 1.70,\n"
     "        1.01-1.70), oder auto: jede Datei im Format, das sie eindeutig hat;\n"
@@ -56,7 +55,6 @@ std::string originale_ordner_text(Dateisystem& fs, const std::string& ordner) {
 }  // namespace
 
 int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
-  nur_optionen(a, {"quelle", "json", "sicherung", "ohne-sicherung"}, 1);
   const auto q = a.optionen.find("quelle");
   if (q == a.optionen.end())
     throw Aufruffehler{std::string("die Option \"--quelle\" fehlt (") + quellen_text + ")"};

@@ -16,9 +16,7 @@ namespace ltrkonv {
 
 using namespace konv;
 
-const char pruefe_hilfe[] =
-    "  pruefe [--quelle VERSION] [VERZEICHNIS]\n"
-    "        zeigt, was konvertiere tun würde, und ändert nichts\n";
+const char pruefe_hilfe[] = "        zeigt, was konvertiere tun würde, und ändert nichts\n";
 
 namespace {
 
@@ -129,7 +127,6 @@ int pruefen(const Aufruf& a, Dateisystem& fs, const std::string& programm, Beric
 }  // namespace
 
 int pruefe(const Aufruf& a, Umgebung& u, Bericht& r) {
-  nur_optionen(a, {"json", "quelle"}, 1);
   if (const auto q = a.optionen.find("quelle"); q != a.optionen.end()) quelle_lesen(q->second);
   const std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
   // An interrupt ends with the summary too.

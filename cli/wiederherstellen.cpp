@@ -18,7 +18,6 @@ namespace ltrkonv {
 using namespace konv;
 
 const char wiederherstellen_hilfe[] =
-    "  wiederherstellen [--pruefe] ORDNER [VERZEICHNIS]\n"
     "        ersetzt jede Datendatei des Verzeichnisses (Vorgabe: das, in dem ORDNER liegt),\n"
     "        die noch genau die Konvertierung ihres Originals in ORDNER ist, durch dieses\n"
     "        Original; eine seither veränderte oder fehlende Datei bleibt und wird genannt;\n"
@@ -42,7 +41,6 @@ std::string umgebung(const std::string& ordner) {
 }  // namespace
 
 int wiederherstellen(const Aufruf& a, Umgebung& u, Bericht& r) {
-  nur_optionen(a, {"json", "pruefe"}, 2);
   if (a.argumente.empty()) throw Aufruffehler{"der Ordner der Originale fehlt"};
   const bool nur_planen = a.optionen.contains("pruefe");
   std::string ordner = a.argumente[0];

@@ -20,9 +20,7 @@ namespace ltrkonv {
 
 using namespace konv;
 
-const char zeige_hilfe[] =
-    "  zeige [--format 1.00|1.01|4.xx] [--satz N] DATEI\n"
-    "        zeigt die Sätze einer Datei als Text\n";
+const char zeige_hilfe[] = "        zeigt die Sätze einer Datei als Text\n";
 
 namespace {
 
@@ -64,7 +62,6 @@ int zeigen(Dateisystem& fs, Bericht& r, const std::string& datei,
 }  // namespace
 
 int zeige(const Aufruf& a, Umgebung& u, Bericht& r) {
-  nur_optionen(a, {"format", "satz", "json"}, 1);
   if (a.argumente.empty()) throw Aufruffehler{"welche Datei? (ltrkonv zeige DATEI)"};
   const std::string datei = a.argumente.front();
   std::optional<std::uint64_t> nur_satz;
