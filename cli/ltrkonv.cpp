@@ -6,6 +6,7 @@
 #include "conversion/prozessstart.hpp"
 
 int main(int argc, char** argv) {
+  konv::nur_systembibliotheken();
   konv::standardkanaele_sichern();
   return ltrkonv::ausfuehren(ltrkonv::programm_argumente(argc, argv), konv::system_dateisystem(),
                              ltrkonv::standardausgabe(), ltrkonv::standardfehler());
