@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "cli/befehle.hpp"
 #include "cli/plattform.hpp"
 #include "conversion/dateisystem.hpp"
 #include "conversion/datennamen.hpp"
@@ -13,11 +14,13 @@ namespace ltrkonv {
 using namespace konv;
 
 Aufruf aufruf_lesen(const std::vector<std::string>& argv) {
-  static const std::map<std::string, bool> bekannt = {
-      // name, takes a value
-      {"quelle", true}, {"format", true}, {"satz", true},    {"sicherung", true},
-      {"json", false},  {"help", false},  {"version", false}, {"ohne-sicherung", false},
-      {"pruefe", false}};
+  // name, takes a value: the commands' options and the program's own
+  static const std::map<std::string, bool> bekannt = [] {
+    std::map<std::string, bool> m = {{"json", false}, {"help", false}, {"version", false}};
+    for (const Befehl& b : befehle())
+      for (const Option& o : b.optionen) m[o.name] = o.wert != nullptr;
+    return m;
+  }();
   const std::size_t argc = argv.size();
   Aufruf a;
   bool nur_argumente = false;
@@ -64,29 +67,17 @@ bool json_verlangt(const std::vector<std::string>& argv) {
   return false;
 }
 
-void nur_optionen(const Aufruf& a, std::initializer_list<const char*> erlaubt,
-                  std::size_t max_argumente) {
-  for (const auto& [name, wert] : a.optionen) {
-    bool ok = false;
-    for (const char* e : erlaubt) ok = ok || name == e;
-    if (!ok)
-      throw Aufruffehler{"die Option \"--" + name + "\" gilt nicht für \"" + a.befehl + "\""};
-  }
-  if (a.argumente.size() > max_argumente) throw Aufruffehler{"zu viele Argumente"};
-}
-
-std::string verzeichnis(const std::string& pfad, const char* was) {
+std::string verzeichnis(Dateisystem& fs, const std::string& pfad, const char* was) {
   if (pfad.empty()) throw Aufruffehler{std::string(was) + " ist leer angegeben"};
-  std::string v = als_verzeichnis(pfad);
+  std::string v = als_verzeichnis(fs, pfad);
   if (v.empty())
-    throw Pfadfehler(pfad, system_dateisystem().eintrag(pfad).art == Eintragsart::fehlt
-                               ? "existiert nicht"
-                               : "ist kein Verzeichnis");
+    throw Pfadfehler(pfad, fs.eintrag(pfad).art == Eintragsart::fehlt ? "existiert nicht"
+                                                                      : "ist kein Verzeichnis");
   return v;
 }
 
-std::string verzeichnis_pfad(const Aufruf& a) {
-  return verzeichnis(a.argumente.empty() ? "." : a.argumente.front(), "das Verzeichnis");
+std::string verzeichnis_pfad(Dateisystem& fs, const Aufruf& a) {
+  return verzeichnis(fs, a.argumente.empty() ? "." : a.argumente.front(), "das Verzeichnis");
 }
 
 const Altsatz_Layout* quelle_lesen(const std::string& wert) {

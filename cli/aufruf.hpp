@@ -1,7 +1,6 @@
 // The argument reader: GNU style options, checked against what each command takes.
 #pragma once
 
-#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -9,6 +8,7 @@
 
 namespace konv {
 struct Altsatz_Layout;
+class Dateisystem;
 }
 
 namespace ltrkonv {
@@ -42,14 +42,10 @@ Aufruf aufruf_lesen(const std::vector<std::string>& argumente);
 // --json anywhere before "--", before the call is read: failures of the call go out as JSON too.
 bool json_verlangt(const std::vector<std::string>& argumente);
 
-// Refuses options not in erlaubt and more than max_argumente arguments.
-void nur_optionen(const Aufruf& a, std::initializer_list<const char*> erlaubt,
-                  std::size_t max_argumente);
-
-// A directory as the core takes it, ending in "/"; was names it in a message.
-std::string verzeichnis(const std::string& pfad, const char* was);
+// A directory of fs as the core takes it, ending in "/"; was names it in a message.
+std::string verzeichnis(konv::Dateisystem& fs, const std::string& pfad, const char* was);
 // The command's directory argument, the current directory when there is none.
-std::string verzeichnis_pfad(const Aufruf& a);
+std::string verzeichnis_pfad(konv::Dateisystem& fs, const Aufruf& a);
 
 inline constexpr const char* quellen_text = "1.00, 1.01 bis 1.70 oder auto";
 

@@ -6,19 +6,48 @@
 #include "cli/aufruf.hpp"
 #include "cli/ausgabe.hpp"
 #include "cli/bericht.hpp"
+#include "cli/plattform.hpp"
 #include "conversion/codepage.hpp"
 
 namespace ltrkonv {
 
 namespace {
 
+constexpr Option konvertiere_optionen[] = {
+    {"quelle", "VERSION", true}, {"sicherung", "ZIEL"}, {"ohne-sicherung", nullptr}};
+constexpr Option pruefe_optionen[] = {{"quelle", "VERSION"}};
+constexpr Option zeige_optionen[] = {{"format", "1.00|1.01|4.xx"}, {"satz", "N"}};
+constexpr Option wiederherstellen_optionen[] = {{"pruefe", nullptr}};
+
 constexpr Befehl tafel[] = {
-    {"konvertiere", konvertiere_hilfe, konvertiere},
-    {"pruefe", pruefe_hilfe, pruefe},
-    {"prüfe", nullptr, pruefe},
-    {"zeige", zeige_hilfe, zeige},
-    {"wiederherstellen", wiederherstellen_hilfe, wiederherstellen},
+    {"konvertiere", konvertiere_optionen, "[VERZEICHNIS]", 1, konvertiere_hilfe, konvertiere},
+    {"pruefe", pruefe_optionen, "[VERZEICHNIS]", 1, pruefe_hilfe, pruefe},
+    {"prüfe", pruefe_optionen, "[VERZEICHNIS]", 1, nullptr, pruefe},
+    {"zeige", zeige_optionen, "DATEI", 1, zeige_hilfe, zeige},
+    {"wiederherstellen", wiederherstellen_optionen, "ORDNER [VERZEICHNIS]", 2,
+     wiederherstellen_hilfe, wiederherstellen},
 };
+
+// "  konvertiere --quelle VERSION [--sicherung ZIEL] ... [VERZEICHNIS]"
+std::string aufrufzeile(const Befehl& b) {
+  std::string z = std::string("  ") + b.name;
+  for (const Option& o : b.optionen) {
+    std::string t = std::string("--") + o.name + (o.wert ? std::string(" ") + o.wert : "");
+    z += o.pflicht ? " " + t : " [" + t + "]";
+  }
+  return z + " " + b.argumente + "\n";
+}
+
+// Refuses options the command does not take and more arguments than it takes.
+void optionen_pruefen(const Aufruf& a, const Befehl& b) {
+  for (const auto& [name, wert] : a.optionen) {
+    bool ok = name == "json";
+    for (const Option& o : b.optionen) ok = ok || name == o.name;
+    if (!ok)
+      throw Aufruffehler{"die Option \"--" + name + "\" gilt nicht für \"" + a.befehl + "\""};
+  }
+  if (a.argumente.size() > b.max_argumente) throw Aufruffehler{"zu viele Argumente"};
+}
 
 }  // namespace
 
@@ -39,7 +68,7 @@ std::string hilfe_text() {
       "\n"
       "Befehle:\n";
   for (const Befehl& b : tafel)
-    if (b.hilfe != nullptr) s += b.hilfe;
+    if (b.hilfe != nullptr) s += aufrufzeile(b) + b.hilfe;
   s += "\n"
        "Optionen:\n"
        "  --json        Ausgabe als JSON Lines\n"
@@ -53,8 +82,8 @@ std::string hilfe_text() {
 
 namespace {
 
-int befehl_ausfuehren(const std::vector<std::string>& argumente) {
-  const auto r = bericht_fuer(json_verlangt(argumente));
+int befehl_ausfuehren(const std::vector<std::string>& argumente, Umgebung& u) {
+  const auto r = bericht_fuer(json_verlangt(argumente), u.ausgabe);
   try {
     const Aufruf a = aufruf_lesen(argumente);
     const bool json = a.optionen.contains("json");
@@ -71,11 +100,12 @@ int befehl_ausfuehren(const std::vector<std::string>& argumente) {
       return exit_ok;
     }
     if (const Befehl* b = befehl_finden(a.befehl)) {
-      const int status = b->ausfuehren(a, *r);
+      optionen_pruefen(a, *b);
+      const int status = b->ausfuehren(a, u, *r);
       // Once, after the command, unless its summary told it: the old texts were read in another
       // code page than the system's.
       if (const std::string h = konv::codepage_hinweis(); !h.empty() && !r->codepage_gemeldet())
-        fehlermeldung(h);
+        u.ausgabe.fehlermeldung(h);
       return status;
     }
     throw Aufruffehler{a.befehl.empty() ? "kein Befehl angegeben"
@@ -89,11 +119,14 @@ int befehl_ausfuehren(const std::vector<std::string>& argumente) {
 
 }  // namespace
 
-int ausfuehren(const std::vector<std::string>& argumente) {
-  const int status = befehl_ausfuehren(argumente);
+int ausfuehren(const std::vector<std::string>& argumente, konv::Dateisystem& fs, Strom& aus,
+               Strom& fehler) {
+  Ausgabe ausgabe(aus, fehler);
+  Umgebung u{fs, ausgabe, argumente.empty() || argumente[0].empty() ? programmname : argumente[0]};
+  const int status = befehl_ausfuehren(argumente, u);
   // A report that did not reach its reader is a failure, after the command has done its work.
-  if (const auto ursache = ausgabe_abschliessen()) {
-    fehlermeldung("Die Ausgabe konnte nicht geschrieben werden: " + *ursache);
+  if (const auto ursache = ausgabe.abschliessen()) {
+    ausgabe.fehlermeldung("Die Ausgabe konnte nicht geschrieben werden: " + *ursache);
     return status == exit_aufruf || status == exit_abgebrochen ? status : exit_fehler;
   }
   return status;

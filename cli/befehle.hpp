@@ -6,6 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/ausgabe.hpp"
+
+namespace konv {
+class Dateisystem;
+}
+
 namespace ltrkonv {
 
 constexpr int exit_ok = 0, exit_unvollstaendig = 1, exit_fehler = 2, exit_aufruf = 64,
@@ -14,16 +20,36 @@ constexpr int exit_ok = 0, exit_unvollstaendig = 1, exit_fehler = 2, exit_aufruf
 struct Aufruf;
 class Bericht;
 
-struct Befehl {
-  const char* name;
-  const char* hilfe;  // its lines in the help, each ending in "\n"; nullptr: another spelling
-  int (*ausfuehren)(const Aufruf&, Bericht&);
+// What a command works on, from its caller: the file layer and the output.
+struct Umgebung {
+  konv::Dateisystem& fs;
+  Ausgabe& ausgabe;
+  std::string programm;  // as it was called, for a command line to paste
 };
 
-int konvertiere(const Aufruf& a, Bericht& r);
-int pruefe(const Aufruf& a, Bericht& r);
-int zeige(const Aufruf& a, Bericht& r);
-int wiederherstellen(const Aufruf& a, Bericht& r);
+// An option a command takes, besides --json: its name without "--", the word for its value in
+// the usage line (nullptr: a flag), and whether the command needs it.
+struct Option {
+  const char* name;
+  const char* wert;
+  bool pflicht = false;
+};
+
+// One command: its options and arguments make the parser's, the check's and the help's.
+struct Befehl {
+  const char* name;
+  std::span<const Option> optionen;
+  const char* argumente;  // as the usage line shows them
+  std::size_t max_argumente;
+  const char* hilfe;  // its lines in the help below the usage, each ending in "\n"; nullptr:
+                      // another spelling
+  int (*ausfuehren)(const Aufruf&, Umgebung&, Bericht&);
+};
+
+int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r);
+int pruefe(const Aufruf& a, Umgebung& u, Bericht& r);
+int zeige(const Aufruf& a, Umgebung& u, Bericht& r);
+int wiederherstellen(const Aufruf& a, Umgebung& u, Bericht& r);
 
 extern const char konvertiere_hilfe[];
 extern const char pruefe_hilfe[];
@@ -36,7 +62,9 @@ std::span<const Befehl> befehle();
 const Befehl* befehl_finden(std::string_view name);
 std::string hilfe_text();
 
-// The program on its arguments in UTF-8, the program's name first; gives the exit status.
-int ausfuehren(const std::vector<std::string>& argumente);
+// The program on its arguments in UTF-8, the program's name first, on the file layer fs with
+// its output on aus and its messages on fehler; gives the exit status.
+int ausfuehren(const std::vector<std::string>& argumente, konv::Dateisystem& fs, Strom& aus,
+               Strom& fehler);
 
 }  // namespace ltrkonv

@@ -10,7 +10,11 @@ using namespace konv;
 
 void Zaehlung::dazu(const Eintrag_Ergebnis& e) {
   ++eintraege;
-  ++zahl[e.befund];
+  // An empty file is left as it is, as 4.xx reads it; it is counted as what it is.
+  if (e.befund == Befund::bereits_neu && e.eintrag.groesse == 0)
+    ++leer;
+  else
+    ++zahl[e.befund];
   if (e.befund == Befund::konvertieren) saetze += e.saetze;
 }
 
@@ -28,7 +32,8 @@ std::uint64_t Zaehlung::von(Befund b) const {
 
 bool sicherung_unberuehrt(const Plan& p) {
   return (p.journal.zustand == Journalzustand::keine_datei ||
-          p.journal.zustand == Journalzustand::leer) &&
+          p.journal.zustand == Journalzustand::leer ||
+          p.journal.zustand == Journalzustand::konvertiert) &&
          std::none_of(p.eintraege.begin(), p.eintraege.end(),
                       [](const Eintrag_Ergebnis& e) { return e.befund == Befund::konvertieren; });
 }
@@ -37,6 +42,9 @@ const char* journal_text(const Plan& p) {
   if (sicherung_unberuehrt(p))
     return p.journal.zustand == Journalzustand::leer
                ? "leer; bliebe unberührt, da nichts zu konvertieren ist"
+           : p.journal.zustand == Journalzustand::konvertiert
+               ? "bliebe unberührt, da nichts zu konvertieren ist (sie hält das Original der "
+                 "zuletzt konvertierten Datei)"
                : "keine Datei; bliebe unberührt, da nichts zu konvertieren ist";
   switch (p.journal.zustand) {
     case Journalzustand::fehlt:
@@ -44,7 +52,7 @@ const char* journal_text(const Plan& p) {
     case Journalzustand::leer:
       return "leer; würde entfernt";
     case Journalzustand::link:
-      return "ein Link; er würde entfernt, sein Ziel bliebe unberührt";
+      return "eine Verknüpfung; sie würde entfernt, ihr Ziel bliebe unberührt";
     case Journalzustand::keine_datei:
       return "keine Datei; die Konvertierung würde mit E/A-Fehler 103 anhalten";
     case Journalzustand::konvertiert:

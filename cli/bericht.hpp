@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/ausgabe.hpp"
 #include "cli/fehlerbild.hpp"
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
@@ -28,8 +29,8 @@ std::string attribute_schluessel(const konv::Eigene_Attribute& a);
 
 // Counts of a command's entries by what became of them.
 struct Zaehlung {
-  std::map<konv::Befund, std::uint64_t> zahl;
-  std::uint64_t eintraege = 0, saetze = 0;
+  std::map<konv::Befund, std::uint64_t> zahl;  // empty files apart, under leer
+  std::uint64_t eintraege = 0, saetze = 0, leer = 0;
 
   void dazu(const konv::Eintrag_Ergebnis& e);
   [[nodiscard]] std::uint64_t alt() const;
@@ -62,6 +63,10 @@ struct Erkennung {
 struct Pruef_Eintrag {
   const konv::Eintrag_Ergebnis& gewaehlt;  // with the source of the summary
   const konv::Eintrag_Ergebnis &mit_1_00, &mit_1_01, &mit_auto;
+  // Each plan's run comes to the entry (Plan::erreicht), in the order above.
+  struct {
+    bool gewaehlt, mit_1_00, mit_1_01, mit_auto;
+  } erreicht;
   Erkennung erkennung;
   std::string neuer_name;  // the name the conversion gives it when that differs; else empty
 };
@@ -96,6 +101,7 @@ struct Zeige_Ende {
 
 class Bericht {
  public:
+  explicit Bericht(Ausgabe& ausgabe) : aus_(ausgabe) {}
   virtual ~Bericht() = default;
 
   virtual void hilfe(const std::string& text) = 0;
@@ -130,6 +136,7 @@ class Bericht {
 
  protected:
   virtual void fehler_melden(const Fehlerbild& f) = 0;
+  Ausgabe& aus_;
   // The core's note on the code page for a summary, once; empty when there is none.
   std::string codepage_fuer_zusammenfassung();
 
@@ -138,10 +145,10 @@ class Bericht {
   std::chrono::steady_clock::time_point beginn_ = std::chrono::steady_clock::now();
 };
 
-std::unique_ptr<Bericht> textbericht();
-std::unique_ptr<Bericht> jsonbericht();
-inline std::unique_ptr<Bericht> bericht_fuer(bool json) {
-  return json ? jsonbericht() : textbericht();
+std::unique_ptr<Bericht> textbericht(Ausgabe& ausgabe);
+std::unique_ptr<Bericht> jsonbericht(Ausgabe& ausgabe);
+inline std::unique_ptr<Bericht> bericht_fuer(bool json, Ausgabe& ausgabe) {
+  return json ? jsonbericht(ausgabe) : textbericht(ausgabe);
 }
 
 }  // namespace ltrkonv

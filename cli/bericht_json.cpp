@@ -92,8 +92,9 @@ const char* befund_text(Befund b) {
   return "";
 }
 
-// A planned entry: the run would stop at it, or what would become of it.
-const char* plan_text(const Eintrag_Ergebnis& e) {
+// A planned entry: the run would stop before it or at it, or what would become of it.
+const char* plan_text(const Eintrag_Ergebnis& e, bool erreicht) {
+  if (e.befund == Befund::konvertieren && !erreicht) return "nicht_erreicht";
   return e.hindernis.empty() ? befund_text(e.befund) : "haelt_an";
 }
 
@@ -135,17 +136,18 @@ const char* art_text(Wiederherstellung_Datei::Art art) {
 
 class Jsonbericht final : public Bericht {
  public:
-  void hilfe(const std::string& text) override { ausgeben(text); }
-  void version(const std::string& text) override { ausgeben(text + "\n"); }
+  using Bericht::Bericht;
+  void hilfe(const std::string& text) override { aus_.ausgeben(text); }
+  void version(const std::string& text) override { aus_.ausgeben(text + "\n"); }
   void aufruf_ende(int status) override { zusammenfassung({}, status, false); }
-  void hinweis(const std::string& text) override { fehlermeldung(text); }
+  void hinweis(const std::string& text) override { aus_.fehlermeldung(text); }
   void warnung(const std::string&) override {}  // in the summary
   void wiederhergestellt(const std::string& datei, std::uint64_t bytes,
                          const std::string&) override {
     Json j;
     j.name("datei", datei).text("aus", std::string(sicherung_name)).zahl("bytes", bytes);
-    ausgeben(j.zeile("wiederhergestellt"));
-    ausgabe_leeren();
+    aus_.ausgeben(j.zeile("wiederhergestellt"));
+    aus_.leeren();
   }
 
   void konvertiert(const Eintrag_Ergebnis& e, const Altsatz_Layout*) override {
@@ -156,8 +158,8 @@ class Jsonbericht final : public Bericht {
       j.zahl("saetze", e.saetze).wahr("geprueft", true).zahl("rest_bytes", e.rest);
     }
     if (!e.ursache.empty()) j.text("ursache", e.ursache);
-    ausgeben(j.zeile());
-    ausgabe_leeren();
+    aus_.ausgeben(j.zeile());
+    aus_.leeren();
   }
 
   void konvertiere_ende(const Konvertiere_Ende& ende) override {
@@ -169,6 +171,7 @@ class Jsonbericht final : public Bericht {
          {Befund::bereits_neu, Befund::anderes_format, Befund::unklar, Befund::keine_datei,
           Befund::nicht_lesbar, Befund::namenskonflikt, Befund::verknuepfung})
       j.zahl(befund_text(b), z.von(b));
+    j.zahl("leer", z.leer);
     j.wahr("version_ver", ende.fertig).text_oder_null("originale", ende.originale);
     zusammenfassung(j, ende.status);
   }
@@ -180,11 +183,13 @@ class Jsonbericht final : public Bericht {
     j.zahl("saetze_1_00", erk.groesse / Satz_1_00.groesse);
     j.zahl("saetze_1_01", erk.groesse / Satz_1_01.groesse);
     j.text("format", erk.format).zahl("rest_bytes", erk.rest);
-    j.text("mit_1_00", plan_text(p.mit_1_00)).text("mit_1_01", plan_text(p.mit_1_01));
-    j.text("mit_auto", plan_text(p.mit_auto)).text("ergebnis", plan_text(p.gewaehlt));
+    j.text("mit_1_00", plan_text(p.mit_1_00, p.erreicht.mit_1_00));
+    j.text("mit_1_01", plan_text(p.mit_1_01, p.erreicht.mit_1_01));
+    j.text("mit_auto", plan_text(p.mit_auto, p.erreicht.mit_auto));
+    j.text("ergebnis", plan_text(p.gewaehlt, p.erreicht.gewaehlt));
     j.text_oder_null("hindernis", p.gewaehlt.hindernis);
     j.text_oder_null("neuer_name", p.neuer_name).text_oder_null("ursache", erk.ursache);
-    ausgeben(j.zeile());
+    aus_.ausgeben(j.zeile());
   }
 
   void pruefe_ende(const Pruefe_Ende& ende) override {
@@ -195,8 +200,10 @@ class Jsonbericht final : public Bericht {
       s.text("zustand", journal_schluessel(p));
       s.text("text", journal_text(p)).zahl("bytes", p.journal.eintrag.groesse);
       s.text_oder_null("ziel", ende.ziel).zahl("ziel_bytes", ende.ziel_bytes);
-      s.text_oder_null("attribute_entfernen", attribute_schluessel(p.sicherung_attribute));
-      ausgeben(s.zeile("sicherung"));
+      s.text_oder_null("attribute_entfernen", sicherung_unberuehrt(p)
+                                                  ? std::string()
+                                                  : attribute_schluessel(p.sicherung_attribute));
+      aus_.ausgeben(s.zeile("sicherung"));
     }
     Json z;
     z.zahl("eintraege", p.eintraege.size()).zahl("wuerden_konvertiert", ende.wuerden_konvertiert);
@@ -211,7 +218,7 @@ class Jsonbericht final : public Bericht {
     Json j;
     j.zahl("satz", satz.nummer);
     for (const auto& [n, w] : satz.felder) j.text(n, w);
-    ausgeben(j.zeile());
+    aus_.ausgeben(j.zeile());
   }
 
   void zeige_ende(const Zeige_Ende& ende) override {
@@ -227,8 +234,8 @@ class Jsonbericht final : public Bericht {
     Json j;
     j.name("datei", d.name).text("ergebnis", art_text(d.art));
     j.text_oder_null("ursache", nicht_wiederhergestellt_grund(d.art));
-    ausgeben(j.zeile());
-    ausgabe_leeren();
+    aus_.ausgeben(j.zeile());
+    aus_.leeren();
   }
 
   void wiederherstellen_ende(const Wiederherstellen_Ende& ende) override {
@@ -250,7 +257,7 @@ class Jsonbericht final : public Bericht {
     Json j;
     j.text("art", f.art).name("datei", f.datei).text("meldung", f.meldung);
     j.text("ursache", f.ursache).zahl("code", f.code).zahl("systemcode", f.systemcode);
-    ausgeben(j.zeile("fehler"));
+    aus_.ausgeben(j.zeile("fehler"));
   }
 
  private:
@@ -259,13 +266,15 @@ class Jsonbericht final : public Bericht {
   void zusammenfassung(Json j, int status, bool voll = true) {
     if (voll) j.text_oder_null("codepage_hinweis", codepage_fuer_zusammenfassung());
     j.zahl("exit", static_cast<std::uint64_t>(status)).kommazahl("sekunden", sekunden());
-    ausgeben(j.zeile("zusammenfassung"));
-    ausgabe_leeren();
+    aus_.ausgeben(j.zeile("zusammenfassung"));
+    aus_.leeren();
   }
 };
 
 }  // namespace
 
-std::unique_ptr<Bericht> jsonbericht() { return std::make_unique<Jsonbericht>(); }
+std::unique_ptr<Bericht> jsonbericht(Ausgabe& ausgabe) {
+  return std::make_unique<Jsonbericht>(ausgabe);
+}
 
 }  // namespace ltrkonv

@@ -31,9 +31,10 @@ std::string dauer_text(double sekunden) {
   return s;
 }
 
-std::string plan_satz(const Eintrag_Ergebnis& e) {
+std::string plan_satz(const Eintrag_Ergebnis& e, bool erreicht) {
   switch (e.befund) {
     case Befund::konvertieren:
+      if (!erreicht) return "bliebe unverändert (die Konvertierung hielte vorher an)";
       if (!e.hindernis.empty()) return "würde die Konvertierung anhalten (" + e.hindernis + ")";
       return std::string("würde konvertiert") +
              (e.format ? std::string(" aus ") + e.format->version : "");
@@ -49,13 +50,14 @@ std::string plan_satz(const Eintrag_Ergebnis& e) {
 
 class Textbericht final : public Bericht {
  public:
-  void hilfe(const std::string& text) override { ausgeben(text); }
-  void version(const std::string& text) override { ausgeben(text + "\n"); }
+  using Bericht::Bericht;
+  void hilfe(const std::string& text) override { aus_.ausgeben(text); }
+  void version(const std::string& text) override { aus_.ausgeben(text + "\n"); }
   void aufruf_ende(int) override {}
-  void hinweis(const std::string& text) override { fehlermeldung(text); }
-  void warnung(const std::string& text) override { fehlermeldung("Warnung: " + text); }
+  void hinweis(const std::string& text) override { aus_.fehlermeldung(text); }
+  void warnung(const std::string& text) override { aus_.fehlermeldung("Warnung: " + text); }
   void wiederhergestellt(const std::string&, std::uint64_t, const std::string& text) override {
-    fehlermeldung(text);
+    aus_.fehlermeldung(text);
   }
 
   void konvertiert(const Eintrag_Ergebnis& e, const Altsatz_Layout* quelle) override {
@@ -70,8 +72,8 @@ class Textbericht final : public Bericht {
     } else {
       s += unveraendert_grund(e, quelle) + ", nicht verändert";
     }
-    ausgeben(s + "\n");
-    ausgabe_leeren();
+    aus_.ausgeben(s + "\n");
+    aus_.leeren();
   }
 
   void konvertiere_ende(const Konvertiere_Ende& ende) override {
@@ -79,31 +81,46 @@ class Textbericht final : public Bericht {
     if (ende.status > exit_unvollstaendig && z.eintraege == 0) {
       // Stopped before the first entry: the message says it all.
     } else if (ende.status <= exit_unvollstaendig && z.eintraege == z.von(Befund::keine_datei)) {
-      ausgeben("Keine Datendateien (*.ltr) in " + ende.pfad + ". Dauer " + dauer_text(sekunden()) +
-               ".\n");
+      aus_.ausgeben("Keine Datendateien (*.ltr) " +
+                    (ende.pfad == "./" || ende.pfad == "." ? std::string("im aktuellen Verzeichnis")
+                                                           : "in " + maskiert(ende.pfad)) +
+                    ". Dauer " + dauer_text(sekunden()) + ".\n");
     } else {
-      ausgeben("Ergebnis: " + anzahl(z.eintraege, "Eintrag", "Einträge") + ", " +
-               std::to_string(z.von(Befund::konvertieren)) + " konvertiert (" + saetze(z.saetze) +
-               "), " + std::to_string(z.von(Befund::bereits_neu)) + " bereits im Format 4.xx, " +
-               std::to_string(z.alt()) + " nicht konvertiert, " +
-               std::to_string(z.von(Befund::keine_datei)) + " übersprungen. " +
-               (ende.fertig ? "Version.ver geschrieben."
-                : ende.status > exit_unvollstaendig
-                    ? "Version.ver nicht geschrieben."
-                    : "Version.ver nicht geschrieben, da " +
-                          version_fehlt_grund(z.alt(), z.von(Befund::verknuepfung),
-                                              "Dateien im alten Format verblieben sind") +
-                          ".") +
-               " Dauer " + dauer_text(sekunden()) + ".\n");
+      aus_.ausgeben("Ergebnis: " + anzahl(z.eintraege, "Eintrag", "Einträge") + ", " +
+                    zahl_text(z.von(Befund::konvertieren)) + " konvertiert (" + saetze(z.saetze) +
+                    "), " + zahl_text(z.von(Befund::bereits_neu)) + " bereits im Format 4.xx, " +
+                    (z.leer > 0 ? zahl_text(z.leer) + " leer, " : "") + zahl_text(z.alt()) +
+                    " nicht konvertiert, " + zahl_text(z.von(Befund::keine_datei)) +
+                    " übersprungen. " +
+                    (ende.fertig ? "Version.ver geschrieben."
+                     : ende.status > exit_unvollstaendig
+                         ? "Version.ver nicht geschrieben."
+                         : "Version.ver nicht geschrieben, da " +
+                               version_fehlt_grund(
+                                   z.alt(), z.von(Befund::verknuepfung),
+                                   z.alt() == z.von(Befund::anderes_format) + z.von(Befund::unklar)
+                                       ? "Dateien im alten Format verblieben sind"
+                                       : "nicht alle Dateien konvertiert werden "
+                                         "konnten") +
+                               ".") +
+                    " Dauer " + dauer_text(sekunden()) + ".\n");
     }
     if (!ende.originale.empty())
-      ausgeben("Die Originale liegen in \"" + maskiert(ende.originale) + "\".\n");
+      aus_.ausgeben("Die Originale liegen in \"" + maskiert(ende.originale) + "\".\n");
     codepage_ausgeben();
   }
 
   void geprueft(const Pruef_Eintrag& p) override {
     const Erkennung& erk = p.erkennung;
     std::string s = maskiert(p.gewaehlt.name) + ": ";
+    if (p.gewaehlt.befund == Befund::keine_datei && erk.ursache.empty()) {
+      // No file: no figures, no ways to convert it.
+      aus_.ausgeben(
+          s +
+          (p.gewaehlt.eintrag.art == Eintragsart::verzeichnis ? "ein Verzeichnis" : "keine Datei") +
+          "; wird übersprungen\n");
+      return;
+    }
     if (!erk.ursache.empty()) {
       s += "nicht lesbar (" + erk.ursache + ")";
     } else {
@@ -113,10 +130,10 @@ class Textbericht final : public Bericht {
       if (erk.rest > 0) s += "; " + bytes_text(erk.rest) + " nach dem letzten Satz";
     }
     if (!p.neuer_name.empty()) s += "; wird zu " + maskiert(p.neuer_name);
-    s += "\n  mit --quelle 1.00: " + plan_satz(p.mit_1_00) +
-         "\n  mit --quelle 1.01: " + plan_satz(p.mit_1_01) +
-         "\n  mit --quelle auto: " + plan_satz(p.mit_auto) + "\n";
-    ausgeben(s);
+    s += "\n  mit --quelle 1.00: " + plan_satz(p.mit_1_00, p.erreicht.mit_1_00) +
+         "\n  mit --quelle 1.01: " + plan_satz(p.mit_1_01, p.erreicht.mit_1_01) +
+         "\n  mit --quelle auto: " + plan_satz(p.mit_auto, p.erreicht.mit_auto) + "\n";
+    aus_.ausgeben(s);
   }
 
   void pruefe_ende(const Pruefe_Ende& ende) override {
@@ -124,24 +141,30 @@ class Textbericht final : public Bericht {
     const Plan& p = ende.plan;
     std::string s = std::string(sicherung_name) + ": ";
     if (ende.ziel.empty())
-      s += journal_text(p) + attribute_text(p.sicherung_attribute);
+      s += journal_text(p) + (sicherung_unberuehrt(p) ? "" : attribute_text(p.sicherung_attribute));
     else
       s += "würde in \"" + maskiert(ende.ziel) +
            "\" wiederhergestellt (die Datei war nur teilweise konvertiert; jetzt " +
            bytes_text(ende.ziel_bytes) + ", danach " + bytes_text(p.journal.eintrag.groesse) + ")";
     s += "\n";
-    if (p.benoetigt > 0) s += platz_meldung(p) + "\n";
+    // The space once: as the stop's cause when it lacks.
+    if (p.benoetigt > 0 && p.stop().art != Halt::Art::platz) s += platz_meldung(p) + "\n";
+    const std::uint64_t n = ende.wuerden_konvertiert, alt = ende.blieben_alt;
     s += "Ergebnis: " + anzahl(p.eintraege.size(), "Eintrag", "Einträge") + "; mit --quelle " +
-         ende.quelle + " " +
-         anzahl(ende.wuerden_konvertiert, "würde konvertiert", "würden konvertiert") + ", " +
-         anzahl(ende.blieben_alt, "bliebe im alten Format", "blieben im alten Format");
+         ende.quelle +
+         (n == 0   ? " würde keine Datei konvertiert"
+          : n == 1 ? " würde 1 Datei konvertiert"
+                   : " würden " + zahl_text(n) + " Dateien konvertiert") +
+         (alt == 0   ? ", keine bliebe im alten Format"
+          : alt == 1 ? ", 1 bliebe im alten Format"
+                     : ", " + zahl_text(alt) + " blieben im alten Format");
     if (!ende.halt_datei.empty())
       s += "; bei \"" + maskiert(ende.halt_datei) + "\" hielte die Konvertierung an";
     s += ".\n";
     if (!ende.halt.empty()) s += "Die Konvertierung würde anhalten: " + ende.halt + "\n";
     if (ende.daten > 0)
       s += (ende.halt.empty() ? "Befehl: " : "Sobald das behoben ist: ") + ende.befehl + "\n";
-    ausgeben(s);
+    aus_.ausgeben(s);
     codepage_ausgeben();
   }
 
@@ -165,12 +188,12 @@ class Textbericht final : public Bericht {
         }
       }
     }
-    ausgeben(s);
+    aus_.ausgeben(s);
   }
 
   void zeige_ende(const Zeige_Ende& ende) override {
     if (ende.format != nullptr && ende.saetze == 0)
-      ausgeben(maskiert(ende.datei) + ": " + saetze(0) + "\n");
+      aus_.ausgeben(maskiert(ende.datei) + ": " + saetze(0) + "\n");
   }
 
   void original(const Wiederherstellung_Datei& d, bool nur_planen) override {
@@ -193,27 +216,28 @@ class Textbericht final : public Bericht {
              (nur_planen ? "würde nicht wiederhergestellt" : "nicht wiederhergestellt");
         break;
     }
-    ausgeben(s + "\n");
-    ausgabe_leeren();
+    aus_.ausgeben(s + "\n");
+    aus_.leeren();
   }
 
   void wiederherstellen_ende(const Wiederherstellen_Ende& ende) override {
     const auto zahl = [&](Wiederherstellung_Datei::Art art) {
-      return std::to_string(std::count_if(ende.w.dateien.begin(), ende.w.dateien.end(),
-                                          [&](const auto& d) { return d.art == art; }));
+      return zahl_text(std::count_if(ende.w.dateien.begin(), ende.w.dateien.end(),
+                                     [&](const auto& d) { return d.art == art; }));
     };
     using Art = Wiederherstellung_Datei::Art;
     const bool p = ende.nur_planen;
     if (ende.status > exit_unvollstaendig && ende.w.dateien.empty()) {
       // The failure says it all; after an interrupt the count of what was done follows it.
     } else if (ende.w.dateien.empty()) {
-      ausgeben("Keine Originale (*.ltr) in \"" + maskiert(ende.ordner) + "\".\n");
+      aus_.ausgeben("Keine Originale (*.ltr) in \"" + maskiert(ende.ordner) + "\".\n");
     } else {
-      ausgeben(
+      aus_.ausgeben(
           "Ergebnis: " + anzahl(ende.w.dateien.size(), "Original", "Originale") + ", " +
           zahl(Art::ersetzt) + (p ? " würden wiederhergestellt, " : " wiederhergestellt, ") +
-          zahl(Art::original) + " bereits im Original, " + zahl(Art::abweichend) +
-          " seit der Konvertierung verändert, " + zahl(Art::fehlt) + " fehlend" +
+          zahl(Art::original) + " im Originalzustand, " + zahl(Art::abweichend) +
+          " seit der Konvertierung verändert, " + zahl(Art::fehlt) +
+          (zahl(Art::fehlt) == "1" ? " fehlt" : " fehlen") +
           (zahl(Art::ungelistet) != "0" ? ", " + zahl(Art::ungelistet) + " unfertige Kopien" : "") +
           (zahl(Art::kein_original) != "0" ? ", " + zahl(Art::kein_original) + " im Format 4.xx"
                                            : "") +
@@ -229,21 +253,22 @@ class Textbericht final : public Bericht {
 
  protected:
   void fehler_melden(const Fehlerbild& f) override {
-    fehlermeldung(f.meldung);
+    aus_.fehlermeldung(f.meldung);
     if (f.exit == exit_aufruf) {
-      std::fputs("Weitere Hinweise mit \"ltrkonv --help\".\n", stderr);
-      std::fflush(stderr);
+      aus_.fehlertext("Weitere Hinweise mit \"ltrkonv --help\".\n");
     }
   }
 
  private:
   void codepage_ausgeben() {
-    if (const std::string h = codepage_fuer_zusammenfassung(); !h.empty()) ausgeben(h + "\n");
+    if (const std::string h = codepage_fuer_zusammenfassung(); !h.empty()) aus_.ausgeben(h + "\n");
   }
 };
 
 }  // namespace
 
-std::unique_ptr<Bericht> textbericht() { return std::make_unique<Textbericht>(); }
+std::unique_ptr<Bericht> textbericht(Ausgabe& ausgabe) {
+  return std::make_unique<Textbericht>(ausgabe);
+}
 
 }  // namespace ltrkonv

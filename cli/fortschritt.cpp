@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/ausgabe.hpp"
 #include "cli/bericht.hpp"
-#include "cli/plattform.hpp"
 #include "cli/text.hpp"
 #include "conversion/dateisystem.hpp"
 #include "conversion/zahlwort.hpp"
@@ -42,6 +42,13 @@ constexpr bool ueber_alle(Phase p) {
 }
 
 }  // namespace
+
+Fortschritt::Fortschritt(Dateisystem& fs, Ausgabe& ausgabe, std::string pfad, Bericht& bericht)
+    : fs_(fs),
+      ausgabe_(ausgabe),
+      zeigen_(ausgabe.fehlerstrom().terminal()),
+      pfad_(std::move(pfad)),
+      bericht_(bericht) {}
 
 void Fortschritt::beginnt(const std::string& name) { name_ = name; }
 
@@ -87,7 +94,7 @@ void Fortschritt::abbruch(const std::string& name) {
 
 void Fortschritt::zeigen(const std::string& text, const std::string& name) {
   if (name.empty()) {
-    zeile_setzen(gekuerzt(text, terminal_breite() - 1));
+    zeile_setzen(gekuerzt(text, ausgabe_.fehlerstrom().spalten() - 1));
     return;
   }
   const std::string name_merken = name_;
@@ -97,15 +104,14 @@ void Fortschritt::zeigen(const std::string& text, const std::string& name) {
 }
 
 void Fortschritt::zeigen_mit_name(const std::string& rest) {
-  const std::size_t breite = terminal_breite() - 1;  // the last column would wrap
+  const std::size_t breite = ausgabe_.fehlerstrom().spalten() - 1;  // the last column would wrap
   const std::size_t fuer_name = breite > zeichenzahl(rest) + 8 ? breite - zeichenzahl(rest) : 8;
   zeile_setzen(gekuerzt(maskiert(gekuerzt(name_, fuer_name)) + rest, breite));
 }
 
 void Fortschritt::zeile_setzen(const std::string& zeile) {
   loeschen();
-  std::fputs(zeile.c_str(), stderr);
-  std::fflush(stderr);
+  ausgabe_.fehlertext(zeile);
   spalten_ = zeichenzahl(zeile);
 }
 
@@ -116,19 +122,16 @@ void Fortschritt::hinweis(const std::string& text) {
 
 void Fortschritt::wiederhergestellt(const std::string& name, const std::string& text) {
   ende_anzeige();
-  bericht_.wiederhergestellt(name, system_dateisystem().eintrag(pfad_ + name).groesse, text);
+  bericht_.wiederhergestellt(name, fs_.eintrag(pfad_ + name).groesse, text);
 }
 
-void Fortschritt::ende_anzeige() {
-  loeschen();
-  std::fflush(stderr);
-}
+void Fortschritt::ende_anzeige() { loeschen(); }
 
 void Fortschritt::loeschen() {
   if (spalten_ == 0) return;
   std::string leer(spalten_ + 2, ' ');
   leer.front() = leer.back() = '\r';
-  std::fputs(leer.c_str(), stderr);
+  ausgabe_.fehlertext(leer);
   spalten_ = 0;
 }
 

@@ -9,13 +9,13 @@
 
 namespace ltrkonv {
 
+class Ausgabe;
 class Bericht;
 
 class Fortschritt final : public konv::Konvert_Beobachter {
  public:
-  // zeigen: stderr is a terminal; pfad: the directory, ending in "/".
-  Fortschritt(bool zeigen, std::string pfad, Bericht& bericht)
-      : zeigen_(zeigen), pfad_(std::move(pfad)), bericht_(bericht) {}
+  // Shown when the error stream is a terminal; pfad: the directory on fs, ending in "/".
+  Fortschritt(konv::Dateisystem& fs, Ausgabe& ausgabe, std::string pfad, Bericht& bericht);
 
   void beginnt(const std::string& name) override;
   void beendet() override { name_.clear(); }
@@ -38,6 +38,8 @@ class Fortschritt final : public konv::Konvert_Beobachter {
   void zeigen_mit_name(const std::string& rest);
   void zeile_setzen(const std::string& zeile);
 
+  konv::Dateisystem& fs_;
+  Ausgabe& ausgabe_;
   bool zeigen_;
   std::string pfad_, name_, letzter_name_;
   Bericht& bericht_;

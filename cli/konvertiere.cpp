@@ -12,14 +12,13 @@ namespace ltrkonv {
 using namespace konv;
 
 const char konvertiere_hilfe[] =
-    "  konvertiere --quelle VERSION [--sicherung ZIEL] [VERZEICHNIS]\n"
     "        konvertiert alle *.ltr-Dateien des Verzeichnisses (Vorgabe: das aktuelle)\n"
     "        aus VERSION: 1.00, oder eine Version von 1.01 bis 1.70 (1.01, 1.5, 1.70,\n"
     "        1.01-1.70), oder auto: jede Datei im Format, das sie eindeutig hat;\n"
     "        jede Datei wird nach dem Schreiben gelesen und geprüft\n"
     "        jedes Original wird vorher in einen neuen Ordner \"Originale vor der\n"
     "        Konvertierung ...\" des Verzeichnisses kopiert und verglichen\n"
-    "        --sicherung ZIEL  kopiert die Originale statt dessen in das Verzeichnis ZIEL\n"
+    "        --sicherung ZIEL  kopiert die Originale stattdessen in das Verzeichnis ZIEL\n"
     "                          und vergleicht die Kopien; überschreibt nie\n"
     "        --ohne-sicherung  keine Kopien der Originale\n";
 
@@ -45,18 +44,17 @@ class Schritte_Mit_Originalen final : public Befehl_Schritte {
 
 // The folder as a user names it, if it is still there (a run that converted nothing takes its
 // own folder back).
-std::string originale_ordner_text(const std::string& ordner) {
+std::string originale_ordner_text(Dateisystem& fs, const std::string& ordner) {
   if (ordner.empty()) return {};
   std::string o = ordner;
   while (o.size() > 1 && (o.ends_with('/') || o.ends_with('\\'))) o.pop_back();
-  if (system_dateisystem().eintrag(o).art != Eintragsart::verzeichnis) return {};
+  if (fs.eintrag(o).art != Eintragsart::verzeichnis) return {};
   return o;
 }
 
 }  // namespace
 
-int konvertiere(const Aufruf& a, Bericht& r) {
-  nur_optionen(a, {"quelle", "json", "sicherung", "ohne-sicherung"}, 1);
+int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
   const auto q = a.optionen.find("quelle");
   if (q == a.optionen.end())
     throw Aufruffehler{std::string("die Option \"--quelle\" fehlt (") + quellen_text + ")"};
@@ -73,8 +71,8 @@ int konvertiere(const Aufruf& a, Bericht& r) {
   std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
   Zaehlung z;
   try {
-    pfad = verzeichnis_pfad(a);
-    if (s != a.optionen.end()) optionen.sicherung = verzeichnis(s->second, "");
+    pfad = verzeichnis_pfad(u.fs, a);
+    if (s != a.optionen.end()) optionen.sicherung = verzeichnis(u.fs, s->second, "");
   } catch (const Aufruffehler&) {
     throw;
   } catch (...) {
@@ -85,8 +83,8 @@ int konvertiere(const Aufruf& a, Bericht& r) {
 
   Satz_3_00_Bild bild;  // one record image for the run
   Speicher_Memo memo;
-  Fortschritt beobachter(fehler_auf_terminal(), pfad, r);
-  const Konvert_Kontext k{system_dateisystem(), bild, memo, beobachter};
+  Fortschritt beobachter(u.fs, u.ausgabe, pfad, r);
+  const Konvert_Kontext k{u.fs, bild, memo, beobachter};
   const Abbruch_Waechter waechter;  // an interrupt ends with the summary too
 
   const auto melden = [&](const Eintrag_Ergebnis& e) {
@@ -105,7 +103,7 @@ int konvertiere(const Aufruf& a, Bericht& r) {
     status = r.fehler(std::current_exception(), beobachter.datei());
   }
   beobachter.ende_anzeige();
-  r.konvertiere_ende({z, pfad, fertig, status, originale_ordner_text(schritte.originale)});
+  r.konvertiere_ende({z, pfad, fertig, status, originale_ordner_text(u.fs, schritte.originale)});
   return status;
 }
 

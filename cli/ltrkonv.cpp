@@ -1,10 +1,13 @@
 // ltrkonv: converts, checks and shows the data files of a directory from the command line.
+#include "cli/ausgabe.hpp"
 #include "cli/befehle.hpp"
 #include "cli/plattform.hpp"
+#include "conversion/dateisystem.hpp"
 #include "conversion/prozessstart.hpp"
 
 int main(int argc, char** argv) {
   konv::nur_systembibliotheken();
   konv::standardkanaele_sichern();
-  return ltrkonv::ausfuehren(ltrkonv::programm_argumente(argc, argv));
+  return ltrkonv::ausfuehren(ltrkonv::programm_argumente(argc, argv), konv::system_dateisystem(),
+                             ltrkonv::standardausgabe(), ltrkonv::standardfehler());
 }

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace konv {
+class Dateisystem;
+}
+
 namespace ltrkonv {
 
 // The program's arguments in UTF-8 (Windows: from the wide command line, with the console's
@@ -22,7 +26,7 @@ std::string befehlswort(const std::string& wort);
 // The directory pfad as the core takes it, ending in a separator; empty when pfad names no
 // directory. POSIX: the path as given; Windows: the full path as Windows means it ("D:" is that
 // drive's current directory), nothing appended to it.
-std::string als_verzeichnis(const std::string& pfad);
+std::string als_verzeichnis(konv::Dateisystem& fs, const std::string& pfad);
 
 // stderr is a terminal.
 bool fehler_auf_terminal();

@@ -36,9 +36,8 @@ std::size_t terminal_breite() {
 
 int letzter_schreibfehler() { return errno; }
 
-std::string als_verzeichnis(const std::string& pfad) {
-  if (konv::system_dateisystem().eintrag(pfad + (pfad.ends_with('/') ? "." : "/.")).art !=
-      konv::Eintragsart::verzeichnis)
+std::string als_verzeichnis(konv::Dateisystem& fs, const std::string& pfad) {
+  if (fs.eintrag(pfad + (pfad.ends_with('/') ? "." : "/.")).art != konv::Eintragsart::verzeichnis)
     return {};
   return konv::mit_trenner(pfad, "/");
 }

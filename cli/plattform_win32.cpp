@@ -51,9 +51,9 @@ std::size_t terminal_breite() {
 
 int letzter_schreibfehler() { return static_cast<int>(_doserrno); }
 
-std::string als_verzeichnis(const std::string& pfad) {
-  const std::string voll = konv::system_dateisystem().vollpfad(pfad);
-  if (konv::system_dateisystem().eintrag(voll).art != konv::Eintragsart::verzeichnis) return {};
+std::string als_verzeichnis(konv::Dateisystem& fs, const std::string& pfad) {
+  const std::string voll = fs.vollpfad(pfad);
+  if (fs.eintrag(voll).art != konv::Eintragsart::verzeichnis) return {};
   return konv::mit_trenner(voll, "\\/");
 }
 

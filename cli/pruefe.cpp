@@ -7,6 +7,8 @@
 #include "cli/befehle.hpp"
 #include "cli/bericht.hpp"
 #include "cli/plattform.hpp"
+#include "conversion/abbruch.hpp"
+#include "conversion/dateikonvertierung.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/originalsicherung.hpp"
@@ -15,9 +17,7 @@ namespace ltrkonv {
 
 using namespace konv;
 
-const char pruefe_hilfe[] =
-    "  pruefe [--quelle VERSION] [VERZEICHNIS]\n"
-    "        zeigt, was konvertiere tun würde, und ändert nichts\n";
+const char pruefe_hilfe[] = "        zeigt, was konvertiere tun würde, und ändert nichts\n";
 
 namespace {
 
@@ -54,9 +54,8 @@ std::uint64_t alt_bleiben(const Plan& p) {
 
 namespace {
 
-int pruefen(const Aufruf& a, Bericht& r, const std::string& pfad) {
-  Dateisystem& fs = system_dateisystem();
-
+int pruefen(const Aufruf& a, Dateisystem& fs, const std::string& programm, Bericht& r,
+            const std::string& pfad) {
   // The plans of each way to convert; the one to recommend leaves the fewest files old.
   const Plan p100 = planen(fs, pfad, Satz_1_00);
   const Plan p101 = planen(fs, pfad, Satz_1_01);
@@ -79,39 +78,40 @@ int pruefen(const Aufruf& a, Bericht& r, const std::string& pfad) {
   }
 
   for (std::size_t i = 0; i < gewaehlt->eintraege.size(); ++i) {
+    if (abbruch_angefordert()) throw Abgebrochen({});
     const Eintrag_Ergebnis& e = gewaehlt->eintraege[i];
     const bool zurueck =
         gewaehlt->journal.zustand == Journalzustand::teilweise && gewaehlt->journal.datei == e.name;
     const std::string neu = neuer_name(e.name);
-    r.geprueft({e, p100.eintraege[i], p101.eintraege[i], pauto.eintraege[i],
+    r.geprueft({e,
+                p100.eintraege[i],
+                p101.eintraege[i],
+                pauto.eintraege[i],
+                {gewaehlt->erreicht(i), p100.erreicht(i), p101.erreicht(i), pauto.erreicht(i)},
                 erkennen(fs, pfad + (zurueck ? std::string(sicherung_name) : e.name)),
                 e.befund == Befund::konvertieren && neu != e.name ? neu : std::string()});
   }
 
-  const std::string halt = gewaehlt->halt();
+  if (abbruch_angefordert()) throw Abgebrochen({});
+  const Halt stop = gewaehlt->stop();
+  const std::string& halt = stop.ursache;
   const auto daten = static_cast<std::size_t>(
       std::count_if(gewaehlt->eintraege.begin(), gewaehlt->eintraege.end(),
                     [](const Eintrag_Ergebnis& e) { return e.befund != Befund::keine_datei; }));
   const std::uint64_t alt = alt_bleiben(*gewaehlt);
-  // The run converts in name order up to the first file it stops at; a stop before the first
-  // file (lock, backup, space) converts none.
-  const auto stop = std::find_if(gewaehlt->eintraege.begin(), gewaehlt->eintraege.end(),
-                                 [](const Eintrag_Ergebnis& e) { return !e.hindernis.empty(); });
-  const bool stop_vorher = !halt.empty() && (stop == gewaehlt->eintraege.end() ||
-                                             halt.find(stop->hindernis) == std::string::npos);
-  const auto konv = stop_vorher
-                        ? 0
-                        : static_cast<std::uint64_t>(std::count_if(
-                              gewaehlt->eintraege.begin(), stop, [](const Eintrag_Ergebnis& e) {
-                                return e.befund == Befund::konvertieren;
-                              }));
+  // The run converts in name order up to the entry it stops at; a stop before the first entry
+  // (lock, backup, space) converts none.
+  std::uint64_t konv = 0;
+  for (std::size_t i = 0; i < gewaehlt->eintraege.size(); ++i)
+    konv += gewaehlt->erreicht(i) && gewaehlt->eintraege[i].hindernis.empty() &&
+            gewaehlt->eintraege[i].befund == Befund::konvertieren;
   const std::string halt_datei =
-      !stop_vorher && stop != gewaehlt->eintraege.end() ? stop->name : std::string();
+      stop.art == Halt::Art::eintrag ? gewaehlt->eintraege[stop.eintrag].name : std::string();
   const int status = !halt.empty()           ? exit_fehler
                      : daten == 0 || alt > 0 ? exit_unvollstaendig
                                              : exit_ok;
   // As it works when pasted: a directory that looks like an option after "--".
-  std::string befehl = std::string(programmname) + " konvertiere --quelle " + quelle;
+  std::string befehl = befehlswort(programm) + " konvertiere --quelle " + quelle;
   if (!a.argumente.empty()) {
     const std::string& d = a.argumente.front();
     befehl += d.starts_with('-') ? " -- " : " ";
@@ -128,12 +128,14 @@ int pruefen(const Aufruf& a, Bericht& r, const std::string& pfad) {
 
 }  // namespace
 
-int pruefe(const Aufruf& a, Bericht& r) {
-  nur_optionen(a, {"json", "quelle"}, 1);
+int pruefe(const Aufruf& a, Umgebung& u, Bericht& r) {
   if (const auto q = a.optionen.find("quelle"); q != a.optionen.end()) quelle_lesen(q->second);
   const std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
+  // An interrupt ends with the summary too.
+  const Abbruch_Waechter waechter;
+  abbruch_zuruecksetzen();
   try {
-    return pruefen(a, r, verzeichnis_pfad(a));
+    return pruefen(a, u.fs, u.programm, r, verzeichnis_pfad(u.fs, a));
   } catch (const Aufruffehler&) {
     throw;
   } catch (...) {

@@ -18,7 +18,6 @@ namespace ltrkonv {
 using namespace konv;
 
 const char wiederherstellen_hilfe[] =
-    "  wiederherstellen [--pruefe] ORDNER [VERZEICHNIS]\n"
     "        ersetzt jede Datendatei des Verzeichnisses (Vorgabe: das, in dem ORDNER liegt),\n"
     "        die noch genau die Konvertierung ihres Originals in ORDNER ist, durch dieses\n"
     "        Original; eine seither veränderte oder fehlende Datei bleibt und wird genannt;\n"
@@ -41,16 +40,15 @@ std::string umgebung(const std::string& ordner) {
 
 }  // namespace
 
-int wiederherstellen(const Aufruf& a, Bericht& r) {
-  nur_optionen(a, {"json", "pruefe"}, 2);
+int wiederherstellen(const Aufruf& a, Umgebung& u, Bericht& r) {
   if (a.argumente.empty()) throw Aufruffehler{"der Ordner der Originale fehlt"};
   const bool nur_planen = a.optionen.contains("pruefe");
   std::string ordner = a.argumente[0];
   std::string pfad = a.argumente.size() > 1 ? a.argumente[1] : umgebung(ordner);
   static const Wiederherstellung keine;
   try {
-    ordner = verzeichnis(ordner, "der Ordner der Originale");
-    pfad = verzeichnis(pfad, "das Verzeichnis");
+    ordner = verzeichnis(u.fs, ordner, "der Ordner der Originale");
+    pfad = verzeichnis(u.fs, pfad, "das Verzeichnis");
     // The data files are no originals of themselves.
     const auto als_pfad = [](const std::string& p) {
       return std::filesystem::path(std::u8string(p.begin(), p.end()));
@@ -68,8 +66,8 @@ int wiederherstellen(const Aufruf& a, Bericht& r) {
 
   Satz_3_00_Bild bild;
   Speicher_Memo memo;
-  Fortschritt beobachter(fehler_auf_terminal(), pfad, r);
-  const Konvert_Kontext k{system_dateisystem(), bild, memo, beobachter};
+  Fortschritt beobachter(u.fs, u.ausgabe, pfad, r);
+  const Konvert_Kontext k{u.fs, bild, memo, beobachter};
   const Abbruch_Waechter waechter;
   try {
     const Wiederherstellung w = originale_wiederherstellen(k, ordner, pfad, nur_planen);

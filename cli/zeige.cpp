@@ -8,6 +8,8 @@
 #include "cli/befehle.hpp"
 #include "cli/bericht.hpp"
 #include "cli/text.hpp"
+#include "conversion/abbruch.hpp"
+#include "conversion/dateikonvertierung.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/quellversion.hpp"
 #include "conversion/satzabbildung.hpp"
@@ -18,9 +20,7 @@ namespace ltrkonv {
 
 using namespace konv;
 
-const char zeige_hilfe[] =
-    "  zeige [--format 1.00|1.01|4.xx] [--satz N] DATEI\n"
-    "        zeigt die Sätze einer Datei als Text\n";
+const char zeige_hilfe[] = "        zeigt die Sätze einer Datei als Text\n";
 
 namespace {
 
@@ -55,14 +55,13 @@ std::uint64_t satznummer_lesen(const std::string& wert) {
   return n;
 }
 
-int zeigen(const Aufruf& a, Bericht& r, const std::string& datei,
+int zeigen(Dateisystem& fs, Bericht& r, const std::string& datei,
            std::optional<std::uint64_t> nur_satz, const Altsatz_Layout* alt, bool format_gegeben,
            std::string& warnung);
 
 }  // namespace
 
-int zeige(const Aufruf& a, Bericht& r) {
-  nur_optionen(a, {"format", "satz", "json"}, 1);
+int zeige(const Aufruf& a, Umgebung& u, Bericht& r) {
   if (a.argumente.empty()) throw Aufruffehler{"welche Datei? (ltrkonv zeige DATEI)"};
   const std::string datei = a.argumente.front();
   std::optional<std::uint64_t> nur_satz;
@@ -73,8 +72,11 @@ int zeige(const Aufruf& a, Bericht& r) {
   if (f != a.optionen.end()) alt = zeige_format(f->second);
 
   std::string warnung;
+  // An interrupt ends with the summary too.
+  const Abbruch_Waechter waechter;
+  abbruch_zuruecksetzen();
   try {
-    return zeigen(a, r, datei, nur_satz, alt, f != a.optionen.end(), warnung);
+    return zeigen(u.fs, r, datei, nur_satz, alt, f != a.optionen.end(), warnung);
   } catch (const Aufruffehler&) {
     throw;
   } catch (...) {
@@ -86,10 +88,9 @@ int zeige(const Aufruf& a, Bericht& r) {
 
 namespace {
 
-int zeigen(const Aufruf&, Bericht& r, const std::string& datei,
+int zeigen(Dateisystem& fs, Bericht& r, const std::string& datei,
            std::optional<std::uint64_t> nur_satz, const Altsatz_Layout* alt, bool format_gegeben,
            std::string& warnung) {
-  Dateisystem& fs = system_dateisystem();
   {
     Formatbefund b(fs, datei);
     if (b.eintrag().art == Eintragsart::fehlt) fs.schliessen(fs.oeffnen(datei, Zugriff::lesen));
@@ -119,6 +120,7 @@ int zeigen(const Aufruf&, Bericht& r, const std::string& datei,
   const std::uint64_t bis = nur_satz ? *nur_satz : d.anzahl();
   d.gehe_zu(von);
   for (std::uint64_t k = von; k < bis; ++k) {
+    if (abbruch_angefordert()) throw Abgebrochen({});
     d.lesen(satz);
     Zeige_Satz s{k + 1, format_text, {}};
     auto& felder = s.felder;

@@ -83,8 +83,9 @@ Konvert_Ergebnis Dateikonvertierung::ausfuehren(const std::function<void()>& vor
     k_.beobachter.beendet();
     return ergebnis;
   }
-  if (abbruch_angefordert()) throw Abgebrochen(name_);
+  // Begun, so that a stop right here names this file wherever it is told.
   k_.beobachter.beginnt(name_);
+  if (abbruch_angefordert()) throw Abgebrochen(name_);
   try {
     if (vor_verschieben) vor_verschieben();
     fs.umbenennen(daten_, bak_, false);

@@ -25,7 +25,7 @@ class Abgebrochen : public Konvertierungsfehler {
   explicit Abgebrochen(const std::string& name)
       : Konvertierungsfehler(name.empty()
                                  ? std::string("Abgebrochen.")
-                                 : "Abgebrochen: die Datei \"" + name + "\" ist unverändert.") {}
+                                 : "Abgebrochen: Die Datei \"" + name + "\" ist unverändert.") {}
 };
 
 // The parts of a command, each with its own progress: of one file's conversion (in records;

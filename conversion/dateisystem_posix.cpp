@@ -35,8 +35,21 @@ const char* betriebssystem_fehlertext(int code) {
       return ursache_nicht_gefunden;
     case EACCES:
     case EPERM:
-    case EROFS:
       return ursache_verweigert;
+    case EROFS:
+      return ursache_nur_lesbar;
+    case ENOTCONN:
+    case ENODEV:
+    case ENXIO:
+    case ESHUTDOWN:
+      return ursache_getrennt;
+    case ESTALE:
+      return ursache_veraltet;
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+      return ursache_zeitueberschreitung;
+    case ENOMEM:
+      return ursache_kein_speicher;
     case ENOSPC:
     case EDQUOT:
       return ursache_voll;

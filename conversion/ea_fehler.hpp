@@ -17,13 +17,20 @@ inline constexpr const char* ursache_ungueltiger_name = "ungültiger Name";
 inline constexpr const char* ursache_nicht_bereit = "Laufwerk nicht bereit";
 inline constexpr const char* ursache_datentraeger = "Ein-/Ausgabefehler des Datenträgers";
 inline constexpr const char* ursache_zu_viele_offen = "zu viele offene Dateien";
+inline constexpr const char* ursache_nur_lesbar = "der Datenträger ist nur lesbar eingebunden";
+inline constexpr const char* ursache_getrennt =
+    "die Verbindung zum Laufwerk ist unterbrochen (getrennt oder sein Treiber beendet)";
+inline constexpr const char* ursache_veraltet =
+    "die Datei ist auf dem Netzlaufwerk nicht mehr gültig";
+inline constexpr const char* ursache_zeitueberschreitung = "das Laufwerk antwortet nicht";
+inline constexpr const char* ursache_kein_speicher = "nicht genug Arbeitsspeicher";
 inline constexpr const char* ursache_in_gebrauch = "Datei in Gebrauch";
 inline constexpr const char* ursache_anderes_programm = "wird von einem anderen Programm verwendet";
 inline constexpr const char* ursache_nicht_gewoehnlich = "keine gewöhnliche Datei";
 inline constexpr const char* ursache_schreibgeschuetzt = "Datei ist schreibgeschützt";
 inline constexpr const char* ursache_keine_datei = "ist keine Datei";
 inline constexpr const char* ursache_verzeichnis = "ist ein Verzeichnis";
-inline constexpr const char* ursache_link = "ist ein Link";
+inline constexpr const char* ursache_link = "ist eine Verknüpfung";
 inline constexpr const char* ursache_ausgetauscht = "wurde während des Laufs ausgetauscht";
 inline constexpr const char* ursache_datei_zu_gross =
     "Datei zu groß für das Dateisystem oder die Grenze des Prozesses";

@@ -34,6 +34,8 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
   const bool zurueck = p.journal.zustand == Journalzustand::teilweise;
   if (zurueck && std::find(namen.begin(), namen.end(), p.journal.datei) == namen.end())
     namen.push_back(p.journal.datei);
+  // The partial new file goes when the backup goes back: it takes no name from its original.
+  if (zurueck && !p.journal.teil_neu.empty()) std::erase(namen, p.journal.teil_neu);
   std::sort(namen.begin(), namen.end(), vor_im_namen);
 
   const std::string bak = pfad + std::string(sicherung_name);
@@ -43,7 +45,6 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
       if (abbruch_angefordert()) throw Abgebrochen({});
       beobachter->fortschritt(Phase::erkennen, erkannt++, namen.size());
     }
-    if (zurueck && name == p.journal.teil_neu) continue;  // removed when the backup goes back
     Eintrag_Ergebnis e;
     e.name = name;
     const std::string neu = neuer_name(name);
@@ -168,14 +169,21 @@ Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
   return b;
 }
 
-std::string Plan::halt() const {
-  if (gesperrt) return Sperre_Belegt().what();
-  if (!sperre_hindernis.empty()) return sperre_hindernis;
-  if (journal.zustand == Journalzustand::unklar) return journal.meldung;
-  if (!platz_reicht()) return platz_meldung(*this);
-  for (const auto& e : eintraege)
-    if (!e.hindernis.empty()) return e.hindernis;
-  return marke_hindernis;
+Halt Plan::stop() const {
+  using Art = Halt::Art;
+  if (gesperrt) return {Art::gesperrt, 0, Sperre_Belegt().what()};
+  if (!sperre_hindernis.empty()) return {Art::sperre, 0, sperre_hindernis};
+  if (journal.zustand == Journalzustand::unklar) return {Art::sicherung, 0, journal.meldung};
+  if (!platz_reicht()) return {Art::platz, 0, platz_meldung(*this)};
+  for (std::size_t i = 0; i < eintraege.size(); ++i)
+    if (!eintraege[i].hindernis.empty()) return {Art::eintrag, i, eintraege[i].hindernis};
+  if (!marke_hindernis.empty()) return {Art::marke, 0, marke_hindernis};
+  return {};
+}
+
+bool Plan::erreicht(std::size_t i) const {
+  const Halt h = stop();
+  return !h.vorher() && (h.art != Halt::Art::eintrag || i <= h.eintrag);
 }
 
 namespace {
@@ -276,8 +284,14 @@ std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad) 
 }
 
 std::string platz_meldung(const std::string& wofuer, std::uint64_t benoetigt, std::uint64_t frei) {
+  // Figures within a unit's step of each other in one unit, the smaller's, so that they compare
+  // at a glance ("512 KB" beside "504 KB", not "0,5 MB").
+  const std::uint64_t klein = std::min(benoetigt, frei), gross = std::max(benoetigt, frei);
+  const bool nah = gross / 1024 < std::max<std::uint64_t>(klein, 1);
+  const std::size_t e = groesse_einheit(klein);
+  std::string b = groesse_text(benoetigt, nah ? e : groesse_einheit(benoetigt)),
+              f = groesse_text(frei, nah ? e : groesse_einheit(frei));
   // Rounded figures that would read as enough where the check found too little: in bytes.
-  std::string b = groesse_text(benoetigt), f = groesse_text(frei);
   if (benoetigt > frei && b == f) {
     b = anzahl(benoetigt, "Byte", "Bytes");
     f = anzahl(frei, "Byte", "Bytes");
@@ -306,15 +320,8 @@ Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,
       k.beobachter.hinweis(journal.meldung);
       break;
     case Journalzustand::konvertiert:
-      // Rule 4: whether or not this command converts anything, so that what the plan says of
-      // the backup comes true.
-      if (sperre.vermerk().art == Vermerk::Art::abgeschlossen) {
-        sicherung_abschliessend_entfernen(k.fs, pfad, sperre.vermerk());
-      } else {
-        sicherung_entfernen(k.fs, pfad, Satz_1_01, journal.datei);
-        k.fs.verzeichnis_sichern(pfad);  // rule 1: gone before the next hot record
-      }
-      journal = {};
+      // Rule 4: it goes when the first conversion needs its name; a command that converts
+      // nothing leaves it, the only copy of the last original without a folder of copies.
       break;
     case Journalzustand::link:
       // The link itself, never its target, whether or not this command converts anything.
@@ -344,6 +351,7 @@ Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfa
       sperre_(std::make_unique<Verzeichnissperre>(k.fs, pfad_)) {
   abbruch_zuruecksetzen();
   journal_ = journal_klaeren(k_, pfad_, *sperre_, &wiederhergestellt_);
+  sicherung_offen_ = journal_.zustand == Journalzustand::konvertiert;
   for (const auto& m : unfertige_ordner(k_.fs, pfad_, true)) k_.beobachter.hinweis(m);
 }
 
@@ -447,6 +455,18 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
         }
         // Rule 4: the backup of the file before goes if it is as its check left it; rule 1:
         // gone before the hot record.
+        if (sicherung_offen_) {
+          if (sperre_->vermerk().art == Vermerk::Art::abgeschlossen) {
+            sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());
+          } else {
+            sicherung_entfernen(k_.fs, pfad_, Satz_1_01, journal_.datei);
+            k_.fs.verzeichnis_sichern(pfad_);
+          }
+          sicherung_offen_ = false;
+          k_.beobachter.hinweis(std::string(sicherung_name) +
+                                " entfernt; sie hielt das Original von \"" + journal_.datei +
+                                "\", das konvertiert vorliegt.");
+        }
         const Eintrag bak = k_.fs.eintrag(pfad_ + std::string(sicherung_name));
         if (bak.art == Eintragsart::datei && bak.groesse > 0)
           sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());

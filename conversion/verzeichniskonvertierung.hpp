@@ -52,6 +52,26 @@ struct Platzbedarf {
   [[nodiscard]] std::uint64_t summe() const;
 };
 
+// Where and why a command would stop.
+struct Halt {
+  enum class Art {
+    keiner,     // it runs through
+    gesperrt,   // another conversion holds the directory
+    sperre,     // the lock's file cannot be the lock
+    sicherung,  // "Literatur.Bak" belongs to no data file clearly
+    platz,      // the file system lacks the space
+    eintrag,    // at the entry of that index, after converting the ones before it
+    marke       // "Version.ver" cannot be replaced, after every file
+  };
+  Art art = Art::keiner;
+  std::size_t eintrag = 0;  // Art::eintrag: the index in Plan::eintraege
+  std::string ursache;      // the message the command stops with
+  // Before the first entry: no file is converted.
+  [[nodiscard]] bool vorher() const {
+    return art != Art::keiner && art != Art::eintrag && art != Art::marke;
+  }
+};
+
 // What a conversion command would do, asked before any change; the run does just this.
 struct Plan {
   Journalbefund journal;
@@ -65,9 +85,13 @@ struct Plan {
   std::string marke_hindernis;   // "Version.ver" cannot be replaced: path and cause
   Eigene_Attribute sicherung_attribute;  // cleared before the backup of a converted file goes
   [[nodiscard]] bool platz_reicht() const { return benoetigt <= frei; }
-  // Why the command would stop (the lock, the backup, the space, a file it cannot convert);
-  // empty when it would run through.
-  [[nodiscard]] std::string halt() const;
+  // Where and why the command would stop (the lock, the backup, the space, a file it cannot
+  // convert, the marker), in the order the run meets them.
+  [[nodiscard]] Halt stop() const;
+  // Its cause; empty when it would run through.
+  [[nodiscard]] std::string halt() const { return stop().ursache; }
+  // The run comes to entry i, converting it or leaving it as planned.
+  [[nodiscard]] bool erreicht(std::size_t i) const;
 };
 
 // The plan for pfad and the chosen format, without the lock and without any change. A backup
@@ -104,10 +128,10 @@ Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
 class Konvertierungslauf {
  public:
   // Takes the lock (Sperre_Belegt when another run holds it) and settles "Literatur.Bak": a
-  // partial conversion is rolled back (told through the observer's hinweis), a backup that may
-  // go is removed (rule 4), one that belongs to no data file clearly stops the command before
-  // any change. Unless told otherwise, the originals are copied into a new folder of the
-  // directory right before the first file is converted (rule 2).
+  // partial conversion is rolled back (told through the observer's hinweis), a settled backup
+  // goes right before the first conversion (rule 4), one that belongs to no data file clearly stops
+  // the command before any change. Unless told otherwise, the originals are copied into a new
+  // folder of the directory right before the first file is converted (rule 2).
   Konvertierungslauf(const Konvert_Kontext& k, std::string pfad);
   ~Konvertierungslauf();
   Konvertierungslauf(const Konvertierungslauf&) = delete;
@@ -150,6 +174,7 @@ class Konvertierungslauf {
   bool eigener_ordner_ = false;  // originale_ was made by this run
   bool etwas_konvertiert_ = false;
   bool wiederhergestellt_ = false;  // the journal put a file back
+  bool sicherung_offen_ = false;    // a settled backup waits for the first conversion
   std::string originale_;
   Originale_Liste liste_;  // of originale_: what each copy holds
 };
@@ -191,11 +216,11 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
                                          const Eintrag_Meldung& gemeldet = {});
 
 // Settles "Literatur.Bak" under the held lock, first in every command that changes the
-// directory: a partial conversion is rolled back (told through the observer), a settled backup
-// removed (rule 4); one that belongs to no data file clearly stops the command before any change
-// (unklar_nennen: stays as it is and is told as a notice). Leftover temporary files of a
-// stopped restore or marker write go, told as notices. Returns what is left of the finding
-// (nothing once settled); wiederhergestellt: a file was put back.
+// directory: a partial conversion is rolled back (told through the observer); one that belongs to no data file clearly stops the command before any change
+// (unklar_nennen: stays as it is and is told as a notice). A settled backup is left for the
+// first conversion that needs its name. Leftover temporary files of a stopped restore or marker
+// write go, told as notices. Returns what is left of the finding; wiederhergestellt: a file was
+// put back.
 Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,
                               Verzeichnissperre& sperre, bool* wiederhergestellt = nullptr,
                               bool unklar_nennen = false);

@@ -92,8 +92,10 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
   schreiben(draussen.datei("fremd"), a);
 
   enum class Ausgang { weiter, wiederhergestellt, haelt_an, haelt_veraendert };
+  // Rule 4: a settled backup goes when a conversion needs its name; a command that converts
+  // nothing leaves it.
   auto sicherung_weg = [&](const Testverzeichnis& t, const Befehl&) {
-    EXPECT_FALSE(vorhanden(t.datei(bak))) << "the settled backup went";
+    EXPECT_TRUE(vorhanden(t.datei(bak))) << "the settled backup stays";
     EXPECT_TRUE(ist_konvertierung(lesen(t.datei("b.ltr")), b, Satz_1_01));
   };
   // The lock's record as the release before wrote it: the backup's times as this system reads
@@ -216,7 +218,7 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
        Ausgang::weiter,
        [&](const Testverzeichnis& t, const Befehl&) {
          EXPECT_EQ(lesen(t.datei("b.ltr")), anfang(a, 100)) << "the user's file stays";
-         EXPECT_FALSE(vorhanden(t.datei(bak))) << "the settled backup went";
+         EXPECT_TRUE(vorhanden(t.datei(bak))) << "the settled backup stays";
        }},
       {"letzte Datei nach einem vollständigen Lauf in 4.xx bearbeitet",
        [&](const Testverzeichnis& t) {
@@ -232,7 +234,7 @@ TEST(Journal, Regeln4bis6_ZustaendeDurchDenKern) {
        Ausgang::weiter,
        [&](const Testverzeichnis& t, const Befehl&) {
          EXPECT_EQ(lesen(t.datei("b.ltr")), anfang(kb, 2 * 5720));
-         EXPECT_FALSE(vorhanden(t.datei(bak)));
+         EXPECT_TRUE(vorhanden(t.datei(bak)));
        }},
       {"fremde Sicherung neben einer leeren Datei",
        [&](const Testverzeichnis& t) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -19,19 +20,18 @@
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "conversion/zahlwort.hpp"
+#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/json_leser.hpp"
+#include "tests/support/ltrkonv_lauf.hpp"
 #include "tests/support/orakel.hpp"
 #include "tests/support/prozess.hpp"
+#include "tests/support/shellwoerter.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
 
 using namespace testhilfe;
 
 namespace {
-
-struct Lauf {
-  int status;
-  std::string aus, fehler;
-};
 
 std::string datei_text(const std::string& datei) {
   std::ifstream ein(datei);
@@ -40,48 +40,9 @@ std::string datei_text(const std::string& datei) {
   return s.str();
 }
 
-// The words of a command line as a POSIX shell splits them, without expanding anything:
-// blanks separate, '...' keeps every byte, "..." all but \\ \" \$ \` escaped, \ the next byte.
-std::vector<std::string> woerter(const std::string& zeile) {
-  std::vector<std::string> w;
-  std::string wort;
-  bool im_wort = false;
-  for (std::size_t i = 0; i < zeile.size(); ++i) {
-    const char c = zeile[i];
-    if (c == ' ' || c == '\t' || c == '\n') {
-      if (im_wort) w.push_back(std::exchange(wort, {}));
-      im_wort = false;
-      continue;
-    }
-    im_wort = true;
-    if (c == '\'') {
-      const std::size_t ende = zeile.find('\'', i + 1);
-      wort += zeile.substr(i + 1, ende - i - 1);
-      i = ende == std::string::npos ? zeile.size() : ende;
-    } else if (c == '"') {
-      for (++i; i < zeile.size() && zeile[i] != '"'; ++i) {
-        if (zeile[i] == '\\' && i + 1 < zeile.size() &&
-            std::string_view("\\\"$`").find(zeile[i + 1]) != std::string_view::npos)
-          ++i;
-        wort += zeile[i];
-      }
-    } else if (c == '\\' && i + 1 < zeile.size()) {
-      wort += zeile[++i];
-    } else {
-      wort += c;
-    }
-  }
-  if (im_wort) w.push_back(wort);
-  return w;
-}
-
-// Runs ltrkonv with the words of argumente, its input from /dev/null.
-Lauf ltrkonv(const std::string& argumente) {
-  std::vector<std::string> argv = {BK_LTRKONV};
-  for (auto& w : woerter(argumente)) argv.push_back(std::move(w));
-  const Ergebnis e = ausfuehren(argv, std::chrono::minutes(10));
-  return {e.status, e.aus, e.fehler};
-}
+// Runs ltrkonv's command line in this process with the words of argumente, on the system's
+// file layer, called by its bare name as PATH finds it.
+Lauf ltrkonv_befehl(const std::string& argumente) { return ltrkonv_intern("ltrkonv", argumente); }
 
 std::size_t zeilen(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -92,82 +53,6 @@ const std::string bak(konv::sicherung_name);
 bool enthaelt(const std::string& text, const std::string& teil) {
   return text.find(teil) != std::string::npos;
 }
-
-// A JSON value as far as the tests need it: its kind, and the members of an object.
-struct Json_Wert {
-  enum Art { text, zahl, wahrheit, null, objekt } art = null;
-  std::string roh;  // text: its content, escapes left as they are; zahl: its digits
-  std::vector<std::pair<std::string, Json_Wert>> glieder;
-
-  [[nodiscard]] const Json_Wert* glied(const std::string& name) const {
-    for (const auto& [n, w] : glieder)
-      if (n == name) return &w;
-    return nullptr;
-  }
-};
-
-// Reads one JSON value strictly; throws on anything else.
-class Json_Leser {
- public:
-  explicit Json_Leser(std::string_view s) : s_(s) {}
-  Json_Wert ganz() {
-    Json_Wert w = wert();
-    if (i_ != s_.size()) throw std::runtime_error("trailing bytes");
-    return w;
-  }
-
- private:
-  Json_Wert wert() {
-    Json_Wert w;
-    if (i_ >= s_.size()) throw std::runtime_error("end");
-    const char c = s_[i_];
-    if (c == '{') {
-      w.art = Json_Wert::objekt;
-      ++i_;
-      if (s_.at(i_) == '}') return ++i_, w;
-      for (;;) {
-        const std::string name = zeichenkette();
-        if (s_.at(i_++) != ':') throw std::runtime_error("':'");
-        w.glieder.emplace_back(name, wert());
-        const char t = s_.at(i_++);
-        if (t == '}') return w;
-        if (t != ',') throw std::runtime_error("','");
-      }
-    }
-    if (c == '"') {
-      w.art = Json_Wert::text;
-      w.roh = zeichenkette();
-    } else if (s_.substr(i_, 4) == "true" || s_.substr(i_, 4) == "null") {
-      w.art = s_[i_] == 't' ? Json_Wert::wahrheit : Json_Wert::null;
-      i_ += 4;
-    } else if (s_.substr(i_, 5) == "false") {
-      w.art = Json_Wert::wahrheit;
-      i_ += 5;
-    } else {
-      w.art = Json_Wert::zahl;
-      while (i_ < s_.size() &&
-             std::string_view("-+.0123456789eE").find(s_[i_]) != std::string_view::npos)
-        w.roh += s_[i_++];
-      if (w.roh.empty()) throw std::runtime_error("value");
-    }
-    return w;
-  }
-
-  std::string zeichenkette() {
-    if (s_.at(i_++) != '"') throw std::runtime_error("'\"'");
-    std::string aus;
-    for (;;) {
-      const char c = s_.at(i_++);
-      if (c == '"') return aus;
-      if (static_cast<unsigned char>(c) < 0x20) throw std::runtime_error("control character");
-      aus += c;
-      if (c == '\\') aus += s_.at(i_++);
-    }
-  }
-
-  std::string_view s_;
-  std::size_t i_ = 0;
-};
 
 // The keys docs/json.md documents for each kind of line, with their types.
 std::map<std::string, std::map<std::string, std::string>> dokumentierte_schluessel() {
@@ -262,12 +147,13 @@ std::vector<Json_Wert> json_pruefen(const Lauf& l, const std::string& befehl) {
 }
 
 // Runs ltrkonv and sends SIGINT once its output holds warte_auf.
-Lauf unterbrochen(const std::vector<std::string>& argv, const std::string& warte_auf) {
+Lauf unterbrochen(const std::vector<std::string>& argv, const std::string& warte_auf,
+                  int signal = SIGINT) {
   Prozess p{Start(argv)};
   const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!enthaelt(p.aus_bisher(), warte_auf) && std::chrono::steady_clock::now() < frist)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ::kill(p.pid(), SIGINT);
+  ::kill(p.pid(), signal);
   const Ergebnis e = p.warten();
   return {e.status, e.aus, e.fehler};
 }
@@ -282,7 +168,7 @@ TEST(Ltrkonv, KonvertiertEinVerzeichnisUndEinZweiterLaufAendertNichts) {
   schreiben(tv.datei(".versteckt.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 4));
   ::mkdir(tv.datei("x.ltr").c_str(), 0755);
 
-  const Lauf l = ltrkonv("konvertiere --quelle 1.70 " + tv.pfad());
+  const Lauf l = ltrkonv_befehl("konvertiere --quelle 1.70 " + tv.pfad());
   EXPECT_EQ(l.status, 0) << l.aus << l.fehler;
   EXPECT_NE(l.aus.find("eins.ltr: 20 Sätze konvertiert und geprüft"), std::string::npos) << l.aus;
   EXPECT_NE(l.aus.find("ZWEI.LTR: 7 Sätze konvertiert und geprüft"), std::string::npos);
@@ -293,11 +179,11 @@ TEST(Ltrkonv, KonvertiertEinVerzeichnisUndEinZweiterLaufAendertNichts) {
   EXPECT_EQ(lesen(tv.datei(".ltr")).size(), 5720u);
   EXPECT_EQ(lesen(tv.datei("Version.ver")).size(), 104u);
 
-  // Rule 4: the settled backup of the last file goes at the next command's start; nothing else
-  // changes, and no folder of copies is made for a command that converts nothing.
-  auto vorher = abbild(tv.pfad());
-  std::erase_if(vorher, [](const auto& e) { return e.first == "Literatur.Bak"; });
-  const Lauf zweiter = ltrkonv("konvertiere --quelle 1.01 --json " + tv.pfad());
+  // Rule 4: the settled backup of the last file stays for a command that converts nothing;
+  // nothing changes, and no folder of copies is made.
+  const auto vorher = abbild(tv.pfad());
+  ASSERT_TRUE(vorhanden(tv.datei("Literatur.Bak")));
+  const Lauf zweiter = ltrkonv_befehl("konvertiere --quelle 1.01 --json " + tv.pfad());
   EXPECT_EQ(zweiter.status, 0);
   EXPECT_EQ(abbild(tv.pfad()), vorher) << "no byte changed";
   std::istringstream zeilen_strom(zweiter.aus);
@@ -314,7 +200,7 @@ TEST(Ltrkonv, AnderesFormatBleibtUndDieMarkeFehlt) {
   const Bytes alt100 = beispiel::altdatei(konv::Satz_1_00, 30, 1);
   schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 30, 2));
   schreiben(tv.datei("b.ltr"), alt100);
-  const Lauf l = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
+  const Lauf l = ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad());
   EXPECT_EQ(l.status, 1) << l.aus << l.fehler;
   EXPECT_NE(l.aus.find("b.ltr: nicht im Format der gewählten Version 1.01-1.70, nicht verändert"),
             std::string::npos)
@@ -322,7 +208,7 @@ TEST(Ltrkonv, AnderesFormatBleibtUndDieMarkeFehlt) {
   EXPECT_EQ(lesen(tv.datei("b.ltr")), alt100);
   EXPECT_FALSE(vorhanden(tv.datei("Version.ver")));
 
-  const Lauf rest = ltrkonv("konvertiere --quelle=1.00 " + tv.pfad());
+  const Lauf rest = ltrkonv_befehl("konvertiere --quelle=1.00 " + tv.pfad());
   EXPECT_EQ(rest.status, 0) << rest.aus << rest.fehler;
   EXPECT_EQ(lesen(tv.datei(bak)), alt100);
   EXPECT_TRUE(vorhanden(tv.datei("Version.ver")));
@@ -339,7 +225,7 @@ TEST(Ltrkonv, VersionNichtGeschriebenNenntWasBlieb) {
   } faelle[] = {
       {1, false, "da eine Verknüpfung nicht konvertiert wurde."},
       {2, false, "da 2 Verknüpfungen nicht konvertiert wurden."},
-      {1, true, "da Dateien im alten Format verblieben sind."},
+      {1, true, "da nicht alle Dateien konvertiert werden konnten."},
       {0, true, "da Dateien im alten Format verblieben sind."},
   };
   for (const auto& f : faelle) {
@@ -353,7 +239,7 @@ TEST(Ltrkonv, VersionNichtGeschriebenNenntWasBlieb) {
       }
     }
     if (f.anderes_format) schreiben(tv.datei("b.ltr"), alt100);
-    const Lauf l = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
+    const Lauf l = ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad());
     EXPECT_EQ(l.status, 1) << l.aus << l.fehler;
     EXPECT_TRUE(enthaelt(
         l.aus, std::string(" übersprungen. Version.ver nicht geschrieben, ") + f.grund + " Dauer "))
@@ -368,7 +254,7 @@ TEST(Ltrkonv, PruefeAendertNichts) {
   schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 3));
   schreiben(tv.datei(bak), beispiel::altdatei(konv::Satz_1_00, 2));
   const auto vorher = abbild(tv.pfad());
-  const Lauf l = ltrkonv("pruefe " + tv.pfad());
+  const Lauf l = ltrkonv_befehl("pruefe " + tv.pfad());
   EXPECT_EQ(l.status, 2) << "the backup would stop the conversion";
   EXPECT_EQ(abbild(tv.pfad()), vorher);
   EXPECT_NE(
@@ -383,13 +269,13 @@ TEST(Ltrkonv, PruefeAendertNichts) {
             std::string::npos);
   EXPECT_TRUE(enthaelt(l.aus, "Die Konvertierung würde anhalten: \"Literatur.Bak\" (1.072 Bytes"))
       << l.aus;
-  const Lauf j = ltrkonv("pruefe --json " + tv.pfad());
+  const Lauf j = ltrkonv_befehl("pruefe --json " + tv.pfad());
   EXPECT_EQ(zeilen(j.aus), 3u) << j.aus;
   EXPECT_NE(j.aus.find("\"zustand\":\"haelt_an\""), std::string::npos);
   json_pruefen(j, "pruefe");
 
   // ... and konvertiere stops there, saying what the backup holds, exit 2.
-  const Lauf k = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
+  const Lauf k = ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad());
   EXPECT_EQ(k.status, 2);
   EXPECT_TRUE(
       k.fehler.starts_with("ltrkonv: \"Literatur.Bak\" (1.072 Bytes, 2 Sätze als 1.00, 1 "
@@ -405,11 +291,11 @@ TEST(Ltrkonv, PruefeAendertNichts) {
 TEST(Ltrkonv, ZeigeUndAufruf) {
   Testverzeichnis tv;
   schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 3));
-  const Lauf vorher = ltrkonv("zeige --satz 2 " + tv.datei("a.ltr"));
+  const Lauf vorher = ltrkonv_befehl("zeige --satz 2 " + tv.datei("a.ltr"));
   EXPECT_EQ(vorher.status, 0) << vorher.fehler;
   EXPECT_NE(vorher.aus.find("Satz 2 (1.01-1.70)"), std::string::npos) << vorher.aus;
-  ASSERT_EQ(ltrkonv("konvertiere --quelle 1.01 " + tv.pfad()).status, 0);
-  const Lauf nachher = ltrkonv("zeige --satz 2 " + tv.datei("a.ltr"));
+  ASSERT_EQ(ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad()).status, 0);
+  const Lauf nachher = ltrkonv_befehl("zeige --satz 2 " + tv.datei("a.ltr"));
   EXPECT_NE(nachher.aus.find("Satz 2 (4.xx)"), std::string::npos) << nachher.aus;
   EXPECT_NE(nachher.aus.find("Satznummer: 2"), std::string::npos);
   // The fields read the same before and after.
@@ -423,11 +309,12 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
   ASSERT_GT(mit_esc[konv::Satz_1_01.Feld[0].offset], 0);
   mit_esc[konv::Satz_1_01.Feld[0].offset + 1] = 0x1B;
   schreiben(tv.datei("esc.ltr"), mit_esc);
-  const Lauf esc = ltrkonv("zeige --format 1.01 " + tv.datei("esc.ltr"));
+  const Lauf esc = ltrkonv_befehl("zeige --format 1.01 " + tv.datei("esc.ltr"));
   EXPECT_TRUE(enthaelt(esc.aus, "Feld_1: \\x1B")) << esc.aus;
   EXPECT_FALSE(enthaelt(esc.aus, "\x1B")) << "no raw control character";
   schreiben(tv.datei("leer.ltr"), {});
-  EXPECT_EQ(ltrkonv("zeige " + tv.datei("leer.ltr")).aus, tv.datei("leer.ltr") + ": 0 Sätze\n");
+  EXPECT_EQ(ltrkonv_befehl("zeige " + tv.datei("leer.ltr")).aus,
+            tv.datei("leer.ltr") + ": 0 Sätze\n");
 
   // {} stands for a directory holding one file of 1.01 to 1.70 with three records.
   Testverzeichnis eins;
@@ -476,7 +363,7 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
       {"--version", 0, ""},
   };
   for (const auto& a : aufrufe) {
-    const Lauf l = ltrkonv(einsetzen(a.argumente));
+    const Lauf l = ltrkonv_befehl(einsetzen(a.argumente));
     EXPECT_EQ(l.status, a.status) << a.argumente << ": " << l.aus;
     EXPECT_TRUE(l.fehler.starts_with(einsetzen(a.meldung))) << a.argumente << ": " << l.fehler;
   }
@@ -492,13 +379,13 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
   EXPECT_TRUE(abbild(leer.pfad()).empty());
   // --help and --version: their text on the output, nothing on the error output.
   for (const char* a : {"--help", "-h"}) {
-    const Lauf l = ltrkonv(a);
+    const Lauf l = ltrkonv_befehl(a);
     EXPECT_TRUE(l.aus.starts_with("Aufruf: ltrkonv BEFEHL [OPTIONEN] [ARGUMENT]\n")) << a << l.aus;
     EXPECT_NE(l.aus.find("konvertiere --quelle VERSION"), std::string::npos) << a;
     EXPECT_EQ(l.fehler, "") << a;
   }
   for (const char* a : {"--version", "-V"}) {
-    const Lauf l = ltrkonv(a);
+    const Lauf l = ltrkonv_befehl(a);
     // The version, then the page the converter is downloaded from, as the build names it.
     EXPECT_EQ(l.aus, std::string("ltrkonv ") + BK_VERSION + "\n" + BK_TEST_DOWNLOAD + "\n") << a;
     EXPECT_EQ(l.fehler, "") << a;
@@ -530,7 +417,7 @@ TEST(Ltrkonv, JedeMeldungNenntDateiUndUrsache) {
        [](const Testverzeichnis& tv) {
          ASSERT_EQ(::symlink("anderswo", tv.datei(std::string(konv::sperr_name)).c_str()), 0);
        },
-       konv::sperr_name.data(), "ist ein Link", true},
+       konv::sperr_name.data(), "ist eine Verknüpfung", true},
   };
   for (const auto& f : faelle) {
     Testverzeichnis tv;
@@ -543,13 +430,13 @@ TEST(Ltrkonv, JedeMeldungNenntDateiUndUrsache) {
     beschreibung += f.ursache;
     const auto vorher = abbild(tv.pfad());
 
-    const Lauf p = ltrkonv("pruefe " + tv.pfad());
+    const Lauf p = ltrkonv_befehl("pruefe " + tv.pfad());
     EXPECT_EQ(p.status, 2) << f.fall << ": " << p.aus;
     EXPECT_TRUE(enthaelt(p.aus, "Die Konvertierung würde anhalten: " + beschreibung))
         << f.fall << ": " << p.aus;
     EXPECT_EQ(abbild(tv.pfad()), vorher) << f.fall;
 
-    const Lauf k = ltrkonv("konvertiere --quelle 1.01 " + tv.pfad());
+    const Lauf k = ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad());
     EXPECT_EQ(k.status, 2) << f.fall;
     EXPECT_TRUE(enthaelt(k.fehler, beschreibung)) << f.fall << ": " << k.fehler;
     if (f.unveraendert) {
@@ -576,20 +463,21 @@ TEST(Ltrkonv, PruefeSagtVorausWasKonvertiereTut) {
        "erkannt: 1.01-1.70; 3 Bytes nach dem letzten Satz"},
       {{{"a.ltr", beispiel::altdatei(konv::Satz_1_01, 2, 1)}},
        0,
-       "Ergebnis: 1 Eintrag; mit --quelle 1.01 1 würde konvertiert, 0 blieben im alten Format."},
+       "Ergebnis: 1 Eintrag; mit --quelle 1.01 würde 1 Datei konvertiert, keine bliebe im alten "
+       "Format."},
       {{{"a.ltr", beispiel::altdatei(konv::Satz_1_01, 2, 1)},
         {"B.LTR", beispiel::altdatei(konv::Satz_1_00, 3, 2)}},
        0,
        "Befehl: ltrkonv konvertiere --quelle auto "},
       {{{"a.ltr", beispiel::altdatei(konv::Satz_1_00, 2, 1)}, {"k.ltr", kurz}},
        1,
-       "mit --quelle 1.00 1 würde konvertiert, 1 bliebe im alten Format."},
+       "mit --quelle 1.00 würde 1 Datei konvertiert, 1 bliebe im alten Format."},
       {{}, 1, "Ergebnis: 0 Einträge"},
   };
   for (const auto& f : faelle) {
     Testverzeichnis tv;
     for (const auto& [name, inhalt] : f.dateien) schreiben(tv.datei(name), inhalt);
-    const Lauf p = ltrkonv("pruefe " + tv.pfad());
+    const Lauf p = ltrkonv_befehl("pruefe " + tv.pfad());
     EXPECT_EQ(p.status, f.status) << p.aus;
     EXPECT_TRUE(enthaelt(p.aus, f.zeigt)) << p.aus;
     // The command pruefe names ends as pruefe said.
@@ -600,7 +488,7 @@ TEST(Ltrkonv, PruefeSagtVorausWasKonvertiereTut) {
     }
     ASSERT_NE(befehl, std::string::npos) << p.aus;
     const std::string rest = p.aus.substr(befehl + 16);
-    EXPECT_EQ(ltrkonv(rest.substr(0, rest.find('\n'))).status, f.status) << rest;
+    EXPECT_EQ(ltrkonv_befehl(rest.substr(0, rest.find('\n'))).status, f.status) << rest;
   }
 }
 
@@ -617,14 +505,15 @@ TEST(Ltrkonv, QuelleAutoUndSicherungDerOriginale) {
   schreiben(ziel.datei("B.ltr"), {'x'});
   const auto vorher = abbild(tv.pfad());
   const Lauf besetzt =
-      ltrkonv("konvertiere --quelle auto --sicherung " + ziel.pfad() + " " + tv.pfad());
+      ltrkonv_befehl("konvertiere --quelle auto --sicherung " + ziel.pfad() + " " + tv.pfad());
   EXPECT_EQ(besetzt.status, 2);
   EXPECT_TRUE(enthaelt(besetzt.fehler, "besteht bereits \"B.ltr\"")) << besetzt.fehler;
   EXPECT_EQ(abbild(tv.pfad()), vorher);
   EXPECT_EQ(abbild(ziel.pfad()), (std::vector<std::pair<std::string, Bytes>>{{"B.ltr", {'x'}}}));
 
   ::unlink(ziel.datei("B.ltr").c_str());
-  const Lauf l = ltrkonv("konvertiere --quelle auto --sicherung " + ziel.pfad() + " " + tv.pfad());
+  const Lauf l =
+      ltrkonv_befehl("konvertiere --quelle auto --sicherung " + ziel.pfad() + " " + tv.pfad());
   EXPECT_EQ(l.status, 1) << l.aus << l.fehler;
   EXPECT_TRUE(enthaelt(l.aus, "a.ltr: 6 Sätze aus 1.01-1.70 konvertiert und geprüft")) << l.aus;
   EXPECT_TRUE(enthaelt(l.aus, "B.ltr: 7 Sätze aus 1.00 konvertiert und geprüft"));
@@ -645,9 +534,9 @@ TEST(Ltrkonv, JsonWieImReadme) {
   schreiben(tv.datei(kein_utf8), beispiel::altdatei(konv::Satz_1_01, 2, 3));
   ::mkdir(tv.datei("x.ltr").c_str(), 0755);
 
-  json_pruefen(ltrkonv("pruefe --json " + tv.pfad()), "pruefe");
-  json_pruefen(ltrkonv("zeige --json --format 1.00 --satz 2 " + tv.datei("a.ltr")), "zeige");
-  const auto aufruf = json_pruefen(ltrkonv("konvertiere --json"), "konvertiere");
+  json_pruefen(ltrkonv_befehl("pruefe --json " + tv.pfad()), "pruefe");
+  json_pruefen(ltrkonv_befehl("zeige --json --format 1.00 --satz 2 " + tv.datei("a.ltr")), "zeige");
+  const auto aufruf = json_pruefen(ltrkonv_befehl("konvertiere --json"), "konvertiere");
   ASSERT_EQ(aufruf.size(), 2u);
   EXPECT_EQ(aufruf[0].glied("fehler")->glied("art")->roh, "aufruf");
 
@@ -664,7 +553,7 @@ TEST(Ltrkonv, JsonWieImReadme) {
   EXPECT_EQ(lesen(tv.datei("b.ltr")), beispiel::altdatei(konv::Satz_1_00, 20000, 2));
 
   // To its end; the name that is not UTF-8 keeps its bytes.
-  const Lauf ok = ltrkonv("konvertiere --json --quelle auto " + tv.pfad());
+  const Lauf ok = ltrkonv_befehl("konvertiere --json --quelle auto " + tv.pfad());
   EXPECT_EQ(ok.status, 0) << ok.aus << ok.fehler;
   std::set<std::string> hex;
   for (const auto& z : json_pruefen(ok, "konvertiere"))
@@ -677,7 +566,7 @@ TEST(Ltrkonv, JsonWieImReadme) {
   ::unlink(tv.datei("Version.ver").c_str());
   schreiben(tv.datei("c.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 4));
   ::chmod(tv.datei("c.ltr").c_str(), 0444);
-  const Lauf f = ltrkonv("konvertiere --json --quelle 1.01 " + tv.pfad());
+  const Lauf f = ltrkonv_befehl("konvertiere --json --quelle 1.01 " + tv.pfad());
   EXPECT_EQ(f.status, 2);
   const auto zeilen_f = json_pruefen(f, "konvertiere");
   ASSERT_GE(zeilen_f.size(), 2u);
@@ -809,7 +698,7 @@ TEST(Ltrkonv, AufrufeUndIhreTexte) {
   };
   const auto vorher = abbild(tv.pfad());
   for (const auto& f : faelle) {
-    const Lauf l = ltrkonv(einsetzen(f.argumente));
+    const Lauf l = ltrkonv_befehl(einsetzen(f.argumente));
     EXPECT_EQ(l.status, f.status) << f.argumente << ": " << l.aus << l.fehler;
     const std::string zeile = einsetzen(f.aus);
     if (!zeile.empty()) {
@@ -846,18 +735,21 @@ TEST(Ltrkonv, AufrufeUndIhreTexte) {
   pruefe.aus = Kanal::datei(tv.datei("aus.txt"));
   pruefe.verzeichnis = tv.pfad();
   ASSERT_EQ(ausfuehren(pruefe).status, 0);
-  // Pasted means read by a shell: each suggested line through sh, ltrkonv for its name.
+  // Pasted means read by a shell, as it stands, by one whose PATH lacks the program: it names
+  // the program as it was called.
   std::istringstream vorschlaege(datei_text(tv.datei("aus.txt")));
+  int gepastet = 0;
   for (std::string zeile; std::getline(vorschlaege, zeile);) {
-    if (!zeile.starts_with("Befehl: ltrkonv")) continue;
-    const std::string befehl =
-        BK_LTRKONV + zeile.substr(std::string_view("Befehl: ltrkonv").size());
-    Start sh({"/bin/sh", "-c", befehl});
+    if (!zeile.starts_with("Befehl: ")) continue;
+    const std::string befehl = zeile.substr(std::string_view("Befehl: ").size());
+    Start sh({"/usr/bin/env", "PATH=/usr/bin:/bin", "/bin/sh", "-c", befehl});
     sh.verzeichnis = tv.pfad();
     EXPECT_EQ(ausfuehren(sh).status, 0) << befehl;
+    ++gepastet;
   }
-  EXPECT_TRUE(enthaelt(datei_text(tv.datei("aus.txt")),
-                       "Befehl: ltrkonv konvertiere --quelle 1.01 -- -d\n"));
+  EXPECT_EQ(gepastet, 1);
+  EXPECT_TRUE(enthaelt(datei_text(tv.datei("aus.txt")), "Befehl: " + std::string(BK_LTRKONV) +
+                                                            " konvertiere --quelle 1.01 -- -d\n"));
   EXPECT_TRUE(ist_konvertierung(lesen(tv.datei("-d/a.ltr")), a, konv::Satz_1_01));
 }
 
@@ -885,14 +777,6 @@ TEST(Ltrkonv, ZahlenUndGroessenWieEinDeutscherSieSchreibt) {
 
 namespace {
 
-// The lines of a --json run, read.
-std::vector<Json_Wert> json_zeilen(const std::string& aus) {
-  std::vector<Json_Wert> w;
-  std::istringstream ein(aus);
-  for (std::string zeile; std::getline(ein, zeile);) w.push_back(Json_Leser(zeile).ganz());
-  return w;
-}
-
 std::string text_von(const Json_Wert* w) { return w ? w->roh : "<fehlt>"; }
 
 }  // namespace
@@ -911,6 +795,7 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
     const char* schreibgeschuetzt;  // or nullptr
     const char* quelle;
     Bak sicherung = Bak::keine;
+    std::optional<std::uint64_t> frei = {};  // the file system's free bytes, as said
   } faelle[] = {
       {"all new", {{"a.ltr", a}, {"B.LTR", b}}, nullptr, "1.01"},
       {"one left old, one unclear, one empty",
@@ -919,6 +804,12 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
        "1.01"},
       {"auto", {{"a.ltr", a}, {"c.ltr", c100}, {"k.ltr", kurz}}, nullptr, "auto"},
       {"stops at a read-only file", {{"a.ltr", a}, {"b.ltr", b}, {"c.ltr", a}}, "b.ltr", "1.01"},
+      {"too little space",
+       {{"a.ltr", a}, {"b.ltr", b}},
+       nullptr,
+       "1.01",
+       Bak::keine,
+       std::uint64_t{20'000}},
       {"backup a link, all new", {{"a.ltr", a_neu}}, nullptr, "1.01", Bak::link},
       {"backup a link, one to convert",
        {{"a.ltr", a_neu}, {"b.ltr", b}},
@@ -952,8 +843,10 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
       schreiben(tv.datei(bak), {});
     }
     const std::string quelle = std::string(" --quelle ") + f.quelle + " ";
-    const Lauf p = ltrkonv("pruefe --json" + quelle + tv.pfad());
-    const Lauf k = ltrkonv("konvertiere --json" + quelle + tv.pfad());
+    Fehler_Dateisystem fs;
+    if (f.frei) fs.frei_setzen(*f.frei);
+    const Lauf p = ltrkonv_intern(BK_LTRKONV, "pruefe --json" + quelle + tv.pfad(), fs);
+    const Lauf k = ltrkonv_intern(BK_LTRKONV, "konvertiere --json" + quelle + tv.pfad(), fs);
     json_pruefen(p, "pruefe");
     json_pruefen(k, "konvertiere");
     EXPECT_EQ(p.status, k.status) << f.fall << "\n" << p.aus << k.aus;
@@ -993,8 +886,11 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
         EXPECT_FALSE(ausgang.contains(name)) << f.fall;
         continue;
       }
-      if (!halt_datei.empty() && !(name < halt_datei)) {
+      // A stop before the first file or at an earlier one: the run never comes to it.
+      if (erwartet == "nicht_erreicht" || (!halt_datei.empty() && !(name < halt_datei))) {
         EXPECT_FALSE(ausgang.contains(name)) << f.fall << ": " << name << " is after the stop";
+        EXPECT_NE(erwartet, "konvertiert") << f.fall << ": " << name << " is after the stop";
+        EXPECT_TRUE(enthaelt(p.aus, "\"halt\":\"")) << f.fall;
         continue;
       }
       EXPECT_EQ(ausgang[name], erwartet) << f.fall << ": " << name;
@@ -1046,7 +942,7 @@ TEST(Ltrkonv, JsonVollstaendig) {
        "/nirgends"},
   };
   for (const auto& f : faelle) {
-    const Lauf l = ltrkonv(f.argumente);
+    const Lauf l = ltrkonv_befehl(f.argumente);
     EXPECT_EQ(l.status, 2) << f.argumente;
     const auto zeilen_werte = json_pruefen(l, f.befehl);
     ASSERT_EQ(zeilen_werte.size(), 2u) << f.argumente << ": " << l.aus;
@@ -1060,7 +956,7 @@ TEST(Ltrkonv, JsonVollstaendig) {
   schreiben(tv.datei("b.ltr"), Bytes{});
   schreiben(tv.datei(std::string(konv::sperr_name)),
             zeile_bytes(konv::vermerk_zeile("b.ltr", b.size())));
-  const Lauf p = ltrkonv("pruefe --json " + tv.pfad());
+  const Lauf p = ltrkonv_befehl("pruefe --json " + tv.pfad());
   const auto p_zeilen = json_pruefen(p, "pruefe");
   ASSERT_GE(p_zeilen.size(), 2u);
   const Json_Wert* s = p_zeilen[p_zeilen.size() - 2].glied("sicherung");
@@ -1068,13 +964,13 @@ TEST(Ltrkonv, JsonVollstaendig) {
   EXPECT_EQ(text_von(s->glied("ziel")), "b.ltr");
   EXPECT_EQ(text_von(s->glied("ziel_bytes")), "0");
   EXPECT_EQ(text_von(s->glied("bytes")), std::to_string(b.size()));
-  const Lauf t = ltrkonv("pruefe " + tv.pfad());
+  const Lauf t = ltrkonv_befehl("pruefe " + tv.pfad());
   EXPECT_TRUE(enthaelt(t.aus,
                        "Literatur.Bak: würde in \"b.ltr\" wiederhergestellt (die Datei war "
                        "nur teilweise konvertiert; jetzt 0 Bytes, danach 2.624 Bytes)\n"))
       << t.aus;
 
-  const Lauf k = ltrkonv("konvertiere --json --quelle 1.01 " + tv.pfad());
+  const Lauf k = ltrkonv_befehl("konvertiere --json --quelle 1.01 " + tv.pfad());
   EXPECT_EQ(k.status, 0) << k.aus << k.fehler;
   const auto k_zeilen = json_pruefen(k, "konvertiere");
   ASSERT_FALSE(k_zeilen.empty());
@@ -1124,7 +1020,7 @@ TEST(Ltrkonv, KonvertiereNenntDenOrdnerDerOriginale) {
     schreiben(tv.datei("c.ltr"), c);
     if (f.c_gesperrt) ::chmod(tv.datei("c.ltr").c_str(), 0444);
     const std::string optionen = f.optionen + (f.zu_ziel ? ziel.pfad() : "");
-    const Lauf l = ltrkonv("konvertiere --quelle 1.01 " + optionen + " " + tv.pfad());
+    const Lauf l = ltrkonv_befehl("konvertiere --quelle 1.01 " + optionen + " " + tv.pfad());
     EXPECT_EQ(l.status, f.status) << optionen << l.aus << l.fehler;
     const auto ordner = originale_ordner_in(tv.pfad());
     ASSERT_EQ(ordner.size(), f.ordner ? 1u : 0u) << optionen;
@@ -1164,7 +1060,7 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
       {"c.ltr", beispiel::altdatei(konv::Satz_1_01, 4, 3)},
       {"d.ltr", beispiel::altdatei(konv::Satz_1_01, 2, 4)}};
   for (const auto& [n, b] : original) schreiben(tv.datei(n), b);
-  ASSERT_EQ(ltrkonv("konvertiere --quelle 1.01 " + tv.pfad()).status, 0);
+  ASSERT_EQ(ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad()).status, 0);
   const auto ordner = originale_ordner_in(tv.pfad());
   ASSERT_EQ(ordner.size(), 1u);
 
@@ -1182,7 +1078,7 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
   const auto vorher = abbild(tv.pfad());
   {
     const konv::Verzeichnissperre andere(konv::system_dateisystem(), tv.pfad());
-    const Lauf gesperrt = ltrkonv("wiederherstellen --json \"" + ordner[0] + "\"");
+    const Lauf gesperrt = ltrkonv_befehl("wiederherstellen --json \"" + ordner[0] + "\"");
     EXPECT_EQ(gesperrt.status, 2) << gesperrt.aus;
     const auto z = json_pruefen(gesperrt, "wiederherstellen");
     ASSERT_GE(z.size(), 2u);
@@ -1204,7 +1100,8 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
       {"d.ltr", "fehlt im Verzeichnis, nicht wiederhergestellt"}};
   // Planned, as text and JSON, then done: the same per file; planning changes nothing.
   for (const std::string optionen : {"--pruefe", "--pruefe --json", "--json"}) {
-    const Lauf l = ltrkonv("wiederherstellen " + optionen + " \"" + ordner[0] + "\" " + tv.pfad());
+    const Lauf l =
+        ltrkonv_befehl("wiederherstellen " + optionen + " \"" + ordner[0] + "\" " + tv.pfad());
     EXPECT_EQ(l.status, 1) << optionen << l.aus << l.fehler;
     if (optionen == "--pruefe") {
       for (const auto& [n, t] : text) {
@@ -1215,8 +1112,8 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
         EXPECT_TRUE(enthaelt(l.aus, n + ": " + geplant + "\n")) << n << ": " << l.aus;
       }
       EXPECT_TRUE(enthaelt(l.aus,
-                           "Ergebnis: 4 Originale, 2 würden wiederhergestellt, 0 bereits "
-                           "im Original, 1 seit der Konvertierung verändert, 1 fehlend."))
+                           "Ergebnis: 4 Originale, 2 würden wiederhergestellt, 0 "
+                           "im Originalzustand, 1 seit der Konvertierung verändert, 1 fehlt."))
           << l.aus;
     } else {
       std::map<std::string, std::string> gefunden;
@@ -1245,23 +1142,53 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
 
   // Once no file is new the marker goes; every file back: exit 0.
   schreiben(tv.datei("c.ltr"), original.at("c.ltr"));
-  const Lauf ohne_neue = ltrkonv("wiederherstellen \"" + ordner[0] + "\"");
+  const Lauf ohne_neue = ltrkonv_befehl("wiederherstellen \"" + ordner[0] + "\"");
   EXPECT_EQ(ohne_neue.status, 1) << ohne_neue.aus;
   EXPECT_TRUE(enthaelt(ohne_neue.aus, "Version.ver entfernt.")) << ohne_neue.aus;
   EXPECT_FALSE(vorhanden(tv.datei("Version.ver")));
   schreiben(tv.datei("d.ltr"), original.at("d.ltr"));
-  const Lauf alle = ltrkonv("wiederherstellen \"" + ordner[0] + "\"");
+  const Lauf alle = ltrkonv_befehl("wiederherstellen \"" + ordner[0] + "\"");
   EXPECT_EQ(alle.status, 0) << alle.aus;
   EXPECT_TRUE(enthaelt(alle.aus,
-                       "Ergebnis: 4 Originale, 0 wiederhergestellt, 4 bereits im "
-                       "Original, 0 seit der Konvertierung verändert, 0 fehlend."))
+                       "Ergebnis: 4 Originale, 0 wiederhergestellt, 4 im "
+                       "Originalzustand, 0 seit der Konvertierung verändert, 0 fehlen."))
       << alle.aus;
 
   // Usage and paths.
-  EXPECT_EQ(ltrkonv("wiederherstellen").status, 64);
-  EXPECT_EQ(ltrkonv("wiederherstellen --quelle 1.01 \"" + ordner[0] + "\"").status, 64);
-  EXPECT_EQ(ltrkonv("wiederherstellen " + tv.datei("nirgends")).status, 2);
-  EXPECT_EQ(ltrkonv("wiederherstellen " + tv.pfad() + " " + tv.pfad() + ".").status, 64);
+  EXPECT_EQ(ltrkonv_befehl("wiederherstellen").status, 64);
+  EXPECT_EQ(ltrkonv_befehl("wiederherstellen --quelle 1.01 \"" + ordner[0] + "\"").status, 64);
+  EXPECT_EQ(ltrkonv_befehl("wiederherstellen " + tv.datei("nirgends")).status, 2);
+  EXPECT_EQ(ltrkonv_befehl("wiederherstellen " + tv.pfad() + " " + tv.pfad() + ".").status, 64);
+}
+
+// JSON is one complete document however a command ends: SIGINT or SIGTERM while it writes its
+// lines leaves every line whole and the summary last, with the status it ends with.
+TEST(Ltrkonv, JsonVollstaendigNachEinemSignal) {
+  Testverzeichnis tv, gross;
+  for (std::uint64_t i = 1000; i < 1400; ++i)
+    schreiben(tv.datei(std::to_string(i).append(".ltr")),
+              beispiel::altdatei(konv::Satz_1_01, 20, i));
+  schreiben(gross.datei("gross.ltr"), beispiel::altdatei(konv::Satz_1_01, 60'000, 1));
+  const struct {
+    std::string befehl;
+    std::vector<std::string> argv;
+    std::string warte_auf;
+  } faelle[] = {
+      {"zeige", {BK_LTRKONV, "zeige", "--json", gross.datei("gross.ltr")}, "{\"satz\":"},
+      {"pruefe", {BK_LTRKONV, "pruefe", "--json", tv.pfad()}, "{\"datei\":"},
+      {"konvertiere",
+       {BK_LTRKONV, "konvertiere", "--json", "--ohne-sicherung", "--quelle", "1.01", tv.pfad()},
+       "{\"datei\":"},
+  };
+  for (const int signal : {SIGINT, SIGTERM}) {
+    for (const auto& f : faelle) {
+      SCOPED_TRACE(f.befehl);
+      SCOPED_TRACE(signal);
+      const Lauf l = unterbrochen(f.argv, f.warte_auf, signal);
+      EXPECT_TRUE(l.status == 130 || l.status == 0) << l.status << l.fehler;
+      json_pruefen(l, f.befehl);
+    }
+  }
 }
 
 // A folder of originals is no data directory: pruefe and konvertiere stop before any change and

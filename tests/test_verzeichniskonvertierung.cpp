@@ -243,6 +243,11 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   // Figures that suffice never read as too few.
   EXPECT_EQ(platz_meldung("x", 1'363'968, 1'925'120),
             "Für x werden 1,3 MB benötigt; frei sind 1,8 MB.");
+  // Near figures in one unit: "0,5 MB" beside "504 KB" would read as enough.
+  EXPECT_EQ(platz_meldung("x", 512 * 1024, 504 * 1024),
+            "Für x werden 512 KB benötigt; frei sind 504 KB.");
+  EXPECT_EQ(platz_meldung("x", 504 * 1024, 3 << 20),
+            "Für x werden 504 KB benötigt; frei sind 3.072 KB.");
   EXPECT_EQ(platz_meldung("x", 1'460'000, 1'450'000),
             "Für x werden 1.460.000 Bytes benötigt; frei sind 1.450.000 Bytes.");
 }
@@ -399,7 +404,7 @@ TEST(Verzeichniskonvertierung, AbbruchLegtDieDateiZurueck) {
       verzeichnis_konvertieren({system_dateisystem(), bild, memo, abbrecher}, t.pfad(), Satz_1_01);
       ADD_FAILURE() << "not stopped";
     } catch (const Abgebrochen& e) {
-      EXPECT_STREQ(e.what(), "Abgebrochen: die Datei \"a.ltr\" ist unverändert.");
+      EXPECT_STREQ(e.what(), "Abgebrochen: Die Datei \"a.ltr\" ist unverändert.");
     }
     abbruch_zuruecksetzen();
     EXPECT_EQ(lesen(t.datei("a.ltr")), a);

@@ -249,6 +249,10 @@ int Speicher_Dateisystem::knoten_von(konv::Datei_Handle h) const {
 konv::Eintrag Speicher_Dateisystem::eintrag(const std::string& pfad) {
   const std::string n = name(pfad);
   konv::Eintrag e;
+  if (n.empty() || n == ".") {  // the directory itself
+    e.art = konv::Eintragsart::verzeichnis;
+    return e;
+  }
   const auto it = z_.namen.find(n);
   if (it == z_.namen.end()) return e;
   if (it->second == 0) {

@@ -1,0 +1,207 @@
+// ltrkonv's commands in this process, on the memory and the failing file layers.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "beispiel/beispieldaten.hpp"
+#include "cli/befehle.hpp"
+#include "conversion/journal.hpp"
+#include "conversion/satzformate.hpp"
+#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/json_leser.hpp"
+#include "tests/support/ltrkonv_lauf.hpp"
+#include "tests/support/plattform.hpp"
+#include "tests/support/speicher_dateisystem.hpp"
+#include "tests/support/testverzeichnis.hpp"
+
+using namespace testhilfe;
+
+namespace {
+
+bool enthaelt(const std::string& text, const std::string& teil) {
+  return text.find(teil) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(LtrkonvIntern, PruefeUndKonvertiereImSpeicher) {
+  Speicher_Dateisystem fs("/d/");
+  fs.datei_setzen("a.ltr", beispiel::altdatei(konv::Satz_1_01, 3, 1));
+  fs.datei_setzen("b.ltr", beispiel::altdatei(konv::Satz_1_01, 2, 2));
+
+  const Lauf p = ltrkonv_intern("ltrkonv", "pruefe /d/", fs);
+  EXPECT_EQ(p.status, 0) << p.aus << p.fehler;
+  EXPECT_TRUE(enthaelt(p.aus, "a.ltr: 1.968 Bytes, 3 Sätze als 1.00")) << p.aus;
+  EXPECT_TRUE(enthaelt(p.aus, "  mit --quelle 1.01: würde konvertiert")) << p.aus;
+  EXPECT_EQ(fs.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 3, 1))
+      << "pruefe changes nothing";
+
+  const Lauf k = ltrkonv_intern("ltrkonv", "konvertiere --quelle 1.01 --ohne-sicherung /d/", fs);
+  EXPECT_EQ(k.status, 0) << k.aus << k.fehler;
+  EXPECT_TRUE(enthaelt(k.aus, "a.ltr: 3 Sätze konvertiert und geprüft")) << k.aus;
+  EXPECT_TRUE(enthaelt(k.aus, "Version.ver geschrieben.")) << k.aus;
+  ASSERT_TRUE(fs.datei("a.ltr"));
+  EXPECT_EQ(fs.datei("a.ltr")->size(), 3u * konv::Satz_3_00.groesse);
+  EXPECT_EQ(k.fehler, "");
+}
+
+// A failure of the file layer reaches the user as the message of the file and its cause, and a
+// script as one failure line before the summary.
+TEST(LtrkonvIntern, EinFehlerDesDateisystemsWirdGemeldet) {
+  Testverzeichnis tv;
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 4, 1));
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json);
+    Fehler_Dateisystem fs;
+    fs.fehler_bei(Op::umbenennen, 1, code::eio);
+    const Lauf l = ltrkonv_intern("ltrkonv",
+                                  std::string("konvertiere --quelle 1.01 --ohne-sicherung ") +
+                                      (json ? "--json " : "") + tv.pfad(),
+                                  fs);
+    EXPECT_EQ(l.status, 2) << l.aus << l.fehler;
+    if (json) {
+      const auto zeilen = json_zeilen(l.aus);
+      ASSERT_GE(zeilen.size(), 2u) << l.aus;
+      EXPECT_TRUE(zeilen[zeilen.size() - 2].glied("fehler")) << l.aus;
+      EXPECT_TRUE(zeilen.back().glied("zusammenfassung")) << l.aus;
+    } else {
+      EXPECT_TRUE(enthaelt(l.fehler, "a.ltr")) << l.fehler;
+      EXPECT_TRUE(enthaelt(l.fehler, "E/A-Fehler")) << l.fehler;
+    }
+    EXPECT_EQ(lesen(tv.datei("a.ltr")), beispiel::altdatei(konv::Satz_1_01, 4, 1)) << "put back";
+  }
+}
+
+// An output that takes no more is a failure of the command (exit 2), told on the error stream.
+TEST(LtrkonvIntern, EineVolleAusgabeIstEinFehler) {
+  Speicher_Dateisystem fs("/d/");
+  fs.datei_setzen("a.ltr", beispiel::altdatei(konv::Satz_1_01, 3, 1));
+  Textstrom aus(10, "Auf dem Gerät ist kein Speicherplatz mehr verfügbar"), fehler;
+  const int status = ltrkonv::ausfuehren({"ltrkonv", "pruefe", "/d/"}, fs, aus, fehler);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(aus.text.size(), 10u);
+  EXPECT_TRUE(enthaelt(fehler.text, "Die Ausgabe konnte nicht geschrieben werden: Auf dem Gerät"))
+      << fehler.text;
+}
+
+// A conversion cut at any step of a file with a capital extension ("A.LTR" becomes "A.ltr"):
+// pruefe then forecasts what konvertiere does, no name conflict with the partial new file, and
+// konvertiere converts every file.
+TEST(LtrkonvIntern, NachEinemAbbruchInGrossgeschriebenerDateiSagtPruefeWahr) {
+  const Bytes a = beispiel::altdatei(konv::Satz_1_01, 3, 1);
+  const Bytes b = beispiel::altdatei(konv::Satz_1_01, 2, 2);
+  Speicher_Dateisystem fs("/d/");
+  fs.datei_setzen("A.LTR", a);
+  fs.datei_setzen("b.ltr", b);
+  fs.bilder_aufnehmen(true);
+  ASSERT_EQ(ltrkonv_intern("ltrkonv", "konvertiere --quelle 1.01 --ohne-sicherung /d/", fs).status,
+            0);
+  ASSERT_GT(fs.bilder(), 4u);
+  for (std::size_t i = 0; i < fs.bilder(); ++i) {
+    SCOPED_TRACE(i);
+    Speicher_Dateisystem danach = fs.nach_stromausfall(i, Rest::alles, Rest::alles);
+    const Lauf p = ltrkonv_intern("ltrkonv", "pruefe --json --quelle 1.01 /d/", danach);
+    const Lauf k =
+        ltrkonv_intern("ltrkonv", "konvertiere --quelle 1.01 --ohne-sicherung /d/", danach);
+    EXPECT_FALSE(enthaelt(p.aus, "namenskonflikt")) << p.aus;
+    EXPECT_EQ(p.status, k.status) << p.aus << k.aus << k.fehler;
+    EXPECT_EQ(k.status, 0) << k.aus << k.fehler;
+    EXPECT_TRUE(danach.datei("A.ltr")) << k.aus;
+    EXPECT_FALSE(danach.datei("A.LTR")) << k.aus;
+  }
+}
+
+// An empty file is left as it is and counted as empty, not as one in the format 4.xx.
+TEST(LtrkonvIntern, EineLeereDateiZaehltAlsLeer) {
+  Speicher_Dateisystem fs("/d/");
+  fs.datei_setzen("a.ltr", beispiel::altdatei(konv::Satz_1_01, 3, 1));
+  fs.datei_setzen("e.ltr", {});
+  const Lauf t = ltrkonv_intern("ltrkonv", "konvertiere --quelle 1.01 --ohne-sicherung /d/", fs);
+  EXPECT_EQ(t.status, 0) << t.aus << t.fehler;
+  EXPECT_TRUE(enthaelt(t.aus, "e.ltr: leer, nicht verändert")) << t.aus;
+  EXPECT_TRUE(enthaelt(t.aus, "0 bereits im Format 4.xx, 1 leer, 0 nicht konvertiert")) << t.aus;
+
+  fs.datei_setzen("f.ltr", {});
+  const Lauf j =
+      ltrkonv_intern("ltrkonv", "konvertiere --json --quelle 1.01 --ohne-sicherung /d/", fs);
+  const auto zeilen = json_zeilen(j.aus);
+  ASSERT_FALSE(zeilen.empty()) << j.aus;
+  const Json_Wert* z = zeilen.back().glied("zusammenfassung");
+  ASSERT_TRUE(z) << j.aus;
+  EXPECT_EQ(z->glied("leer")->roh, "2") << j.aus;
+  EXPECT_EQ(z->glied("bereits_neu")->roh, "1") << j.aus;
+}
+
+#ifndef _WIN32
+// Each stop names its cause in German words and ends with what to do, in the text and in the
+// JSON failure's message alike.
+TEST(LtrkonvIntern, JedeHaltemeldungSagtWasZuTunIst) {
+  enum class Art { gesperrt, platz, schreibgeschuetzt, eio, getrennt };
+  const struct {
+    Art art;
+    const char* ursache;  // in the message
+    const char* weg;      // what to do, at its end
+  } faelle[] = {
+      {Art::gesperrt, "läuft bereits eine Konvertierung",
+       "Warten Sie, bis sie beendet ist, und starten Sie den Befehl dann erneut."},
+      {Art::platz, "benötigt; frei sind",
+       "oder legen Sie die Originale mit \"--sicherung ZIEL\" auf einem anderen Datenträger ab."},
+      {Art::schreibgeschuetzt, "schreibgeschützt", "), und starten Sie den Befehl dann erneut."},
+      {Art::eio, "Ein-/Ausgabefehler des Datenträgers",
+       "Kopieren Sie die Dateien auf einen anderen Datenträger, und konvertieren Sie sie dort."},
+      {Art::getrennt, "die Verbindung zum Laufwerk ist unterbrochen",
+       "Verbinden Sie das Laufwerk wieder, und starten Sie den Befehl dann erneut."},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.ursache);
+    for (const bool json : {false, true}) {
+      Testverzeichnis tv;
+      schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 4, 1));
+      Fehler_Dateisystem fs;
+      std::optional<konv::Verzeichnissperre> sperre;
+      if (f.art == Art::gesperrt) sperre.emplace(konv::system_dateisystem(), tv.pfad());
+      if (f.art == Art::platz) fs.frei_setzen(1000);
+      if (f.art == Art::schreibgeschuetzt) schreibschutz(tv.datei("a.ltr"));
+      if (f.art == Art::eio) fs.fehler_bei(Op::umbenennen, 1, code::eio);
+      if (f.art == Art::getrennt) fs.fehler_bei(Op::umbenennen, 1, ENOTCONN);
+      const Lauf l = ltrkonv_intern("ltrkonv",
+                                    std::string("konvertiere --ohne-sicherung --quelle 1.01 ") +
+                                        (json ? "--json " : "") + tv.pfad(),
+                                    fs);
+      EXPECT_EQ(l.status, 2) << l.aus << l.fehler;
+      std::string meldung = l.fehler;
+      if (json) {
+        const auto zeilen = json_zeilen(l.aus);
+        ASSERT_GE(zeilen.size(), 2u) << l.aus;
+        const Json_Wert* fehler = zeilen[zeilen.size() - 2].glied("fehler");
+        ASSERT_TRUE(fehler) << l.aus;
+        meldung = fehler->glied("meldung")->roh + "\n";
+        for (std::size_t i; (i = meldung.find("\\\"")) != std::string::npos;) meldung.erase(i, 1);
+      }
+      EXPECT_TRUE(enthaelt(meldung, f.ursache)) << meldung;
+      EXPECT_TRUE(enthaelt(meldung, std::string(f.weg) + "\n")) << meldung;
+      if (f.art == Art::schreibgeschuetzt) schreibschutz(tv.datei("a.ltr"), false);
+    }
+  }
+}
+#endif
+
+// The usage lines come from the options each command takes: every option it accepts is in its
+// line, and an option of another command is refused.
+TEST(LtrkonvIntern, HilfeUndPruefungAusEinerOptionstafel) {
+  Speicher_Dateisystem fs("/d/");
+  const Lauf h = ltrkonv_intern("ltrkonv", "--help", fs);
+  EXPECT_EQ(h.status, 0);
+  for (const char* zeile :
+       {"  konvertiere --quelle VERSION [--sicherung ZIEL] [--ohne-sicherung] [VERZEICHNIS]\n",
+        "  pruefe [--quelle VERSION] [VERZEICHNIS]\n",
+        "  zeige [--format 1.00|1.01|4.xx] [--satz N] DATEI\n",
+        "  wiederherstellen [--pruefe] ORDNER [VERZEICHNIS]\n"})
+    EXPECT_TRUE(enthaelt(h.aus, zeile)) << zeile << h.aus;
+  const Lauf fremd = ltrkonv_intern("ltrkonv", "pruefe --ohne-sicherung /d/", fs);
+  EXPECT_EQ(fremd.status, 64);
+  EXPECT_TRUE(enthaelt(fremd.fehler, "die Option \"--ohne-sicherung\" gilt nicht für \"pruefe\""))
+      << fremd.fehler;
+  EXPECT_EQ(ltrkonv_intern("ltrkonv", "pruefe /d/ /d/", fs).status, 64) << "too many arguments";
+}
