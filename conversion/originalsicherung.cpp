@@ -625,7 +625,10 @@ Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std
   if (!nur_planen) {
     sperre = std::make_unique<Verzeichnissperre>(fs, pfad);
     // A backup that belongs to no file clearly stays as it is: the restore touches it not.
-    journal_klaeren(k, pfad, *sperre, nullptr, true);
+    // A settled backup goes: the restore changes the file it belongs to.
+    if (const Journalbefund j = journal_klaeren(k, pfad, *sperre, nullptr, true);
+        j.zustand == Journalzustand::konvertiert)
+      abgeschlossene_sicherung_entfernen(k, pfad, j, sperre->vermerk());
   } else {
     const Journalbefund j =
         journal_pruefen(fs, pfad, daten_namen(fs, pfad), vermerk_lesen(fs, pfad));

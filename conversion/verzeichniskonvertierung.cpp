@@ -303,6 +303,18 @@ std::string platz_meldung(const Plan& p) {
   return platz_meldung("die Konvertierung", p.benoetigt, p.frei);
 }
 
+void abgeschlossene_sicherung_entfernen(const Konvert_Kontext& k, const std::string& pfad,
+                                        const Journalbefund& journal, const Vermerk& vermerk) {
+  if (vermerk.art == Vermerk::Art::abgeschlossen) {
+    sicherung_abschliessend_entfernen(k.fs, pfad, vermerk);
+  } else {
+    sicherung_entfernen(k.fs, pfad, Satz_1_01, journal.datei);
+    k.fs.verzeichnis_sichern(pfad);  // rule 1: gone before the next hot record
+  }
+  k.beobachter.hinweis(std::string(sicherung_name) + " entfernt; sie hielt das Original von \"" +
+                       journal.datei + "\", das konvertiert vorliegt.");
+}
+
 Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,
                               Verzeichnissperre& sperre, bool* wiederhergestellt,
                               bool unklar_nennen) {
@@ -456,16 +468,8 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
         // Rule 4: the backup of the file before goes if it is as its check left it; rule 1:
         // gone before the hot record.
         if (sicherung_offen_) {
-          if (sperre_->vermerk().art == Vermerk::Art::abgeschlossen) {
-            sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());
-          } else {
-            sicherung_entfernen(k_.fs, pfad_, Satz_1_01, journal_.datei);
-            k_.fs.verzeichnis_sichern(pfad_);
-          }
+          abgeschlossene_sicherung_entfernen(k_, pfad_, journal_, sperre_->vermerk());
           sicherung_offen_ = false;
-          k_.beobachter.hinweis(std::string(sicherung_name) +
-                                " entfernt; sie hielt das Original von \"" + journal_.datei +
-                                "\", das konvertiert vorliegt.");
         }
         const Eintrag bak = k_.fs.eintrag(pfad_ + std::string(sicherung_name));
         if (bak.art == Eintragsart::datei && bak.groesse > 0)

@@ -215,6 +215,10 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
                                          const Altsatz_Layout& format,
                                          const Eintrag_Meldung& gemeldet = {});
 
+// Rule 4: a settled backup removed, right before its name is needed; told through the observer.
+void abgeschlossene_sicherung_entfernen(const Konvert_Kontext& k, const std::string& pfad,
+                                        const Journalbefund& journal, const Vermerk& vermerk);
+
 // Settles "Literatur.Bak" under the held lock, first in every command that changes the
 // directory: a partial conversion is rolled back (told through the observer); one that belongs to no data file clearly stops the command before any change
 // (unklar_nennen: stays as it is and is told as a notice). A settled backup is left for the

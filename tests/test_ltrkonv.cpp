@@ -1198,12 +1198,12 @@ TEST(Ltrkonv, OrdnerDerOriginaleUndOrdnerOhneOriginal) {
   Testverzeichnis tv;
   const Bytes a = beispiel::altdatei(konv::Satz_1_01, 3, 1);
   schreiben(tv.datei("a.ltr"), a);
-  ASSERT_EQ(ltrkonv("konvertiere --quelle 1.01 " + tv.pfad()).status, 0);
+  ASSERT_EQ(ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad()).status, 0);
   const auto ordner = originale_ordner_in(tv.pfad());
   ASSERT_EQ(ordner.size(), 1u);
   const auto vorher = abbild(ordner[0] + "/");
   for (const std::string befehl : {"pruefe", "konvertiere --quelle 1.01"}) {
-    const Lauf l = ltrkonv(befehl + " \"" + ordner[0] + "\"");
+    const Lauf l = ltrkonv_befehl(befehl + " \"" + ordner[0] + "\"");
     EXPECT_EQ(l.status, 2) << befehl << l.aus;
     EXPECT_TRUE(enthaelt(l.fehler, "ist ein Ordner der Originale vor der Konvertierung"))
         << l.fehler;
@@ -1225,7 +1225,7 @@ TEST(Ltrkonv, OrdnerDerOriginaleUndOrdnerOhneOriginal) {
       {"Dateien in 4.xx", neu.pfad(), "a.ltr: ist im Format der Version 4.xx und kein Original, "}};
   for (const auto& f : faelle) {
     for (const std::string pruefe : {"", "--pruefe "}) {
-      const Lauf l = ltrkonv("wiederherstellen " + pruefe + f.ordner + " " + daten.pfad());
+      const Lauf l = ltrkonv_befehl("wiederherstellen " + pruefe + f.ordner + " " + daten.pfad());
       EXPECT_EQ(l.status, 1) << f.fall << l.aus << l.fehler;
       EXPECT_TRUE(enthaelt(l.aus, f.text)) << f.fall << l.aus;
       EXPECT_EQ(lesen(daten.datei("a.ltr")), a_neu) << f.fall;
