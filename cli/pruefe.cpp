@@ -15,7 +15,7 @@ namespace ltrkonv {
 using namespace konv;
 
 const char pruefe_hilfe[] =
-    "  pruefe [--quelle VERSION] [VERZEICHNIS]\n"
+    "  pruefe [--quelle VERSION] [--sicherung ZIEL | --ohne-sicherung] [VERZEICHNIS]\n"
     "        zeigt, was konvertiere tun würde, und ändert nichts\n";
 
 namespace {
@@ -57,9 +57,15 @@ int pruefen(const Aufruf& a, Bericht& r, const std::string& pfad) {
   Dateisystem& fs = system_dateisystem();
 
   // The plans of each way to convert; the one to recommend leaves the fewest files old.
-  const Plan p100 = planen(fs, pfad, Satz_1_00);
-  const Plan p101 = planen(fs, pfad, Satz_1_01);
-  const Plan pauto = planen(fs, pfad, nullptr);
+  // The copies counted where konvertiere with the same options makes them.
+  const bool ohne = a.optionen.contains("ohne-sicherung");
+  const auto z = a.optionen.find("sicherung");
+  const std::string ziel =
+      ohne || z == a.optionen.end() ? std::string() : verzeichnis(z->second, "");
+  const bool standard = !ohne && ziel.empty();
+  const Plan p100 = planen(fs, pfad, &Satz_1_00, standard, ziel);
+  const Plan p101 = planen(fs, pfad, &Satz_1_01, standard, ziel);
+  const Plan pauto = planen(fs, pfad, nullptr, standard, ziel);
   std::string quelle;
   const Plan* gewaehlt = nullptr;
   if (const auto q = a.optionen.find("quelle"); q != a.optionen.end()) {
@@ -127,7 +133,7 @@ int pruefen(const Aufruf& a, Bericht& r, const std::string& pfad) {
 }  // namespace
 
 int pruefe(const Aufruf& a, Bericht& r) {
-  nur_optionen(a, {"json", "quelle"}, 1);
+  nur_optionen(a, {"json", "quelle", "sicherung", "ohne-sicherung"}, 1);
   if (const auto q = a.optionen.find("quelle"); q != a.optionen.end()) quelle_lesen(q->second);
   const std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
   try {
