@@ -67,7 +67,7 @@ int befehl_ausfuehren(const std::vector<std::string>& argumente) {
       return exit_ok;
     }
     if (a.optionen.contains("version")) {
-      r->version(std::string("ltrkonv ") + BK_VERSION);
+      r->version(std::string("ltrkonv ") + BK_VERSION + "\n" + BK_DOWNLOAD);
       return exit_ok;
     }
     if (const Befehl* b = befehl_finden(a.befehl)) {

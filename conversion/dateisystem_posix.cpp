@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "conversion/dateisystem.hpp"
@@ -250,11 +252,56 @@ Medium medium_von(dev_t geraet, std::uint64_t blockgroesse, std::uint64_t fragme
   return m;
 }
 
+// The identity of a file: its device and inode.
+struct Kennung {
+  dev_t geraet = 0;
+  ino_t inode = 0;
+  friend bool operator==(const Kennung&, const Kennung&) = default;
+};
+Kennung kennung_von(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+// A directory held while a lock in it is held, with the directories below it that were reached
+// or made through it, and the identity each entry had when first looked at or made.
+struct Gehalten {
+  Gehalten() = default;
+  Gehalten(const Gehalten&) = delete;
+  Gehalten& operator=(const Gehalten&) = delete;
+  ~Gehalten() {
+    for (const auto& u : unter) ::close(u.second);
+    if (fd >= 0) ::close(fd);
+  }
+  int fd = -1;
+  int sperren = 0;
+  std::map<std::string, int> unter;        // a directory below, relative, without "/" at the end
+  std::map<std::string, Kennung> gesehen;  // an entry, relative
+};
+
+// Where a path is reached: a descriptor of its directory and the bare name, or (not under a held
+// directory) AT_FDCWD and the path itself.
+struct Ort {
+  int fd = AT_FDCWD;
+  std::string name;
+  std::shared_ptr<Gehalten> halt;
+  std::string relativ;  // the entry's path in the held directory
+  const char* c() const { return name.c_str(); }
+  // In a held directory a link is never followed.
+  int nicht_folgen() const { return halt ? O_NOFOLLOW : 0; }
+};
+
+// The directory part of a path without a trailing "/"; "." when there is none.
+std::string ohne_trenner(std::string v) {
+  while (v.size() > 1 && v.back() == '/') v.pop_back();
+  return v.empty() ? "." : v;
+}
+
 class Posix_Dateisystem final : public Dateisystem {
   std::pair<struct statvfs, struct stat> status(const std::string& verzeichnis) {
+    const auto g = finden(verzeichnis);
     const char* v = oder_hier(verzeichnis);
     std::pair<struct statvfs, struct stat> s{};
-    if (::statvfs(v, &s.first) != 0 || ::stat(v, &s.second) != 0) fehler(verzeichnis);
+    if ((g ? ::fstatvfs(g->fd, &s.first) : ::statvfs(v, &s.first)) != 0 ||
+        (g ? ::fstat(g->fd, &s.second) : ::stat(v, &s.second)) != 0)
+      fehler(verzeichnis);
     return s;
   }
   static Medium medium(const struct statvfs& sv, const struct stat& st) {
@@ -264,10 +311,18 @@ class Posix_Dateisystem final : public Dateisystem {
  public:
   Eintrag eintrag(const std::string& pfad) override {
     struct stat st {};
-    if (::lstat(pfad.c_str(), &st) != 0) {
+    std::optional<Ort> o;
+    try {
+      o = ort(pfad);
+    } catch (const EA_Fehler& f) {
+      if (f.systemcode() == ENOENT || f.systemcode() == ENOTDIR) return {};
+      throw;
+    }
+    if (::fstatat(o->fd, o->c(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) return {};
       fehler(pfad);
     }
+    gesehen(*o, st);
     Eintrag e;
     if (S_ISREG(st.st_mode))
       e.art = Eintragsart::datei;
@@ -291,22 +346,31 @@ class Posix_Dateisystem final : public Dateisystem {
 
   bool existiert(const std::string& pfad) override {
     struct stat st {};
-    return ::stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    try {
+      const Ort o = ort(pfad);
+      return ::fstatat(o.fd, o.c(), &st, 0) == 0 && S_ISREG(st.st_mode);
+    } catch (const EA_Fehler&) {
+      return false;
+    }
   }
 
   Datei_Handle oeffnen(const std::string& pfad, Zugriff zugriff) override {
+    const Ort o = ort(pfad);
     const bool rw = zugriff != Zugriff::lesen;
     // O_NONBLOCK: a FIFO put in place of a file must not hang the open.
-    const int fd = ::open(pfad.c_str(), (rw ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::openat(o.fd, o.c(), (rw ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | o.nicht_folgen());
     if (fd < 0) {
       if (errno == EACCES && rw) {
         struct stat st {};
-        if (::stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !schreibbar(st))
+        if (::fstatat(o.fd, o.c(), &st, o.halt ? AT_SYMLINK_NOFOLLOW : 0) == 0 &&
+            S_ISREG(st.st_mode) && !schreibbar(st))
           schreibgeschuetzt(pfad);
       }
       fehler(pfad);
     }
     pruefen(fd, rw, pfad);
+    wie_gesehen(o, fd, pfad);
     if (::fcntl(fd, F_SETFL, 0) != 0) {
       const int code = errno;
       ::close(fd);
@@ -319,14 +383,17 @@ class Posix_Dateisystem final : public Dateisystem {
   Datei_Handle vom_datentraeger_oeffnen(const std::string& pfad) override {
     // O_DIRECT reads go to the device straight into aligned memory; a file system without it
     // reads through the cache, whose pages of the durable file are clean and dropped below.
+    const Ort o = ort(pfad);
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | o.nicht_folgen();
     bool direkt = true;
-    int fd = ::open(pfad.c_str(), O_RDONLY | O_DIRECT | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::openat(o.fd, o.c(), flags | O_DIRECT);
     if (fd < 0 && errno == EINVAL) {
       direkt = false;
-      fd = ::open(pfad.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      fd = ::openat(o.fd, o.c(), flags);
     }
     if (fd < 0) fehler(pfad);
     pruefen(fd, false, pfad);
+    wie_gesehen(o, fd, pfad);
     int code = ::fcntl(fd, F_SETFL, direkt ? O_DIRECT : 0) == 0 ? 0 : errno;
     if (code == 0) code = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     if (code == 0) code = ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -340,16 +407,28 @@ class Posix_Dateisystem final : public Dateisystem {
   }
 
   Datei_Handle anlegen(const std::string& pfad, Anlegen art) override {
+    const Ort o = ort(pfad);
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
                       (art == Anlegen::exklusiv ? O_EXCL : 0);
-    const int fd = ::open(pfad.c_str(), flags, 0666);
+    const int fd = ::openat(o.fd, o.c(), flags, 0666);
     if (fd < 0) fehler(pfad);
     pruefen(fd, true, pfad);
+    // A file that was there is truncated only when it is the one seen before and has no other
+    // name whose content that would take.
+    if (art == Anlegen::ueberschreiben) {
+      wie_gesehen(o, fd, pfad);
+      struct stat st {};
+      if (o.halt && (::fstat(fd, &st) != 0 || st.st_nlink > 1)) {
+        ::close(fd);
+        throw EA_Fehler::system(ESTALE, pfad, ursache_ausgetauscht);
+      }
+    }
     if (::fcntl(fd, F_SETFL, 0) != 0 || ::ftruncate(fd, 0) != 0) {
       const int code = errno;
       ::close(fd);
       fehler(code, pfad);
     }
+    gemacht(o, fd);
     pfade_.merken(fd, pfad);
     return fd;
   }
@@ -417,27 +496,33 @@ class Posix_Dateisystem final : public Dateisystem {
         ::close(it->second);
         sperr_verzeichnisse_.erase(it);
       }
+      loslassen(zu_fd(h));
     }
     // On Linux the descriptor is released even when close reports EINTR.
     if (::close(zu_fd(h)) != 0 && errno != EINTR) fehler(pfad);
   }
 
   void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) override {
+    const Ort a = ort(von);
+    const Ort b = ort(nach);
     if (ersetzen) {
-      if (::rename(von.c_str(), nach.c_str()) != 0) umbenennen_fehler(von, nach);
+      if (::renameat(a.fd, a.c(), b.fd, b.c()) != 0) umbenennen_fehler(a, von, nach);
+      umgezogen(a, b);
       return;
     }
-    if (::renameat2(AT_FDCWD, von.c_str(), AT_FDCWD, nach.c_str(), RENAME_NOREPLACE) == 0) return;
-    if (errno != EINVAL && errno != ENOSYS) umbenennen_fehler(von, nach);
+    if (::renameat2(a.fd, a.c(), b.fd, b.c(), RENAME_NOREPLACE) == 0) return umgezogen(a, b);
+    if (errno != EINVAL && errno != ENOSYS) umbenennen_fehler(a, von, nach);
     // File systems without RENAME_NOREPLACE: a hard link fails on an existing name.
-    if (::linkat(AT_FDCWD, von.c_str(), AT_FDCWD, nach.c_str(), 0) == 0) {
-      if (::unlink(von.c_str()) != 0) fehler(von);
+    if (::linkat(a.fd, a.c(), b.fd, b.c(), 0) == 0) {
+      umgezogen(a, b);
+      if (::unlinkat(a.fd, a.c(), 0) != 0) fehler(von);
       return;
     }
-    if (errno != EPERM && errno != EOPNOTSUPP) umbenennen_fehler(von, nach);
+    if (errno != EPERM && errno != EOPNOTSUPP) umbenennen_fehler(a, von, nach);
     struct stat st {};
-    if (::lstat(nach.c_str(), &st) == 0) fehler(EEXIST, nach);
-    if (::rename(von.c_str(), nach.c_str()) != 0) umbenennen_fehler(von, nach);
+    if (::fstatat(b.fd, b.c(), &st, AT_SYMLINK_NOFOLLOW) == 0) fehler(EEXIST, nach);
+    if (::renameat(a.fd, a.c(), b.fd, b.c()) != 0) umbenennen_fehler(a, von, nach);
+    umgezogen(a, b);
   }
 
   std::string aufgeloest(const std::string& verzeichnis) override {
@@ -451,23 +536,40 @@ class Posix_Dateisystem final : public Dateisystem {
   }
 
   void loeschen(const std::string& pfad) override {
-    if (::unlink(pfad.c_str()) != 0) fehler(pfad);
+    const Ort o = ort(pfad);
+    if (::unlinkat(o.fd, o.c(), 0) != 0) fehler(pfad);
+    vergessen(o);
   }
 
   void verzeichnis_anlegen(const std::string& pfad) override {
-    if (::mkdir(pfad.c_str(), 0777) != 0) fehler(pfad);
+    const Ort o = ort(pfad);
+    if (::mkdirat(o.fd, o.c(), 0777) != 0) fehler(pfad);
+    if (o.halt) halten_als_gemacht(o, pfad);
   }
 
   void verzeichnis_entfernen(const std::string& pfad) override {
-    if (::rmdir(pfad.c_str()) != 0) fehler(pfad);
+    const Ort o = ort(pfad);
+    if (::unlinkat(o.fd, o.c(), AT_REMOVEDIR) != 0) fehler(pfad);
+    if (!o.halt) return;
+    const std::lock_guard l(m_);
+    auto& unter = o.halt->unter;
+    for (auto it = unter.begin(); it != unter.end();) {
+      if (it->first == o.relativ || it->first.starts_with(o.relativ + "/")) {
+        ::close(it->second);
+        it = unter.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 
   void verzeichnis_sichern(const std::string& verzeichnis) override {
-    const int fd = ::open(oder_hier(verzeichnis), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto g = finden(verzeichnis);
+    const int fd = g ? g->fd : ::open(oder_hier(verzeichnis), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) fehler(verzeichnis);
     const int rc = ::fsync(fd);
     const int code = errno;
-    ::close(fd);
+    if (!g) ::close(fd);
     // Some file systems cannot flush a directory; their entries are as durable as they get.
     if (rc != 0 && code != EINVAL) fehler(code, verzeichnis);
   }
@@ -475,8 +577,16 @@ class Posix_Dateisystem final : public Dateisystem {
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
                                              std::string_view muster) override {
     const std::string_view endung = muster.substr(1);  // after the "*"
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(oder_hier(verzeichnis)), &::closedir);
-    if (!dir) fehler(verzeichnis);
+    const auto g = finden(verzeichnis);
+    const int fd = ::openat(g ? g->fd : AT_FDCWD, g ? "." : oder_hier(verzeichnis),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fehler(verzeichnis);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), &::closedir);
+    if (!dir) {
+      const int code = errno;
+      ::close(fd);
+      fehler(code, verzeichnis);
+    }
     std::vector<std::string> namen;
     for (;;) {
       errno = 0;
@@ -493,7 +603,9 @@ class Posix_Dateisystem final : public Dateisystem {
 
   std::uint64_t freier_platz(const std::string& verzeichnis) override {
     struct statvfs st {};
-    if (::statvfs(oder_hier(verzeichnis), &st) != 0) fehler(verzeichnis);
+    const auto g = finden(verzeichnis);
+    if ((g ? ::fstatvfs(g->fd, &st) : ::statvfs(oder_hier(verzeichnis), &st)) != 0)
+      fehler(verzeichnis);
     return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
   }
 
@@ -521,15 +633,19 @@ class Posix_Dateisystem final : public Dateisystem {
   }
 
   bool verzeichnis_schreibbar(const std::string& verzeichnis) override {
-    return ::access(oder_hier(verzeichnis), W_OK | X_OK) == 0;
+    const auto g = finden(verzeichnis);
+    return ::faccessat(g ? g->fd : AT_FDCWD, g ? "." : oder_hier(verzeichnis), W_OK | X_OK, 0) == 0;
   }
 
   Datei_Handle sperren(const std::string& pfad) override {
     // The lock's file is opened in the directory as the file system names it, so that every
-    // spelling of one directory reaches the same file.
+    // spelling of one directory reaches the same file; a directory held already is reached
+    // through its handle.
     const auto [verzeichnis, name] = pfad_teilen(pfad, "/");
-    const std::string aufgeloest = gespeicherter_pfad(verzeichnis);
-    const int dfd = ::open(aufgeloest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto g = finden(verzeichnis);
+    const std::string aufgeloest = g ? std::string() : gespeicherter_pfad(verzeichnis);
+    const int dfd = ::openat(g ? g->fd : AT_FDCWD, g ? "." : aufgeloest.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) fehler(verzeichnis);
     const int fd =
         ::openat(dfd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
@@ -554,10 +670,208 @@ class Posix_Dateisystem final : public Dateisystem {
     pfade_.merken(fd, pfad);
     const std::lock_guard l(m_);
     sperr_verzeichnisse_[fd] = dfd;
+    halten(fd, dfd, g ? g->halt : nullptr, {ohne_trenner(verzeichnis), aufgeloest});
+    Ort o{dfd, name, g ? g->halt : halt_von_sperre_[fd], name};
+    if (g) o.relativ = g->relativ.empty() ? name : g->relativ + "/" + name;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) o.halt->gesehen[o.relativ] = kennung_von(st);
     return fd;
   }
 
  private:
+  // A directory reached through a held one: its descriptor and its path there.
+  struct Gefunden {
+    std::shared_ptr<Gehalten> halt;
+    int fd;
+    std::string relativ;
+  };
+
+  // The held directory the path of a directory is in or below, reached from it one component
+  // at a time without following a link; nothing when no held directory has it.
+  std::optional<Gefunden> finden(const std::string& verzeichnis) {
+    const std::string v = ohne_trenner(verzeichnis);
+    const std::lock_guard l(m_);
+    for (const auto& [schluessel, halt] : halten_) {
+      std::string rest;
+      if (v != schluessel) {
+        const std::string vorn = schluessel == "/" ? schluessel : schluessel + "/";
+        if (!v.starts_with(vorn)) continue;
+        rest = v.substr(vorn.size());
+      }
+      int fd = halt->fd;
+      std::string relativ;
+      std::size_t pos = 0;
+      while (pos < rest.size()) {
+        const std::size_t ende = std::min(rest.find('/', pos), rest.size());
+        const std::string teil = rest.substr(pos, ende - pos);
+        pos = ende + 1;
+        if (teil.empty() || teil == ".") continue;
+        if (teil == "..") return std::nullopt;
+        relativ = relativ.empty() ? teil : relativ + "/" + teil;
+        auto it = halt->unter.find(relativ);
+        if (it == halt->unter.end()) {
+          const int d = ::openat(fd, teil.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+          if (d < 0) {
+            const int code = errno;
+            struct stat st {};
+            const bool link = code == ENOTDIR &&
+                              ::fstatat(fd, teil.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISLNK(st.st_mode);
+            fehler(link ? ELOOP : code, verzeichnis);
+          }
+          it = halt->unter.emplace(relativ, d).first;
+        }
+        fd = it->second;
+      }
+      return Gefunden{halt, fd, relativ};
+    }
+    return std::nullopt;
+  }
+
+  // Where the entry of a path is reached.
+  Ort ort(const std::string& pfad) {
+    std::string p = pfad;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    auto [verzeichnis, name] = pfad_teilen(p, "/");
+    Ort o;
+    o.name = pfad;
+    if (name == ".." || name.empty()) return o;
+    if (auto g = finden(verzeichnis)) {
+      o.fd = g->fd;
+      o.name = name;
+      o.halt = g->halt;
+      o.relativ = g->relativ.empty() ? name : g->relativ + "/" + name;
+    }
+    return o;
+  }
+
+  // The first identity an entry in a held directory shows is kept.
+  void gesehen(const Ort& o, const struct stat& st) {
+    if (!o.halt) return;
+    const std::lock_guard l(m_);
+    o.halt->gesehen.emplace(o.relativ, kennung_von(st));
+  }
+  // An opened file is the one seen at its name before, else it is closed and refused.
+  void wie_gesehen(const Ort& o, int fd, const std::string& pfad) {
+    if (!o.halt) return;
+    struct stat st {};
+    int code = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (code == 0) {
+      const std::lock_guard l(m_);
+      const auto [it, neu] = o.halt->gesehen.emplace(o.relativ, kennung_von(st));
+      if (!neu && !(it->second == kennung_von(st))) code = -1;
+    }
+    if (code == 0) return;
+    ::close(fd);
+    if (code == -1) throw EA_Fehler::system(ESTALE, pfad, ursache_ausgetauscht);
+    fehler(code, pfad);
+  }
+  // A file made at the name is the one from now on.
+  void gemacht(const Ort& o, int fd) {
+    struct stat st {};
+    if (!o.halt || ::fstat(fd, &st) != 0) return;
+    const std::lock_guard l(m_);
+    o.halt->gesehen[o.relativ] = kennung_von(st);
+  }
+  void vergessen(const Ort& o) {
+    if (!o.halt) return;
+    const std::lock_guard l(m_);
+    o.halt->gesehen.erase(o.relativ);
+  }
+  // The entry moved from a to b takes its identity along.
+  void umgezogen(const Ort& a, const Ort& b) {
+    const std::lock_guard l(m_);
+    std::optional<Kennung> k;
+    if (a.halt) {
+      const auto it = a.halt->gesehen.find(a.relativ);
+      if (it != a.halt->gesehen.end()) k = it->second;
+      a.halt->gesehen.erase(a.relativ);
+    }
+    if (!b.halt) return;
+    if (k && a.halt == b.halt)
+      b.halt->gesehen[b.relativ] = *k;
+    else
+      b.halt->gesehen.erase(b.relativ);
+  }
+
+  // A directory made in a held one is held as well, once it shows to be the one made: a
+  // directory, empty, of this process's user (or, where the file system gives every entry one
+  // owner, of the held directory's).
+  void halten_als_gemacht(const Ort& o, const std::string& pfad) {
+    const int d = ::openat(o.fd, o.c(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (d < 0) fehler(pfad);
+    struct stat st {
+    }, oben{};
+    bool richtig = ::fstat(d, &st) == 0 && ::fstat(o.fd, &oben) == 0 && S_ISDIR(st.st_mode) &&
+                   (st.st_uid == ::geteuid() || (ein_besitzer(d) && st.st_uid == oben.st_uid));
+    if (richtig) {
+      const int lese = ::openat(d, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      std::unique_ptr<DIR, int (*)(DIR*)> dir(lese < 0 ? nullptr : ::fdopendir(lese), &::closedir);
+      if (!dir && lese >= 0) ::close(lese);
+      richtig = dir != nullptr;
+      while (richtig) {
+        const dirent* e = ::readdir(dir.get());
+        if (e == nullptr) break;
+        const std::string_view n = e->d_name;
+        richtig = n == "." || n == "..";
+      }
+    }
+    if (!richtig) {
+      ::close(d);
+      throw EA_Fehler::system(ESTALE, pfad, ursache_ausgetauscht);
+    }
+    const std::lock_guard l(m_);
+    auto [it, neu] = o.halt->unter.emplace(o.relativ, d);
+    if (!neu) {
+      ::close(it->second);
+      it->second = d;
+    }
+  }
+
+  // The file system of the directory gives every entry the owner of its mount (FAT, exFAT,
+  // NTFS, FUSE drivers).
+  static bool ein_besitzer(int fd) {
+    struct statfs sf {};
+    if (::fstatfs(fd, &sf) != 0) return false;
+    switch (static_cast<unsigned long>(sf.f_type)) {
+      case 0x4d44:      // FAT
+      case 0x2011bab0:  // exFAT
+      case 0x5346544e:  // NTFS
+      case 0x7366746e:  // ntfs3
+      case 0x65735546:  // FUSE
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The directory of a lock is held from now on, under its spellings (m_ held).
+  void halten(int sperre, int dfd, std::shared_ptr<Gehalten> schon,
+              std::initializer_list<std::string> schluessel) {
+    if (schon) {
+      ++schon->sperren;
+      halt_von_sperre_[sperre] = std::move(schon);
+      return;
+    }
+    auto h = std::make_shared<Gehalten>();
+    h->fd = ::openat(dfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (h->fd < 0) h->fd = ::dup(dfd);
+    h->sperren = 1;
+    for (const auto& s : schluessel)
+      if (!s.empty()) halten_[s] = h;
+    halt_von_sperre_[sperre] = std::move(h);
+  }
+  // The lock's end ends the hold of its directory once no other lock has it (m_ held).
+  void loslassen(int sperre) {
+    const auto it = halt_von_sperre_.find(sperre);
+    if (it == halt_von_sperre_.end()) return;
+    const std::shared_ptr<Gehalten> h = it->second;
+    halt_von_sperre_.erase(it);
+    if (--h->sperren > 0) return;
+    for (auto k = halten_.begin(); k != halten_.end();)
+      k = k->second == h ? halten_.erase(k) : std::next(k);
+  }
+
   // Three guards, each ending with its descriptor: flock on the lock's file, whose lock belongs
   // to the open file so that two holders in one process exclude each other too; a byte-range
   // lock of the open file description, which Wine and Samba map Windows' byte-range locks onto;
@@ -607,16 +921,19 @@ class Posix_Dateisystem final : public Dateisystem {
   }
 
   // Names the source when it is gone, else the target.
-  [[noreturn]] static void umbenennen_fehler(const std::string& von, const std::string& nach) {
+  [[noreturn]] static void umbenennen_fehler(const Ort& a, const std::string& von,
+                                             const std::string& nach) {
     const int code = errno;
     struct stat st {};
-    fehler(code, ::lstat(von.c_str(), &st) == 0 ? nach : von);
+    fehler(code, ::fstatat(a.fd, a.c(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? nach : von);
   }
 
   Handle_Tabelle<std::string> pfade_;  // the path each descriptor was opened with
   Handle_Tabelle<std::shared_ptr<Sektorspeicher>> direkt_;  // those opened past the cache
   std::mutex m_;
   std::map<int, int> sperr_verzeichnisse_;  // the directory locked beside each lock's file
+  std::map<std::string, std::shared_ptr<Gehalten>> halten_;  // by each spelling of its path
+  std::map<int, std::shared_ptr<Gehalten>> halt_von_sperre_;
 };
 
 }  // namespace

@@ -24,6 +24,7 @@ inline constexpr const char* ursache_schreibgeschuetzt = "Datei ist schreibgesch
 inline constexpr const char* ursache_keine_datei = "ist keine Datei";
 inline constexpr const char* ursache_verzeichnis = "ist ein Verzeichnis";
 inline constexpr const char* ursache_link = "ist ein Link";
+inline constexpr const char* ursache_ausgetauscht = "wurde während des Laufs ausgetauscht";
 inline constexpr const char* ursache_datei_zu_gross =
     "Datei zu groß für das Dateisystem oder die Grenze des Prozesses";
 inline constexpr const char* ursache_ausgabe_geschlossen = "Standardausgabe geschlossen";

@@ -46,9 +46,10 @@ class Offen {
   bool offen_ = true;
 };
 
-// angelegt receives nach once the copy exists, never a file that was there before.
+// angelegt receives nach once the copy exists, never a file that was there before. rechte,
+// where given, are applied through the handle that made the copy.
 void kopieren(Dateisystem& fs, const std::string& von, const std::string& nach,
-              std::vector<std::string>& angelegt) {
+              std::vector<std::string>& angelegt, const Eintrag* rechte = nullptr) {
   Offen quelle(fs, fs.oeffnen(von, Zugriff::lesen));
   Offen ziel(fs, fs.anlegen(nach, Anlegen::exklusiv));
   angelegt.push_back(nach);
@@ -61,6 +62,7 @@ void kopieren(Dateisystem& fs, const std::string& von, const std::string& nach,
       throw EA_Fehler(EA_Fehler::schreibfehler, nach);
     pos += n;
   }
+  if (rechte) fs.rechte_uebernehmen(ziel.h(), *rechte);
   fs.sichern(ziel.h());
   ziel.schliessen();
   quelle.schliessen();
@@ -241,13 +243,7 @@ void zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::strin
   const Eintrag rechte = fs.eintrag(daten);
   std::vector<std::string> angelegt;
   try {
-    kopieren(fs, original, neu, angelegt);
-    {
-      Offen h(fs, fs.oeffnen(neu, Zugriff::lesen_schreiben));
-      fs.rechte_uebernehmen(h.h(), rechte);
-      fs.sichern(h.h());
-      h.schliessen();
-    }
+    kopieren(fs, original, neu, angelegt, &rechte);
     fs.verzeichnis_sichern(pfad);
     if (!dateien_gleich(fs, original, neu, true))
       throw Konvertierungsfehler("Die Kopie \"" + neu + "\" gleicht ihrem Original nicht.");

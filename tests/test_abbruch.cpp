@@ -255,7 +255,8 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
   std::set<std::string> offen;  // directories with changes not yet flushed
   std::ifstream ein(protokoll);
   std::string zeile;
-  const std::regex pfad_re(R"re("(/[^"]*)")re");
+  // A name, after the directory's descriptor it is relative to where there is one.
+  const std::regex pfad_re(R"re((?:\d+<([^>]*)>, )?"([^"]*)")re");
   const std::regex fsync_re(R"re(fsync\(\d+<([^>]*)>\) += 0)re");  // strace pads to a column
   std::size_t aenderungen = 0, sicherungen = 0;
   std::smatch m;
@@ -277,7 +278,7 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
     if (!aendert) continue;
     for (auto it = std::sregex_iterator(zeile.begin(), zeile.end(), pfad_re);
          it != std::sregex_iterator(); ++it) {
-      const std::string p = (*it)[1];
+      const std::string p = (*it)[1].matched ? (*it)[1].str() + "/" + (*it)[2].str() : (*it)[2];
       if (!p.starts_with(dir + "/") || p.ends_with(std::string(konv::sperr_name))) continue;
       offen.insert(verzeichnis_von(p));
       ++aenderungen;

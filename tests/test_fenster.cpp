@@ -3,7 +3,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTabBar>
@@ -30,7 +29,7 @@ namespace {
 struct Box {
   QString titel, text, standard;
   QStringList knoepfe;
-  QMessageBox::Icon symbol;
+  Kastensymbol symbol;
   QWidget* eltern;
   bool im_vordergrund;  // stays on top, as the window does
 };
@@ -47,22 +46,22 @@ class Antworten {
 
  private:
   void pruefen() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    auto* box = dynamic_cast<Kasten*>(QApplication::activeModalWidget());
     if (box == nullptr || erledigt_.count(box) != 0) return;
     erledigt_.insert(box);
     // A later box may take the same address.
     QObject::connect(box, &QObject::destroyed, &timer_, [this, box] { erledigt_.erase(box); });
     Box b{box->windowTitle(),
           box->text(),
-          box->defaultButton() ? box->defaultButton()->text() : QString(),
+          box->standardknopf() ? box->standardknopf()->text() : QString(),
           {},
-          box->icon(),
+          box->symbol(),
           box->parentWidget(),
           box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)};
     QAbstractButton* druecken = nullptr;
     const QString wahl = knoepfe_.empty() ? QString() : knoepfe_.front();
     if (!knoepfe_.empty()) knoepfe_.pop_front();
-    for (QAbstractButton* k : box->buttons()) {
+    for (QAbstractButton* k : box->knoepfe()) {
       b.knoepfe << k->text();
       if (k->text() == wahl) druecken = k;
     }
@@ -155,6 +154,7 @@ TEST_F(Fenster, Aufbau) {
   // The version below the layout's text, from the project's version.
   EXPECT_EQ(zeilen[21], QString());
   EXPECT_EQ(zeilen[22], "Version " + QString::fromLatin1(BK_TEST_VERSION));
+  EXPECT_EQ(zeilen[15], QString::fromLatin1(BK_TEST_DOWNLOAD)) << "the build's download page";
   EXPECT_EQ(zeilen[0], QString(54, u' ') + "Bibloran");
   EXPECT_EQ(zeilen[1], QString(47, u' ') + "Datenkonvertierung auf Version 4.xx");
   for (int z : {4, 5, 9, 10, 11, 14, 17}) EXPECT_TRUE(zeilen[z - 1].endsWith(u' ')) << "line " << z;
@@ -204,7 +204,7 @@ TEST_F(Fenster, HinweiseUndFrage) {
     EXPECT_EQ(b.text, QStringLiteral("Keine Daten vorhanden."));
     EXPECT_EQ(b.knoepfe, QStringList{ok});
     EXPECT_EQ(b.standard, ok);
-    EXPECT_EQ(b.symbol, QMessageBox::Information);
+    EXPECT_EQ(b.symbol, Kastensymbol::information);
     EXPECT_FALSE(vorhanden(version)) << "the marker waits for converted data";
   }
   const Bytes daten = beispiel::altdatei(konv::Satz_1_01, 4);
@@ -233,7 +233,7 @@ TEST_F(Fenster, HinweiseUndFrage) {
     EXPECT_EQ(b.knoepfe, (QStringList{ja, nein}));
     EXPECT_EQ(b.standard, ja);
     EXPECT_EQ(b.titel, QStringLiteral("Informationen"));
-    EXPECT_EQ(b.symbol, QMessageBox::Information);
+    EXPECT_EQ(b.symbol, Kastensymbol::information);
     EXPECT_EQ(lesen(tv.datei("a.ltr")), daten);
     EXPECT_FALSE(vorhanden(version));
     EXPECT_TRUE(f->Button1->isEnabled());
@@ -260,7 +260,7 @@ TEST_F(Fenster, KonvertierenUndNichtKonvertierteDateien) {
                                tv.datei(ordner[0]) + "\".") +
         QStringLiteral("\n\nNicht verändert:\nb.ltr")))
         << a.boxen()[1].text.toStdString();
-    EXPECT_EQ(a.boxen()[1].symbol, QMessageBox::Information);
+    EXPECT_EQ(a.boxen()[1].symbol, Kastensymbol::information);
   }
   EXPECT_EQ(lesen(tv.datei("a.ltr")).size(), 20u * 5720u);
   EXPECT_EQ(lesen(tv.datei("b.ltr")), alt100);
@@ -305,7 +305,7 @@ TEST_F(Fenster, FehlerInDerFehlerbox) {
   klicken(f->Button1);
   ASSERT_EQ(a.boxen().size(), 2u);
   const Box& b = a.boxen()[1];
-  EXPECT_EQ(b.symbol, QMessageBox::Critical);
+  EXPECT_EQ(b.symbol, Kastensymbol::fehler);
   EXPECT_EQ(b.titel, QCoreApplication::applicationName());
   EXPECT_EQ(b.knoepfe, QStringList{ok});
   EXPECT_TRUE(
@@ -449,10 +449,16 @@ TEST_F(Fenster, JedeBoxVorDemFensterAlsSeinKind) {
     Antworten a({ja, ok});
     klicken(f->Button1);
     ASSERT_EQ(a.boxen().size(), 2u);
-    EXPECT_EQ(a.boxen()[1].symbol, QMessageBox::Critical);
+    EXPECT_EQ(a.boxen()[1].symbol, Kastensymbol::fehler);
+    // After the message, what the stopped command had done: nothing left to convert.
     EXPECT_EQ(a.boxen()[1].text, QStringLiteral("E/A-Fehler 103.\n\"") +
                                      qtext(tv.datei("Version.ver")) +
-                                     QStringLiteral("\": ist ein Verzeichnis"));
+                                     QStringLiteral("\": ist ein Verzeichnis\n\n") +
+                                     QStringLiteral("Es wurde keine Datei konvertiert.\n\n") +
+                                     QStringLiteral("Nicht verändert:\na.ltr: bereits im Format "
+                                                    "der Version 4.xx, nicht verändert\nb.ltr: "
+                                                    "bereits im Format der Version 4.xx, nicht "
+                                                    "verändert"));
     boxen.insert(boxen.end(), a.boxen().begin(), a.boxen().end());
   }
   ASSERT_EQ(boxen.size(), 6u);
@@ -475,7 +481,7 @@ TEST_F(Fenster, BoxPasstAufDenBildschirm) {
     bool offen_nach_return = true;
     // Once the box is up and its focus set, which a slow build may take a while for.
     std::function<void(int)> pruefen = [&](int versuche) {
-      auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      auto* b = dynamic_cast<Kasten*>(QApplication::activeModalWidget());
       if (b == nullptr || !b->isVisible() || !b->isAncestorOf(QApplication::focusWidget())) {
         if (versuche > 0)
           QTimer::singleShot(20, [&, versuche] { pruefen(versuche - 1); });
@@ -485,7 +491,7 @@ TEST_F(Fenster, BoxPasstAufDenBildschirm) {
       }
       box = b->frameGeometry();
       frei = b->screen()->availableGeometry();
-      QAbstractButton* k = b->buttons().value(0);
+      QAbstractButton* k = b->knoepfe().value(0);
       knopf = QRect(k->mapToGlobal(QPoint(0, 0)), k->size());
       gezeigt = b->text();
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -525,7 +531,7 @@ TEST_F(Fenster, FortschrittWaehrendDesLaufs) {
     if (!f->laeuft()) return;
     bool box_offen = false;
     for (QWidget* w : QApplication::topLevelWidgets())
-      box_offen = box_offen || (qobject_cast<QMessageBox*>(w) && w->isVisible());
+      box_offen = box_offen || (dynamic_cast<Kasten*>(w) && w->isVisible());
     const QCursor* c = QApplication::overrideCursor();
     proben.push_back({f->Fortschrittsleiste->isVisible(), c && c->shape() == Qt::WaitCursor,
                       box_offen, f->Fortschrittsleiste->width()});

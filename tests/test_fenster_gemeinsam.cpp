@@ -20,6 +20,7 @@
 #include "tests/support/testverzeichnis.hpp"
 #include "ui/gemeinsam/formular.hpp"
 #include "ui/gemeinsam/gestaltung.hpp"
+#include "ui/gemeinsam/kastenmass.hpp"
 #include "ui/gemeinsam/platzierung.hpp"
 #include "ui/gemeinsam/stilfarben.hpp"
 #include "ui/gemeinsam/texte.hpp"
@@ -193,6 +194,152 @@ TEST(Platzierung, VersatzInBildschirmpixeln) {
   EXPECT_EQ(h.breite, 800);
   EXPECT_EQ(h.hoehe, 500);
   EXPECT_EQ(platzierung_berechnen(800, 600, h.breite, h.hoehe, 100).oben + h.hoehe, 600);
+}
+
+namespace {
+
+// A text set in a font of fixed width: each line broken at blanks to the width, a word wider
+// than the line within it; its widest line and height.
+fenster::Groesse gesetzt(const std::string& text, int zeichen, int zeile, int breite) {
+  const int je_zeile = std::max(1, breite / zeichen);
+  int zeilen = 0, breitest = 0;
+  std::istringstream strom(text);
+  for (std::string absatz; std::getline(strom, absatz);) {
+    int laenge = 0;
+    std::istringstream woerter(absatz);
+    ++zeilen;
+    for (std::string wort; woerter >> wort;) {
+      int w = static_cast<int>(wort.size());
+      if (laenge > 0 && laenge + 1 + w > je_zeile) {
+        breitest = std::max(breitest, laenge);
+        ++zeilen;
+        laenge = 0;
+      }
+      while (w > je_zeile) {  // within the word
+        ++zeilen;
+        w -= je_zeile;
+        breitest = je_zeile;
+      }
+      laenge += (laenge > 0 ? 1 : 0) + w;
+    }
+    breitest = std::max(breitest, laenge);
+  }
+  return {breitest * zeichen, zeilen * zeile};
+}
+
+bool innen(const fenster::Rechteck& r, fenster::Groesse g) {
+  return r.links >= 0 && r.oben >= 0 && r.links + r.breite <= g.breite &&
+         r.oben + r.hoehe <= g.hoehe;
+}
+
+}  // namespace
+
+// Every box on the screens of a small laptop at 200 % and of a desktop at 100 %: never larger
+// than the work area, the text beside the icon, wrapped to the room, its last line shown or
+// scrolled to, the buttons below it and inside the box.
+TEST(Kastenmass, JedeBoxPasstMitTextUndKnoepfen) {
+  const std::string pfad =
+      "/home/benutzer/Dokumente/Bibloran/Daten/Originale vor der "
+      "Konvertierung 2026-12-17 17.25.00,123/Unterordner/noch/tiefer";
+  std::string lang = "40 Dateien konvertiert und geprüft (120 Sätze).\n" +
+                     fenster::originale_zeile(pfad) + "\n\nNicht verändert:";
+  for (int i = 0; i < 10; ++i)
+    lang +=
+        "\nDatei" + std::to_string(i) + ".ltr (nicht im Format der gewählten Version 1.01-1.70)";
+  const std::string fehler =
+      "\"Z:\\tmp\\arbeit\\sehr\\langer\\Ordnername\\ohne\\Leerzeichen\\"
+      "Konvertierung.lck\": Zugriff verweigert.";
+  const struct {
+    const char* fall;
+    fenster::Groesse frei;  // the work area less the frame
+    double skala;
+    const std::string& text;
+    int zeichen, zeile;  // the font's
+    bool rollt;
+    int hoechstens_zeilen;  // of the text, all shown
+  } faelle[] = {
+      {"question, 800x600 at 200 %", {784, 538}, 2.0, fenster::frage, 12, 26, false, 3},
+      {"question, 1280x1024 at 100 %", {1272, 996}, 1.0, fenster::frage, 6, 13, false, 3},
+      {"summary, 800x600 at 200 %", {784, 538}, 2.0, lang, 12, 26, true, 0},
+      {"summary, 800x600 at 100 %", {792, 570}, 1.0, lang, 6, 13, false, 20},
+      {"summary, 1280x1024 at 200 %", {1264, 958}, 2.0, lang, 12, 26, false, 30},
+      {"error box, 800x600 at 100 %", {792, 570}, 1.0, fehler, 6, 13, false, 2},
+      {"error box, 800x600 at 200 %", {784, 538}, 2.0, fehler, 12, 26, false, 3},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    const auto messen = [&](int breite) { return gesetzt(f.text, f.zeichen, f.zeile, breite); };
+    const fenster::Kastenplan p =
+        fenster::kasten_planen(f.frei, f.skala, messen, {4 * f.zeichen, 6 * f.zeichen}, 17);
+    EXPECT_LE(p.client.breite, f.frei.breite);
+    EXPECT_LE(p.client.hoehe, f.frei.hoehe);
+    EXPECT_TRUE(innen(p.symbol, p.client));
+    EXPECT_TRUE(innen(p.text, p.client));
+    EXPECT_GE(p.text.links, p.symbol.links + p.symbol.breite);
+    EXPECT_EQ(p.rollt, f.rollt) << p.text_inhalt.hoehe << " in " << p.text.hoehe;
+    // What the text needs at the width it is given, measured afresh.
+    const int breite = p.text.breite - (p.rollt ? 17 : 0);
+    const fenster::Groesse g = messen(breite);
+    EXPECT_LE(g.breite, breite);
+    if (p.rollt) {
+      EXPECT_GT(g.hoehe, p.text.hoehe) << "scrolls only what does not fit";
+      EXPECT_EQ(p.text_inhalt.hoehe, g.hoehe);
+    } else {
+      EXPECT_LE(g.hoehe, p.text.hoehe) << "the last line shown";
+      EXPECT_LE(g.hoehe / f.zeile, f.hoechstens_zeilen);
+    }
+    ASSERT_EQ(p.knoepfe.size(), 2u);
+    for (const auto& k : p.knoepfe) {
+      EXPECT_TRUE(innen(k, p.client)) << k.links << "," << k.oben;
+      EXPECT_GE(k.oben, p.text.oben + p.text.hoehe);
+      EXPECT_GE(k.breite, static_cast<int>(75 * f.skala));
+    }
+    EXPECT_LT(p.knoepfe[0].links + p.knoepfe[0].breite, p.knoepfe[1].links);
+  }
+}
+
+// The box over its owner, kept in the work area even where the owner stands partly off it.
+TEST(Kastenmass, OrtImArbeitsbereich) {
+  const fenster::Rechteck arbeit{0, 0, 800, 570};
+  const fenster::Rechteck mitte{100, 100, 600, 400}, links_draussen{-300, 500, 500, 300};
+  EXPECT_EQ(fenster::kasten_ort(arbeit, &mitte, {200, 100}), (fenster::Punkt{300, 250}));
+  EXPECT_EQ(fenster::kasten_ort(arbeit, &links_draussen, {300, 200}), (fenster::Punkt{0, 370}));
+  EXPECT_EQ(fenster::kasten_ort(arbeit, nullptr, {800, 570}), (fenster::Punkt{0, 0}));
+  EXPECT_EQ(fenster::kasten_ort({0, 30, 1280, 994}, nullptr, {2000, 2000}),
+            (fenster::Punkt{0, 30}));
+}
+
+// The main window at 200 % on 800x600 shrinks its whole layout until it fits the rule's largest
+// size; where it fits, it keeps the toolkit's scale.
+TEST(Kastenmass, FensterSkalaAufKleinemBildschirm) {
+  const struct {
+    fenster::Groesse bildschirm, rahmen;
+    double skala, einheit;
+    bool kleiner;
+  } faelle[] = {
+      {{800, 600}, {16, 62}, 2.0, 1.0, true},  // Win32 at 192 dpi
+      {{800, 600}, {2, 24}, 1.0, 2.0, true},   // Qt at 200 %
+      {{1280, 1024}, {16, 62}, 2.0, 1.0, false}, {{1280, 1024}, {2, 24}, 1.0, 2.0, false},
+      {{800, 600}, {8, 31}, 1.0, 1.0, false},    {{1920, 1080}, {2, 24}, 1.0, 1.5, false}};
+  for (const auto& f : faelle) {
+    const double g = fenster::fenster_skala(f.bildschirm, f.rahmen, f.skala, f.einheit);
+    SCOPED_TRACE(std::to_string(f.bildschirm.breite) + " at " +
+                 std::to_string(f.skala * f.einheit));
+    EXPECT_EQ(g < f.skala, f.kleiner) << g;
+    // The outer size as a toolkit rounds it, on the screen by the rule.
+    const int breite = static_cast<int>(450 * g * f.einheit + 0.5) + f.rahmen.breite;
+    const int hoehe = static_cast<int>(268 * g * f.einheit + 0.5) + f.rahmen.hoehe;
+    const Platzierung p =
+        platzierung_berechnen(f.bildschirm.breite, f.bildschirm.hoehe, breite, hoehe, 100);
+    EXPECT_GE(p.links, 0);
+    EXPECT_GE(p.oben, 0);
+    EXPECT_LE(p.links + breite, f.bildschirm.breite);
+    EXPECT_LE(p.oben + hoehe, f.bildschirm.hoehe);
+    if (f.kleiner) {  // no smaller than it must: one side at the rule's largest size
+      EXPECT_TRUE(hoehe > f.bildschirm.hoehe - 100 - 3 || breite > f.bildschirm.breite - 3)
+          << breite << "x" << hoehe;
+    }
+  }
 }
 
 TEST(Programmpfad, VerzeichnisBisZumLetztenTrenner) {
@@ -372,8 +519,10 @@ TEST(Texte, Zusammenfassung) {
             std::string("2 Dateien konvertiert und geprüft (7 Sätze).\n\nNicht verändert:\n"
                         "b.ltr (nicht im Format der gewählten Version ") +
                 konv::Satz_1_01.version +
-                ")\n\n\"Version.ver\" wurde nicht geschrieben, da nicht alle Dateien im Format "
-                "der Version 4.xx vorliegen.");
+                ")\n\n1 Datei ist im Format der anderen Version 1.00: Wählen Sie \"Version von "
+                "1.00 nach Version 4.xx\", markieren Sie eine Datei und klicken Sie noch einmal "
+                "auf \"Konvertieren\".\n\n\"Version.ver\" wurde nicht geschrieben, da nicht alle "
+                "Dateien im Format der Version 4.xx vorliegen.");
   EXPECT_EQ(fenster::zusammenfassung({}, konv::Satz_1_00, false),
             "0 Dateien konvertiert und geprüft (0 Sätze).");
   // Only a link stayed (rule 6): it is named as the reason, not a file in an old format.
@@ -396,7 +545,8 @@ TEST(Texte, Zusammenfassung) {
                 {e("a.ltr", Befund::konvertieren, 2), neu}, konv::Satz_1_01, false,
                 {.originale = "C:\\Daten\\Originale vor der Konvertierung 2026-12-17 14.05\\",
                  .codepage = hinweis,
-                 .schliesst = true}),
+                 .schliesst = true,
+                 .bericht = {}}),
             "1 Datei konvertiert und geprüft (2 Sätze).\n"
             "Die Originale liegen unverändert im Ordner "
             "\"C:\\Daten\\Originale vor der Konvertierung 2026-12-17 14.05\".\n\n"
@@ -678,3 +828,97 @@ TEST_F(Befehl, DateikonvertierungAllein) {
   EXPECT_EQ(lesen(tv.datei("a.ltr")).size(), 2u * 536u);
   EXPECT_FALSE(f.aktiv[Element::Button1]);
 }
+
+// A run stopped at b.ltr: the error box names a.ltr as converted with its figures, where its
+// original lies, and c.ltr as not reached.
+TEST_F(Befehl, AbbruchNenntKonvertierteUndNichtErreichte) {
+  schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 1));
+  schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 2));
+  schreiben(tv.datei("c.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 3));
+  Fehler_Dateisystem fs;
+  fs.fehler_bei(Op::umbenennen, 2, code::verweigert);  // b.ltr moved aside
+  Testform f(fs);
+  f.markieren(Element::RadioButton1);
+  f.antworten = {true};
+  f.ausfuehren([&f] { f.Button1Click(&f); });
+  ASSERT_EQ(f.boxen.size(), 1u);
+  ASSERT_EQ(f.protokoll.back(), "fehler");
+  const std::string& text = f.boxen[0];
+  const auto ordner = konv::originale_ordner(konv::system_dateisystem(), tv.pfad());
+  ASSERT_EQ(ordner.size(), 1u);
+  EXPECT_NE(text.find("\n\nBereits konvertiert ist 1 Datei:\na.ltr: 2 Sätze konvertiert und "
+                      "geprüft\nDie Originale liegen unverändert im Ordner \"" +
+                      tv.datei(ordner[0]) + "\"."),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with(
+      "\n\nNicht verändert:\nc.ltr: nicht erreicht, da die Konvertierung vorher angehalten hat"))
+      << text;
+  EXPECT_EQ(text.find("b.ltr: nicht erreicht"), std::string::npos) << "the message names it";
+}
+
+#ifndef _WIN32
+namespace {
+
+// The lines ltrkonv konvertiere prints for the entries of that directory.
+std::vector<std::string> ltrkonv_zeilen(const std::string& verzeichnis, const char* quelle) {
+  const std::string befehl = std::string("'") + BK_LTRKONV + "' konvertiere --quelle " + quelle +
+                             " '" + verzeichnis + "' 2>/dev/null";
+  std::vector<std::string> zeilen;
+  FILE* p = ::popen(befehl.c_str(), "r");
+  if (p == nullptr) return zeilen;
+  std::string alles;
+  char puffer[4096];
+  for (std::size_t n; (n = std::fread(puffer, 1, sizeof puffer, p)) > 0;) alles.append(puffer, n);
+  ::pclose(p);
+  std::istringstream strom(alles);
+  for (std::string z; std::getline(strom, z);)
+    if (z.find(".ltr: ") != std::string::npos) zeilen.push_back(z);
+  return zeilen;
+}
+
+}  // namespace
+
+// After more entries than the box names, the report file beside the data files holds one line
+// per entry, each as ltrkonv tells that entry of the same directory, and the summary names it;
+// a cut last record is named in the box too, and the way on for files of the other version.
+TEST_F(Befehl, BerichtDateiWieLtrkonv) {
+  Testverzeichnis vergleich;
+  for (int i = 0; i < 24; ++i) {
+    const auto& format = i % 2 ? konv::Satz_1_00 : konv::Satz_1_01;
+    Bytes daten = beispiel::altdatei(format, 2 + static_cast<std::uint64_t>(i), i + 1);
+    if (i == 4) daten.resize(daten.size() + 100);  // bytes after the last record
+    const std::string name = "Datei" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ltr";
+    schreiben(tv.datei(name), daten);
+    schreiben(vergleich.datei(name), daten);
+  }
+  Testform f;
+  f.markieren(Element::RadioButton1);
+  f.antworten = {true};
+  f.ausfuehren([&f] { f.Button1Click(&f); });
+  ASSERT_EQ(f.boxen.size(), 1u);
+  const std::string bericht = tv.datei(std::string(fenster::bericht_name));
+  ASSERT_TRUE(vorhanden(bericht));
+  EXPECT_NE(f.boxen[0].find("\nDatei04.ltr: 100 Bytes nach dem letzten Satz werden nicht "
+                            "übernommen."),
+            std::string::npos)
+      << f.boxen[0];
+  EXPECT_NE(f.boxen[0].find("und 3 weitere."), std::string::npos) << f.boxen[0];
+  EXPECT_NE(f.boxen[0].find("\n\nJede Datei mit ihrem Ergebnis steht in \"" + bericht + "\"."),
+            std::string::npos)
+      << f.boxen[0];
+  EXPECT_NE(f.boxen[0].find("12 Dateien sind im Format der anderen Version 1.00: Wählen Sie "
+                            "\"Version von 1.00 nach Version 4.xx\""),
+            std::string::npos)
+      << f.boxen[0];
+
+  const Bytes inhalt = lesen(bericht);
+  std::vector<std::string> zeilen;
+  std::istringstream strom(std::string(inhalt.begin(), inhalt.end()));
+  for (std::string z; std::getline(strom, z);)
+    if (z.find(".ltr: ") != std::string::npos) zeilen.push_back(z);
+  const auto erwartet = ltrkonv_zeilen(vergleich.pfad(), "1.01");
+  ASSERT_EQ(erwartet.size(), 24u);
+  EXPECT_EQ(zeilen, erwartet);
+}
+#endif

@@ -169,9 +169,9 @@ class Json_Leser {
   std::size_t i_ = 0;
 };
 
-// The keys the README documents for each kind of line, with their types.
+// The keys docs/json.md documents for each kind of line, with their types.
 std::map<std::string, std::map<std::string, std::string>> dokumentierte_schluessel() {
-  std::ifstream ein(BK_README);
+  std::ifstream ein(BK_JSON_DOKU);
   std::map<std::string, std::map<std::string, std::string>> arten;
   std::string zeile;
   bool in_tabelle = false;
@@ -199,7 +199,7 @@ bool typ_passt(const std::string& typ, Json_Wert::Art art) {
   return typ == "boolean" && art == Json_Wert::wahrheit;
 }
 
-// Checks a --json run against the README: every line an object of documented keys and types,
+// Checks a --json run against docs/json.md: every line an object of documented keys and types,
 // a failure line exactly when the status says failure, the summary last with that status.
 // Returns the lines.
 std::vector<Json_Wert> json_pruefen(const Lauf& l, const std::string& befehl) {
@@ -499,7 +499,8 @@ TEST(Ltrkonv, ZeigeUndAufruf) {
   }
   for (const char* a : {"--version", "-V"}) {
     const Lauf l = ltrkonv(a);
-    EXPECT_EQ(l.aus, std::string("ltrkonv ") + BK_VERSION + "\n") << a;
+    // The version, then the page the converter is downloaded from, as the build names it.
+    EXPECT_EQ(l.aus, std::string("ltrkonv ") + BK_VERSION + "\n" + BK_TEST_DOWNLOAD + "\n") << a;
     EXPECT_EQ(l.fehler, "") << a;
   }
 }
@@ -1053,7 +1054,7 @@ TEST(Ltrkonv, JsonVollstaendig) {
     alle_schluessel(zeilen_werte[1].glied("zusammenfassung"), f.befehl + " summary");
   }
 
-  // The journal's restore: a line of its own before the entries, every key of the README.
+  // The journal's restore: a line of its own before the entries, every key of docs/json.md.
   const Bytes b = beispiel::altdatei(konv::Satz_1_01, 4, 2);
   schreiben(tv.datei(bak), b);
   schreiben(tv.datei("b.ltr"), Bytes{});

@@ -60,6 +60,7 @@ std::size_t Fehler_Dateisystem::anzahl(Op op) const {
 
 int Fehler_Dateisystem::faellt(Op op, const std::string& pfad) {
   aufrufe_.push_back({op, pfad});
+  if (vorher_) vorher_(aufrufe_.back());
   kurz_ = false;
   for (auto& r : regeln_) {
     if (r.aktiv && r.op == op) return r.code;

@@ -2,6 +2,7 @@
 // records every call it passes on.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,6 +63,9 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   void fehler_bei(Op op, std::size_t n, int code, Fehlerart art = Fehlerart::einmal) {
     regeln_.push_back({true, op, n, code, art});
   }
+  // Runs before each call is passed on, with the call as recorded: another writer at work in
+  // the directory between two calls.
+  void vorher(std::function<void(const Aufruf&)> f) { vorher_ = std::move(f); }
   [[nodiscard]] const std::vector<Aufruf>& aufrufe() const { return aufrufe_; }
   [[nodiscard]] bool ausgeloest() const { return ausgeloest_; }
   [[nodiscard]] std::size_t anzahl(Op op) const;
@@ -137,6 +141,7 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
 
   konv::Dateisystem& echt_;
   std::vector<Aufruf> aufrufe_;
+  std::function<void(const Aufruf&)> vorher_;
   std::map<konv::Datei_Handle, std::string> offen_;
   std::vector<Regel> regeln_;
   bool ausgeloest_ = false;

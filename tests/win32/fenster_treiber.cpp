@@ -371,7 +371,144 @@ void knoepfe_der_frage(HWND frage, int hervorgehoben) {
   knopf_pruefen(GetDlgItem(frage, IDNO), "\"&Nein\"", hervorgehoben == IDNO);
 }
 
-enum class Antwort { eingabe, zugriffstaste };  // Return on "&Ja", Alt+J from "&Nein"
+enum class Antwort { eingabe, zugriffstaste };
+
+HWND frage_stellen();
+HWND ja_und_ende(HWND frage, Antwort antwort);
+
+std::string rechteck_text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+         std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+bool enthalten(const RECT& innen, const RECT& aussen) {
+  return innen.left >= aussen.left && innen.top >= aussen.top && innen.right <= aussen.right &&
+         innen.bottom <= aussen.bottom && innen.right > innen.left && innen.bottom > innen.top;
+}
+
+// The box's text as the driver sets it itself: the system's message font at the box's density,
+// wrapped as a word processor would, a word wider than the line within it.
+int text_hoehe(HWND box, const std::wstring& text, int breite) {
+  NONCLIENTMETRICSW m{};
+  m.cbSize = sizeof m;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
+  HDC bildschirm = GetDC(nullptr);
+  const int system_dpi = GetDeviceCaps(bildschirm, LOGPIXELSY);
+  ReleaseDC(nullptr, bildschirm);
+  using Dpi_Fuer_Fenster = UINT(WINAPI*)(HWND);
+  const auto fuer_fenster = reinterpret_cast<Dpi_Fuer_Fenster>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  const int dpi = fuer_fenster ? static_cast<int>(fuer_fenster(box)) : system_dpi;
+  m.lfMessageFont.lfHeight = MulDiv(m.lfMessageFont.lfHeight, dpi ? dpi : system_dpi, system_dpi);
+  HFONT f = CreateFontIndirectW(&m.lfMessageFont);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ alt = SelectObject(dc, f);
+  RECT r{0, 0, breite, 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+            DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
+  SelectObject(dc, alt);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(f);
+  return r.bottom - r.top;
+}
+
+// A box wholly in the work area of its monitor, its text and every button inside it; the text
+// shown to its last line, or scrolled there. Prints the measured rectangles.
+void kasten_pruefen(HWND box, const std::string& was) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &mi);
+  RECT b, t, c;
+  GetWindowRect(box, &b);
+  HWND text = GetDlgItem(box, win32::kasten_text_kennung);
+  GetWindowRect(text, &t);
+  GetClientRect(box, &c);
+  MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&c), 2);
+  std::printf("     %s: box %s, text %s in the work area %s\n", was.c_str(),
+              rechteck_text(b).c_str(), rechteck_text(t).c_str(), rechteck_text(mi.rcWork).c_str());
+  pruefen(enthalten(b, mi.rcWork), was + ": the box wholly in the work area");
+  pruefen(enthalten(t, c), was + ": its text inside the box");
+  for (int id : {IDOK, IDYES, IDNO, IDCLOSE}) {
+    HWND k = GetDlgItem(box, id);
+    if (!k) continue;
+    RECT r;
+    GetWindowRect(k, &r);
+    pruefen(enthalten(r, c) && enthalten(r, mi.rcWork) && r.top >= t.bottom,
+            was + ": button " + std::to_string(id) +
+                " below the text, on the screen: " + rechteck_text(r));
+  }
+  const std::wstring inhalt = text_von(text);
+  RECT innen;
+  GetClientRect(text, &innen);
+  const int noetig = text_hoehe(box, inhalt, innen.right);
+  const auto ganz = static_cast<int>(SendMessageW(text, win32::kasten_text_rollstand, 0, 0));
+  if (GetWindowLongPtrW(text, GWL_STYLE) & WS_VSCROLL) {
+    SendMessageW(text, WM_VSCROLL, SB_BOTTOM, 0);
+    const auto unten = static_cast<int>(SendMessageW(text, win32::kasten_text_rollstand, 1, 0));
+    std::printf("     %s: scrolls %d pixels in %ld, shown down to %d\n", was.c_str(), ganz,
+                innen.bottom, unten);
+    pruefen(ganz >= noetig && unten >= ganz && noetig > innen.bottom,
+            was + ": scrolled to its last line (" + std::to_string(noetig) + " pixels)");
+    SendMessageW(text, WM_VSCROLL, SB_TOP, 0);
+  } else {
+    pruefen(innen.bottom >= noetig, was + ": every line shown: " + std::to_string(noetig) +
+                                        " pixels in " + std::to_string(innen.bottom));
+  }
+}
+
+// Each control with a caption inside its parent and on the screen; where its caption's row
+// is and how wide its text, for the script to find it drawn whole in a screenshot.
+void beschriftungen() {
+  const int sb = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  for (Element e : {Element::RadioButton2, Element::RadioButton1, Element::Label1, Element::Label2,
+                    Element::GroupBox1, Element::Button1, Element::Button2}) {
+    HWND w = steuerelement(e);
+    RECT r, p;
+    GetWindowRect(w, &r);
+    GetWindowRect(GetParent(w), &p);
+    const std::string name(fenster::gestaltung(e).name);
+    pruefen(enthalten(r, p) && r.left >= 0 && r.top >= 0 && r.right <= sb && r.bottom <= sh,
+            name + " inside its parent and on the screen: " + rechteck_text(r));
+    // The text's width in the window's font at the layout's scale, read off a label's height.
+    RECT l;
+    GetWindowRect(steuerelement(Element::Label1), &l);
+    const double skala =
+        (l.bottom - l.top) / static_cast<double>(fenster::gestaltung(Element::Label1).hoehe);
+    HFONT f = CreateFontW(-static_cast<int>(fenster::schrift_pixel * skala + 0.5), 0, 0, 0,
+                          FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                          win32::breit(fenster::schriftarten[0]).c_str());
+    HDC wdc = GetDC(nullptr);
+    HGDIOBJ alt = SelectObject(wdc, f);
+    const std::wstring t = win32::breit(fenster::gestaltung(e).text);
+    SIZE g{};
+    GetTextExtentPoint32W(wdc, t.c_str(), static_cast<int>(t.size()), &g);
+    SelectObject(wdc, alt);
+    ReleaseDC(nullptr, wdc);
+    DeleteObject(f);
+    const int y = e == Element::GroupBox1 ? r.top + g.cy / 2 : (r.top + r.bottom) / 2;
+    // For the script that looks for it in a screenshot: where to look, and how wide it is.
+    std::printf("Beschriftung %s %ld %ld %d %ld\n", name.c_str(), r.left, r.right, y, g.cx);
+  }
+}
+
+// Konvertieren, "&Ja" and the error box a stop ends in: its whole text read back and checked.
+void fehlerbox() {
+  HWND frage = frage_stellen();
+  if (!frage) return;
+  kasten_pruefen(frage, "question");
+  HWND ende = ja_und_ende(frage, Antwort::eingabe);
+  if (!ende) return;
+  const std::string titel = win32::schmal(text_von(ende));
+  const std::string text = win32::schmal(text_von(GetDlgItem(ende, win32::kasten_text_kennung)));
+  std::printf("     error box: %s\n%s\n     (end of text)\n", titel.c_str(), text.c_str());
+  pruefen(titel != fenster::informationen, "the error box, with the program's name as caption");
+  kasten_pruefen(ende, "error box");
+  taste(VK_RETURN);
+  pruefen(warten_bis([] { return kasten() == nullptr; }), "Return closes it");
+}
+
+// Return on "&Ja", Alt+J from "&Nein"
 
 // Konvertieren and Return: the question with its texts, "&Ja" focused; null when none came.
 HWND frage_stellen() {
@@ -417,8 +554,10 @@ HWND ja_und_ende(HWND frage, Antwort antwort) {
 void konvertieren(Antwort antwort) {
   HWND frage = frage_stellen();
   if (!frage) return;
+  kasten_pruefen(frage, "question");
   HWND ende = ja_und_ende(frage, antwort);
   if (!ende) return;
+  kasten_pruefen(ende, "summary");
   const std::string bericht = win32::schmal(text_von(GetDlgItem(ende, win32::kasten_text_kennung)));
   std::printf("     box: %s\n", bericht.c_str());
   pruefen(bericht.find("konvertiert und geprüft") != std::string::npos, "the summary box");
@@ -724,6 +863,10 @@ int wmain(int argc, wchar_t** argv) {
     waehlen();
   else if (schritt == L"ablehnen")
     ablehnen();
+  else if (schritt == L"beschriftungen")
+    beschriftungen();
+  else if (schritt == L"fehlerbox")
+    fehlerbox();
   else if (schritt == L"konvertieren") {
     int i = 2;
     Antwort antwort = Antwort::eingabe;
@@ -737,6 +880,7 @@ int wmain(int argc, wchar_t** argv) {
   else {
     std::printf(
         "usage: fenster_treiber kette|stil|hilfe|knoepfe|menue|waehlen|ablehnen|neu|beenden\n"
+        "       fenster_treiber beschriftungen|fehlerbox\n"
         "       fenster_treiber groesse BREITE HOEHE\n"
         "       fenster_treiber konvertieren [alt-j] [BILDSCHIRMBREITE BILDSCHIRMHOEHE]\n"
         "       fenster_treiber nebenher [MS_VOR_JA]\n");

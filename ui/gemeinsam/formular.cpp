@@ -60,7 +60,9 @@ class Formular::Schritte final : public konv::Befehl_Schritte {
   void geplant(const konv::Plan& plan) override {
     f_.stand_ = {};
     f_.saetze_gesamt_ = f_.saetze_vorher_ = 0;
+    f_.geplant_.clear();
     for (const auto& e : plan.eintraege) {
+      f_.geplant_.push_back(e.name);
       if (e.befund != konv::Befund::konvertieren) continue;
       ++f_.stand_.dateien;
       f_.saetze_gesamt_ += e.saetze;
@@ -77,10 +79,13 @@ class Formular::Schritte final : public konv::Befehl_Schritte {
         e.name.substr(0, e.name.size() - std::min(e.name.size(), konv::daten_endung.size()));
     f_.lauf_ = &lauf;
     f_.aktuell_ = &e;
+    f_.aktuell_name_ = e.name;
     if (f_.format_ == &konv::Satz_1_00)
       f_.konvert1_00_3_00();
     else
       f_.konvert3_00();
+    f_.originale_ = lauf.originale();
+    f_.aktuell_name_.clear();
     return f_.ergebnisse_.back();
   }
   void marke(konv::Dateisystem&, const std::string&) override { f_.version_anlegen(&f_); }
@@ -185,10 +190,51 @@ void Formular::Button1Click(Absender) {
     return;
   }
   if (!fragen(frage)) return;
-  if (ist_markiert(Element::RadioButton1)) Dir_konvert_3_0_lesen();
-  if (ist_markiert(Element::RadioButton2)) Dir_konvert_1_0_lesen();
-  informieren(zusammenfassung(ergebnisse_, *format_, marke_,
-                              {originale_, konv::codepage_hinweis(), schliessen_danach_}));
+  geplant_.clear();
+  aktuell_name_.clear();
+  try {
+    if (ist_markiert(Element::RadioButton1)) Dir_konvert_3_0_lesen();
+    if (ist_markiert(Element::RadioButton2)) Dir_konvert_1_0_lesen();
+  } catch (...) {
+    // A stop leaves the command; its error box also says what the run had done and what it
+    // did not reach.
+    if (geplant_.empty()) throw;
+    std::vector<std::string> nicht_erreicht;
+    for (const auto& name : geplant_) {
+      const bool erledigt = std::any_of(ergebnisse_.begin(), ergebnisse_.end(),
+                                        [&name](const auto& r) { return r.name == name; });
+      if (!erledigt && name != aktuell_name_) nicht_erreicht.push_back(name);
+    }
+    abbruch_ = abbruch_text(ergebnisse_, nicht_erreicht, *format_, originale_);
+    throw;
+  }
+  Abschluss abschluss{originale_, konv::codepage_hinweis(), schliessen_danach_, {}};
+  if (bericht_noetig(ergebnisse_)) abschluss.bericht = bericht_schreiben();
+  informieren(zusammenfassung(ergebnisse_, *format_, marke_, abschluss));
+}
+
+std::string Formular::bericht_schreiben() {
+  // Beside the data files, replacing the last one; the summary names it only once it is there.
+  std::string text = bericht_text(ergebnisse_, *format_, marke_, originale_);
+#ifdef _WIN32
+  for (std::size_t i = 0; (i = text.find('\n', i)) != std::string::npos; i += 2)
+    text.insert(i, 1, '\r');
+#endif
+  const std::string pfad = Pfad + std::string(bericht_name);
+  try {
+    const konv::Datei_Handle h = fs_.anlegen(pfad, konv::Anlegen::ueberschreiben);
+    struct Zu {
+      konv::Dateisystem& fs;
+      konv::Datei_Handle h;
+      ~Zu() { fs.schliessen(h); }
+    } zu{fs_, h};
+    const auto* daten = reinterpret_cast<const unsigned char*>(text.data());
+    if (fs_.schreiben(h, 0, {daten, text.size()}) != text.size()) return {};
+    fs_.sichern(h);
+  } catch (const std::exception&) {
+    return {};  // the summary goes without it
+  }
+  return fs_.vollpfad(pfad);
 }
 
 void Formular::FormCloseQuery(Absender, bool& CanClose) {
@@ -197,12 +243,18 @@ void Formular::FormCloseQuery(Absender, bool& CanClose) {
 }
 
 void Formular::ausfuehren(const std::function<void()>& handler) {
+  abbruch_.clear();
+  const auto mit_abbruch = [this](std::string text) {
+    if (!abbruch_.empty()) text += (text.empty() ? "" : "\n\n") + abbruch_;
+    abbruch_.clear();
+    return text;
+  };
   try {
     handler();
   } catch (const std::exception& e) {
-    fehler_zeigen(fehlertext(e));
+    fehler_zeigen(mit_abbruch(fehlertext(e)));
   } catch (...) {
-    fehler_zeigen(fehlertext());
+    fehler_zeigen(mit_abbruch(fehlertext()));
   }
   if (schliessen_danach_ && !arbeit_) {
     schliessen_danach_ = false;

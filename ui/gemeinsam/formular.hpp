@@ -108,7 +108,8 @@ class Formular : public Oberflaeche {
   // the event handler that runs the command has returned.
   void FormCloseQuery(Absender Sender, bool& CanClose);
 
-  // Runs an event handler for the toolkit: a failure that leaves it is shown in the error box;
+  // Runs an event handler for the toolkit: a failure that leaves it is shown in the error box,
+  // after a stopped run with the files it converted, their originals and those not reached;
   // a close that waited for the run follows.
   void ausfuehren(const std::function<void()>& handler);
 
@@ -130,6 +131,8 @@ class Formular : public Oberflaeche {
   void befehl(const konv::Altsatz_Layout& format);
   void datei(const konv::Altsatz_Layout& format);
   void fortschritt_melden(std::uint64_t satz_im_lauf);
+  // The report file of every entry; its full path, empty when it could not be written.
+  std::string bericht_schreiben();
 
   konv::Dateisystem& fs_;
   konv::Satz_3_00_Bild bild_;  // one record image for the program's run
@@ -141,6 +144,9 @@ class Formular : public Oberflaeche {
   const konv::Eintrag_Ergebnis* aktuell_ = nullptr;  // handed to the file conversion
   const konv::Altsatz_Layout* format_ = &konv::Satz_1_01;
   std::vector<konv::Eintrag_Ergebnis> ergebnisse_;
+  std::vector<std::string> geplant_;  // the entries of the command's plan, in its order
+  std::string aktuell_name_;          // the entry being converted
+  std::string abbruch_;               // a stopped command: what it did, for the error box
   bool arbeit_ = false;
   bool marke_ = false;              // the last command wrote "Version.ver"
   std::string originale_;           // the last command's folder of the originals

@@ -56,12 +56,35 @@ std::string mit_punkt(std::string meldung);
 std::string fehlertext(const std::exception& e);
 std::string fehlertext();  // a failure of no known kind
 
+// One entry as ltrkonv's text tells it: "a.ltr: 20 Sätze konvertiert und geprüft", with the
+// bytes after the last record that were not taken over, or why it was left alone.
+std::string eintrag_zeile(const konv::Eintrag_Ergebnis& e, const konv::Altsatz_Layout* format);
+// An entry the run did not reach because it stopped before it.
+std::string nicht_erreicht_zeile(const std::string& name);
+
+// The report file beside the data files, written when the summary cannot name every entry.
+inline constexpr std::string_view bericht_name = "Konvertierungsbericht.txt";
+
 // What the summary tells besides the entries.
 struct Abschluss {
   std::string originale;   // the folder holding the copies of the originals; empty if none
   std::string codepage;    // the decoding's note (konv::codepage_hinweis), or empty
   bool schliesst = false;  // a close waited for the run
+  std::string bericht;     // the report file with every entry; empty if none was written
 };
+
+// Every entry that summary leaves out: more than fit a box.
+bool bericht_noetig(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse);
+// The report file's text: a heading, one line per entry, the summary's figures.
+std::string bericht_text(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
+                         const konv::Altsatz_Layout& format, bool version_geschrieben,
+                         const std::string& originale);
+
+// What the error box adds when a run stopped: the files already converted, where their
+// originals are, and every entry not reached.
+std::string abbruch_text(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
+                         const std::vector<std::string>& nicht_erreicht,
+                         const konv::Altsatz_Layout& format, const std::string& originale);
 
 // The box after a run: "N Dateien konvertiert und geprüft (M Sätze).", the folder of the
 // originals, the first entries left alone with their reasons and how many more there are,
@@ -71,8 +94,9 @@ inline constexpr std::size_t unveraendert_zeilen = 10;
 inline constexpr std::string_view schliessen_danach =
     "Das Fenster wird nach der Konvertierung geschlossen.";
 std::string originale_zeile(std::string ordner);
+// mit_liste false: the figures and notes alone (the report file's end).
 std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
                             const konv::Altsatz_Layout& format, bool version_geschrieben,
-                            const Abschluss& abschluss = {});
+                            const Abschluss& abschluss = {}, bool mit_liste = true);
 
 }  // namespace fenster

@@ -3,18 +3,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QScreen>
-#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
+#include <cstdio>
 
+#include "ui/gemeinsam/kastenmass.hpp"
 #include "ui/gemeinsam/platzierung.hpp"
 #include "ui/gemeinsam/texte.hpp"
 #include "ui/qt/anwendung.hpp"
@@ -40,52 +41,6 @@ void einfaerben(QWidget* w, const fenster::Steuerelement& s) {
   }
   w->setPalette(p);
 }
-
-// An information box over the window and in front of it.
-class Infobox final : public QMessageBox {
- public:
-  Infobox(QWidget* eltern, const std::string& text)
-      : QMessageBox(QMessageBox::Information, qtext(fenster::informationen), qtext(text),
-                    QMessageBox::NoButton, eltern) {
-    setWindowFlag(Qt::WindowStaysOnTopHint);
-  }
-
- protected:
-  // Qt sizes the box for its text alone; taller than the screen (a long summary at 200 % on
-  // 800x600) it takes the screen's width and height, its text scrolls and its buttons stay on it.
-  void showEvent(QShowEvent* e) override {
-    QMessageBox::showEvent(e);
-    const QWidget* eltern = parentWidget();
-    const QMargins rahmen =
-        eltern && eltern->windowHandle() ? eltern->windowHandle()->frameMargins() : QMargins();
-    const QRect bildschirm = screen()->availableGeometry();
-    const QSize frei = (bildschirm - rahmen).size();  // for the client area
-    auto* text = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    auto* raster = qobject_cast<QGridLayout*>(layout());
-    if (gerollt_ || height() <= frei.height() || text == nullptr || raster == nullptr) return;
-    int zeile = 0, spalte = 0, zeilen = 0, spalten = 0;
-    raster->getItemPosition(raster->indexOf(text), &zeile, &spalte, &zeilen, &spalten);
-    raster->removeWidget(text);
-    auto* bereich = new QScrollArea(this);
-    bereich->setFrameShape(QFrame::NoFrame);
-    bereich->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    bereich->setWidgetResizable(true);
-    text->setWordWrap(true);
-    bereich->setWidget(text);
-    raster->addWidget(bereich, zeile, spalte, zeilen, spalten);
-    gerollt_ = true;
-    setFixedSize(frei);
-    move(bildschirm.topLeft());  // the frame's corner
-  }
-  // Qt's own size for the text alone, again on a change of the layout: not once it scrolls.
-  bool event(QEvent* e) override {
-    if (gerollt_ && e->type() == QEvent::LayoutRequest) return QDialog::event(e);
-    return QMessageBox::event(e);
-  }
-
- private:
-  bool gerollt_ = false;
-};
 
 }  // namespace
 
@@ -254,7 +209,7 @@ void TForm1::ausrichten(Element eltern) {
     if (fenster::gestaltung(k).ausrichtung == fenster::Ausrichtung::keine ||
         fenster::gestaltung(k).art == fenster::Art::seite)
       continue;
-    const auto r = fenster::anordnen(k, {p->width(), p->height()});
+    const auto r = fenster::anordnen(k, {p->width(), p->height()}, skala_);
     element(k)->setGeometry(r.links, r.oben, r.breite, r.hoehe);
   }
 }
@@ -335,25 +290,58 @@ void TForm1::rahmen_abwarten() {
     platzieren();
     warten->stop();
     warten->deleteLater();
+    if (qEnvironmentVariableIsSet("BIBLORAN_FOKUS_MELDEN"))
+      QTimer::singleShot(300, this, [this] { beschriftungen_melden(); });
   });
   warten->start();
 }
 
+void TForm1::beschriftungen_melden() const {
+  // Where each caption's text stands on the screen, in its pixels: from its first to its last
+  // letter on the row through its middle, for a test that looks for it in a screenshot.
+  const double s = pixel_je_einheit();
+  const QPoint innen = mapToGlobal(QPoint(0, 0)) * s;
+  for (Element e : {Element::RadioButton2, Element::RadioButton1, Element::Label1, Element::Label2,
+                    Element::GroupBox1, Element::Button1, Element::Button2}) {
+    const QWidget* w = element(e);
+    const QFontMetrics fm = w->fontMetrics();
+    const QString text = qtext(fenster::gestaltung(e).text);
+    const int breite = fm.horizontalAdvance(text);
+    int links = 0, mitte = w->height() / 2;
+    if (e == Element::RadioButton1 || e == Element::RadioButton2) {
+      links = w->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) +
+              w->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+    } else if (e == Element::Button1 || e == Element::Button2) {
+      links = (w->width() - breite) / 2;
+    } else if (e == Element::GroupBox1) {
+      QStyleOptionGroupBox o;
+      o.initFrom(w);
+      o.text = text;
+      o.subControls = QStyle::SC_GroupBoxLabel;
+      const QRect r =
+          w->style()->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, w);
+      links = r.x() + (r.width() - breite) / 2;
+      mitte = r.center().y();
+    }
+    const QPoint a = w->mapTo(this, QPoint(links, mitte));
+    const QPoint p = innen + QPoint(qRound(a.x() * s), qRound(a.y() * s));
+    // From its first letter to just past its last, the row, the text's width.
+    const int b = qRound(breite * s);
+    std::fprintf(stderr, "Beschriftung %s %d %d %d %d\n", qPrintable(name_von(w)), p.x(),
+                 p.x() + b + 2, p.y(), b);
+  }
+  std::fflush(stderr);
+}
+
 void TForm1::informieren(const std::string& text) {
-  Infobox box(this, text);
-  QPushButton* ok = box.addButton(qtext(fenster::knopf_ok), QMessageBox::AcceptRole);
-  box.setDefaultButton(ok);
-  box.exec();
+  kasten_zeigen(this, qtext(fenster::informationen), qtext(text), Kastensymbol::information,
+                {qtext(fenster::knopf_ok)}, 0);
 }
 
 bool TForm1::fragen(const std::string& text) {
-  Infobox box(this, text);
-  QPushButton* ja = box.addButton(qtext(fenster::knopf_ja), QMessageBox::YesRole);
-  box.addButton(qtext(fenster::knopf_nein), QMessageBox::NoRole);
-  box.setDefaultButton(ja);
-  box.exec();
-  const bool antwort = box.clickedButton() == ja;
-  box.hide();
+  const bool antwort =
+      kasten_zeigen(this, qtext(fenster::informationen), qtext(text), Kastensymbol::information,
+                    {qtext(fenster::knopf_ja), qtext(fenster::knopf_nein)}, 0) == 0;
   // The box is gone from the screen before any work begins.
   repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -411,15 +399,34 @@ void TForm1::fenster_setzen(int links, int oben) {
 
 bool TForm1::einpassen() {
   const fenster::Groesse b = bildschirm(), a = aussen();
-  const Aussenmass h = hoechstes_aussenmass(b.breite, b.hoehe);
-  if (a.breite <= h.breite && a.hoehe <= h.hoehe) return false;
-  // The frame keeps its size; the client area gives up whole units until the window fits.
   const double s = pixel_je_einheit();
-  auto weniger = [s](int zu_viel) {
-    return zu_viel > 0 ? static_cast<int>(std::ceil(zu_viel / s)) : 0;
-  };
-  resize(width() - weniger(a.breite - h.breite), height() - weniger(a.hoehe - h.hoehe));
+  const fenster::Groesse rahmen{a.breite - qRound(width() * s), a.hoehe - qRound(height() * s)};
+  const double g = fenster::fenster_skala(b, rahmen, 1.0, s);
+  if (g >= skala_ - 1e-9) return false;
+  skalieren(g);
   return true;
+}
+
+void TForm1::skalieren(double g) {
+  // The whole layout and its font by the same factor, so that every control and text shows.
+  skala_ = g;
+  QFont f = font();
+  f.setPointSizeF(fenster::schrift_punkte * g);
+  setFont(f);
+  const auto& form = fenster::gestaltung(Element::Form1);
+  for (const auto& st : fenster::gestaltung()) {
+    if (st.art == fenster::Art::fenster || st.art == fenster::Art::seite) continue;
+    if (st.ausrichtung == fenster::Ausrichtung::keine) {
+      const auto r = fenster::anordnen(st.element, {}, g);
+      element(st.element)->setGeometry(r.links, r.oben, r.breite, r.hoehe);
+    }
+    if (st.art == fenster::Art::beschriftung) element(st.element)->adjustSize();
+    if (st.art == fenster::Art::dateiliste)
+      for (int i = 0; i < FileListBox1->count(); ++i)
+        FileListBox1->item(i)->setSizeHint(QSize(0, qRound(fenster::zeilenhoehe * g)));
+  }
+  resize(qRound(form.breite * g), qRound(form.hoehe * g));
+  ausrichten(Element::Form1);
 }
 
 void TForm1::schliessen() { close(); }

@@ -54,6 +54,8 @@ class TForm1 final : public QWidget, public fenster::Formular {
   // Once the window manager has framed the window: makes it fit the screen if it is larger than
   // the placement keeps on it, and places it again from its outer size.
   void rahmen_abwarten();
+  // For a test from outside: each caption's text on the screen, on standard error.
+  void beschriftungen_melden() const;
 
   // Oberflaeche
   void informieren(const std::string& text) override;
@@ -85,6 +87,8 @@ class TForm1 final : public QWidget, public fenster::Formular {
   class Eingabesperre;
   void aufbauen();
   bool einpassen();  // false: it fits as it is
+  void skalieren(double g);  // the layout at g units per unit of the layout
+  double skala_ = 1.0;
   void ausrichten(fenster::Element eltern);
   void fortschritt_setzen(double anteil);
 

@@ -2,9 +2,15 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
+#include <QList>
 #include <QString>
 #include <string>
 
+#include "ui/gemeinsam/kastenmass.hpp"
+
+class QPushButton;
+class QTextEdit;
 class QWidget;
 
 // Catches what escapes an event handler and shows it in the error box; the loop goes on.
@@ -13,6 +19,42 @@ class Anwendung final : public QApplication {
   Anwendung(int& argc, char** argv);
   bool notify(QObject* empfaenger, QEvent* ereignis) override;
 };
+
+enum class Kastensymbol { information, fehler };
+
+// A modal box over eltern (or alone), in front of it, laid out by the rule both toolkits share
+// against the work area of the screen it opens on: the text wraps to fit, scrolls where it is
+// too tall, the buttons stay on the screen. knoepfe: the captions ("&" marks the access key).
+// Returns the index of the button pressed, -1 when it was closed otherwise.
+class Kasten final : public QDialog {
+ public:
+  Kasten(QWidget* eltern, const QString& titel, const QString& text, Kastensymbol symbol,
+         const QStringList& knoepfe, int standard);
+  [[nodiscard]] QString text() const;
+  [[nodiscard]] Kastensymbol symbol() const { return symbol_; }
+  [[nodiscard]] const QList<QPushButton*>& knoepfe() const { return knoepfe_; }
+  [[nodiscard]] QPushButton* standardknopf() const { return standard_; }
+  [[nodiscard]] const fenster::Kastenplan& plan() const { return plan_; }
+  [[nodiscard]] QTextEdit* textfeld() const { return text_; }
+  // The button pressed, -1 when the box was closed otherwise.
+  [[nodiscard]] int gewaehlt() const { return gewaehlt_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  QWidget* eltern_;
+  Kastensymbol symbol_;
+  QRect arbeit_;
+  QMargins rahmen_;
+  fenster::Kastenplan plan_;
+  QTextEdit* text_ = nullptr;
+  QPushButton* standard_ = nullptr;
+  QList<QPushButton*> knoepfe_;
+  int gewaehlt_ = -1;
+};
+int kasten_zeigen(QWidget* eltern, const QString& titel, const QString& text, Kastensymbol symbol,
+                  const QStringList& knoepfe, int standard);
 
 // The modal error box over eltern, in front of it: critical icon, the application title as
 // caption, one "OK" button.

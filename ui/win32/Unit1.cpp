@@ -5,7 +5,9 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "ui/gemeinsam/kastenmass.hpp"
 #include "ui/win32/dpi.hpp"
 #include "ui/win32/kasten.hpp"
 #include "ui/win32/kennungen.hpp"
@@ -33,7 +35,15 @@ TForm1::~TForm1() {
   for (auto& [f, p] : pinsel_) DeleteObject(p);
 }
 
-int TForm1::s(int wert) const { return win32::skaliert(wert, dpi_); }
+int TForm1::s(int wert) const { return static_cast<int>(std::lround(wert * skala_)); }
+
+void TForm1::skala_bestimmen() {
+  const RECT r =
+      win32::rahmen_fuer({0, 0, 0, 0}, static_cast<DWORD>(GetWindowLongPtrW(fenster(), GWL_STYLE)),
+                         static_cast<DWORD>(GetWindowLongPtrW(fenster(), GWL_EXSTYLE)), dpi_);
+  skala_ = fenster::fenster_skala(bildschirm(), {r.right - r.left, r.bottom - r.top},
+                                  static_cast<double>(dpi_) / win32::dpi_entwurf);
+}
 
 Element TForm1::element(HWND w) const {
   for (std::size_t i = 0; i < h_.size(); ++i)
@@ -77,6 +87,7 @@ void TForm1::erzeugen() {
       stil_ex, win32::fensterklasse, win32::breit(form.text).c_str(), stil, CW_USEDEFAULT,
       CW_USEDEFAULT, form.breite, form.hoehe, nullptr, nullptr, inst, this);
   dpi_ = win32::dpi_von(fenster());
+  skala_bestimmen();
   const RECT r = win32::rahmen_fuer({0, 0, s(form.breite), s(form.hoehe)}, stil, stil_ex, dpi_);
   SetWindowPos(fenster(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -215,7 +226,6 @@ void TForm1::erzeugen() {
 
 void TForm1::anordnen() {
   if (!fenster()) return;
-  const double skala = static_cast<double>(dpi_) / win32::dpi_entwurf;
   for (const auto& st : gestaltung()) {  // parents before their children
     if (st.element == Element::Form1 || st.ausrichtung == Ausrichtung::keine) continue;
     HWND w = h(st.element);
@@ -229,9 +239,44 @@ void TForm1::anordnen() {
       continue;
     }
     GetClientRect(GetParent(w), &p);
-    const auto r = fenster::anordnen(st.element, {p.right, p.bottom}, skala);
+    const auto r = fenster::anordnen(st.element, {p.right, p.bottom}, skala_);
     MoveWindow(w, r.links, r.oben, r.breite, r.hoehe, TRUE);
     if (st.art == Art::seitenregister) register_ausschneiden();
+  }
+  neben_ausgerichteten();
+}
+
+// A control laid out where an aligned sibling stands in a narrow window (RadioButton1 under
+// GroupBox1) paints only beside it, never over the sibling's frame or list.
+void TForm1::neben_ausgerichteten() {
+  for (const auto& st : gestaltung()) {
+    if (st.element == Element::Form1 || st.ausrichtung != Ausrichtung::keine || !st.sichtbar ||
+        st.eltern == Element::Form1)
+      continue;
+    HWND w = h(st.element);
+    RECT eigen;
+    GetWindowRect(w, &eigen);
+    HRGN rgn = CreateRectRgn(0, 0, eigen.right - eigen.left, eigen.bottom - eigen.top);
+    bool beschnitten = false;
+    for (Element g : fenster::kinder(st.eltern)) {
+      if (gestaltung(g).ausrichtung == Ausrichtung::keine ||
+          !(GetWindowLongPtrW(h(g), GWL_STYLE) & WS_VISIBLE))
+        continue;
+      RECT r, x;
+      GetWindowRect(h(g), &r);
+      if (!IntersectRect(&x, &eigen, &r)) continue;
+      OffsetRect(&x, -eigen.left, -eigen.top);
+      HRGN loch = CreateRectRgnIndirect(&x);
+      CombineRgn(rgn, rgn, loch, RGN_DIFF);
+      DeleteObject(loch);
+      beschnitten = true;
+    }
+    if (beschnitten) {
+      SetWindowRgn(w, rgn, TRUE);  // the system owns rgn now
+    } else {
+      DeleteObject(rgn);
+      if (GetWindowRgnBox(w, &eigen) != ERROR) SetWindowRgn(w, nullptr, TRUE);
+    }
   }
 }
 
@@ -609,8 +654,9 @@ LRESULT TForm1::nachricht(UINT n, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_DPICHANGED: {
-      const UINT alt = dpi_;
+      const double alt = skala_;
       dpi_ = HIWORD(wp);
+      skala_bestimmen();
       // Every control keeps its place at the new density; the aligned ones follow the frame.
       for (const auto& st : gestaltung()) {
         HWND c = h(st.element);
@@ -618,9 +664,7 @@ LRESULT TForm1::nachricht(UINT n, WPARAM wp, LPARAM lp) {
         RECT r;
         GetWindowRect(c, &r);
         MapWindowPoints(nullptr, GetParent(c), reinterpret_cast<POINT*>(&r), 2);
-        const auto um = [&](LONG v) {
-          return MulDiv(v, static_cast<int>(dpi_), static_cast<int>(alt));
-        };
+        const auto um = [&](LONG v) { return static_cast<int>(std::lround(v * skala_ / alt)); };
         MoveWindow(c, um(r.left), um(r.top), um(r.right - r.left), um(r.bottom - r.top), FALSE);
       }
       schrift_erzeugen();

@@ -75,6 +75,10 @@ class TForm1 final : public fenster::Formular {
   std::map<COLORREF, HBRUSH> pinsel_;
   HFONT schrift_ = nullptr;
   UINT dpi_ = 96;
+  // The layout's scale: the density's, or less where the screen is smaller than the window.
+  double skala_ = 1.0;
+  void skala_bestimmen();
+  void neben_ausgerichteten();
   HWND fokus_ = nullptr;  // given back when the window is activated again
   bool beschaeftigt_ = false;
   double anteil_ = -1;  // of the run shown along the bottom of Panel1; negative: none

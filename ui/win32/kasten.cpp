@@ -3,17 +3,15 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 
+#include "ui/gemeinsam/kastenmass.hpp"
 #include "ui/win32/dpi.hpp"
 #include "ui/win32/stil.hpp"
 
 namespace win32 {
 
 namespace {
-
-// 96-dpi measures of the box.
-constexpr int rand = 11, symbol_groesse = 32, abstand = 10, text_breite_max = 420;
-constexpr int knopf_breite = 75, knopf_hoehe = 23, knopf_abstand = 6, knopf_innen = 16;
 
 struct Kasten {
   HWND besitzer;
@@ -24,6 +22,7 @@ struct Kasten {
   int standard;
   HFONT schrift = nullptr;
   HICON bild = nullptr;
+  HICON programmbild = nullptr, programmbild_gross = nullptr;
   HBRUSH pinsel = nullptr;
   RECT bild_ort{};
 };
@@ -40,7 +39,8 @@ HICON systemsymbol(PCWSTR name, int groesse) {
   return CopyIcon(LoadIconW(nullptr, name));
 }
 
-constexpr UINT textformat = DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS;
+// A word wider than the line is broken within it, so that no line is wider than measured.
+constexpr UINT textformat = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS;
 
 HFONT nachrichtenschrift(UINT dpi) {
   NONCLIENTMETRICSW m{};
@@ -72,36 +72,224 @@ HWND kind(HWND eltern, const wchar_t* klasse, const std::wstring& text, DWORD st
   return h;
 }
 
+// The box's text: drawn with the font and the flags it was measured with, so that no letter is
+// cut where the system's static wraps a line differently (Wine's fonts); with a scroll bar when
+// it is taller than its room. Its window text is the whole text.
+constexpr wchar_t textklasse[] = L"BibloranKastentext";
+
+struct Textstand {
+  HFONT schrift = nullptr;
+  COLORREF farbe = 0;
+  HBRUSH pinsel = nullptr;
+  int oben = 0;   // scrolled by so many pixels
+  int hoehe = 0;  // the whole text's, as measured
+};
+
+void rollen_auf(HWND w, Textstand& t, int ziel) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  if (!GetScrollInfo(w, SB_VERT, &si)) return;
+  const int hoechstens = std::max(0, si.nMax - static_cast<int>(si.nPage) + 1);
+  ziel = std::clamp(ziel, 0, hoechstens);
+  if (ziel == t.oben) return;
+  t.oben = ziel;
+  si.fMask = SIF_POS;
+  si.nPos = ziel;
+  SetScrollInfo(w, SB_VERT, &si, TRUE);
+  InvalidateRect(w, nullptr, TRUE);
+}
+
+LRESULT CALLBACK textprozedur(HWND w, UINT n, WPARAM wp, LPARAM lp) {
+  auto* t = reinterpret_cast<Textstand*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+  switch (n) {
+    case WM_NCCREATE:
+      SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new Textstand));
+      break;
+    case WM_NCDESTROY:
+      delete t;
+      SetWindowLongPtrW(w, GWLP_USERDATA, 0);
+      break;
+    case WM_SETFONT:
+      if (t) t->schrift = reinterpret_cast<HFONT>(wp);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      RECT c;
+      GetClientRect(w, &c);
+      FillRect(dc, &c, t && t->pinsel ? t->pinsel : GetSysColorBrush(COLOR_3DFACE));
+      if (t) {
+        const int laenge = GetWindowTextLengthW(w);
+        std::wstring text(static_cast<std::size_t>(laenge) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(GetWindowTextW(w, text.data(), laenge + 1)));
+        SetTextColor(dc, t->farbe);
+        SetBkMode(dc, TRANSPARENT);
+        HGDIOBJ alt = SelectObject(dc, t->schrift);
+        RECT r = c;
+        OffsetRect(&r, 0, -t->oben);
+        r.bottom = r.top + 1000000;
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, textformat);
+        SelectObject(dc, alt);
+      }
+      EndPaint(w, &ps);
+      return 0;
+    }
+    case WM_VSCROLL: {
+      if (!t) break;
+      SCROLLINFO si{};
+      si.cbSize = sizeof si;
+      si.fMask = SIF_ALL;
+      GetScrollInfo(w, SB_VERT, &si);
+      const int zeile = 16, seite = static_cast<int>(si.nPage);
+      int ziel = t->oben;
+      switch (LOWORD(wp)) {
+        case SB_LINEUP:
+          ziel -= zeile;
+          break;
+        case SB_LINEDOWN:
+          ziel += zeile;
+          break;
+        case SB_PAGEUP:
+          ziel -= seite;
+          break;
+        case SB_PAGEDOWN:
+          ziel += seite;
+          break;
+        case SB_TOP:
+          ziel = 0;
+          break;
+        case SB_BOTTOM:
+          ziel = si.nMax;
+          break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+          ziel = si.nTrackPos;
+          break;
+        default:
+          break;
+      }
+      rollen_auf(w, *t, ziel);
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      if (t) rollen_auf(w, *t, t->oben - GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA * 48);
+      return 0;
+    case WM_KEYDOWN:
+      if (!t) break;
+      if (wp == VK_UP || wp == VK_DOWN || wp == VK_PRIOR || wp == VK_NEXT || wp == VK_HOME ||
+          wp == VK_END) {
+        const WORD was = wp == VK_UP      ? SB_LINEUP
+                         : wp == VK_DOWN  ? SB_LINEDOWN
+                         : wp == VK_PRIOR ? SB_PAGEUP
+                         : wp == VK_NEXT  ? SB_PAGEDOWN
+                         : wp == VK_HOME  ? SB_TOP
+                                          : SB_BOTTOM;
+        SendMessageW(w, WM_VSCROLL, was, 0);
+        return 0;
+      }
+      break;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;
+    case kasten_text_rollstand: {
+      RECT c;
+      GetClientRect(w, &c);
+      SCROLLINFO si{};
+      si.cbSize = sizeof si;
+      si.fMask = SIF_ALL;
+      if (!(GetWindowLongPtrW(w, GWL_STYLE) & WS_VSCROLL) || !GetScrollInfo(w, SB_VERT, &si))
+        return wp == 0 ? t && t->hoehe ? t->hoehe : c.bottom : c.bottom;
+      return wp == 0 ? si.nMax + 1 : si.nPos + static_cast<int>(si.nPage);
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(w, n, wp, lp);
+}
+
+void textklasse_anmelden() {
+  static const bool angemeldet = [] {
+    WNDCLASSEXW k{};
+    k.cbSize = sizeof k;
+    k.lpfnWndProc = textprozedur;
+    k.hInstance = GetModuleHandleW(nullptr);
+    k.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    k.lpszClassName = textklasse;
+    return RegisterClassExW(&k) != 0;
+  }();
+  (void)angemeldet;
+}
+
+// The work area of the monitor the box opens on: its owner's, else the primary one.
+RECT arbeitsflaeche(HWND besitzer) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromWindow(besitzer, MONITOR_DEFAULTTOPRIMARY), &mi);
+  return mi.rcWork;
+}
+
+fenster::Rechteck rechteck(const RECT& r) {
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
 void aufbauen(HWND dlg, Kasten& k) {
+  using M = fenster::Kastenmasse;
   const UINT dpi = dpi_von(k.besitzer ? k.besitzer : dlg);
   const auto s = [dpi](int v) { return skaliert(v, dpi); };
   k.schrift = nachrichtenschrift(dpi);
   SetWindowTextW(dlg, k.titel.c_str());
-  k.bild =
-      systemsymbol(k.symbol == Symbol::fehler ? IDI_ERROR : IDI_INFORMATION, s(symbol_groesse));
+  // The program's icon on the box's frame and in the task switcher.
+  const HINSTANCE inst = GetModuleHandleW(nullptr);
+  k.programmbild =
+      static_cast<HICON>(LoadImageW(inst, MAKEINTRESOURCEW(1), IMAGE_ICON, s(16), s(16), 0));
+  k.programmbild_gross =
+      static_cast<HICON>(LoadImageW(inst, MAKEINTRESOURCEW(1), IMAGE_ICON, s(32), s(32), 0));
+  if (k.programmbild)
+    SendMessageW(dlg, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(k.programmbild));
+  if (k.programmbild_gross)
+    SendMessageW(dlg, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(k.programmbild_gross));
+  k.bild = systemsymbol(k.symbol == Symbol::fehler ? IDI_ERROR : IDI_INFORMATION, s(M::symbol));
   if (aktiver_stil) k.pinsel = CreateSolidBrush(farbe(aktiver_stil->kasten));
 
-  const SIZE text = textgroesse(dlg, k.schrift, k.text, s(text_breite_max), textformat);
-  const int text_links = s(rand) + s(symbol_groesse) + s(abstand);
-  const int oben_hoehe = std::max<int>(s(symbol_groesse), text.cy);
+  // The room on the box's monitor for its client area.
+  const DWORD stil = static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_STYLE));
+  const DWORD stil_ex = static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_EXSTYLE));
+  const RECT rahmen = rahmen_fuer({0, 0, 0, 0}, stil, stil_ex, dpi);
+  const RECT arbeit = arbeitsflaeche(k.besitzer ? k.besitzer : dlg);
+  const fenster::Groesse frei{(arbeit.right - arbeit.left) - (rahmen.right - rahmen.left),
+                              (arbeit.bottom - arbeit.top) - (rahmen.bottom - rahmen.top)};
+  std::vector<int> knopf_texte;
+  for (const Knopf& kn : k.knoepfe)
+    knopf_texte.push_back(textgroesse(dlg, k.schrift, kn.text, 10000, DT_SINGLELINE).cx);
+  const fenster::Textmessung messen = [&](int breite) {
+    const SIZE g = textgroesse(dlg, k.schrift, k.text, breite, textformat);
+    return fenster::Groesse{g.cx, g.cy};
+  };
+  const fenster::Kastenplan p = fenster::kasten_planen(
+      frei, dpi / static_cast<double>(dpi_entwurf), messen, knopf_texte,
+      GetSystemMetrics(SM_CXVSCROLL) * static_cast<int>(dpi) / static_cast<int>(dpi_von(nullptr)));
 
-  std::vector<int> breiten;
-  int reihe = 0;
-  for (const Knopf& kn : k.knoepfe) {
-    const SIZE t = textgroesse(dlg, k.schrift, kn.text, 10000, DT_SINGLELINE);
-    breiten.push_back(std::max<int>(s(knopf_breite), t.cx + s(knopf_innen)));
-    reihe += breiten.back() + (reihe ? s(knopf_abstand) : 0);
+  k.bild_ort = {p.symbol.links, p.symbol.oben, p.symbol.links + p.symbol.breite,
+                p.symbol.oben + p.symbol.hoehe};
+  textklasse_anmelden();
+  HWND t = kind(dlg, textklasse, k.text, p.rollt ? WS_VSCROLL : 0, kasten_text_kennung, k.schrift);
+  if (auto* ts = reinterpret_cast<Textstand*>(GetWindowLongPtrW(t, GWLP_USERDATA))) {
+    ts->pinsel = k.pinsel;
+    ts->farbe = k.pinsel ? farbe(aktiver_stil->text) : GetSysColor(COLOR_WINDOWTEXT);
+    ts->hoehe = p.text_inhalt.hoehe;
   }
-  const int breite = std::max<int>(text_links + text.cx + s(rand), reihe + 2 * s(rand));
-  const int knopf_oben = s(rand) + oben_hoehe + s(rand);
-  const int hoehe = knopf_oben + s(knopf_hoehe) + s(rand);
-
-  k.bild_ort = {s(rand), s(rand), s(rand) + s(symbol_groesse), s(rand) + s(symbol_groesse)};
-  // Drawn by us with the font and the flags it was measured with, so that no letter is cut
-  // where the system's static wraps or extends a line differently (Wine's fonts).
-  HWND t = kind(dlg, L"STATIC", k.text, SS_OWNERDRAW, kasten_text_kennung, k.schrift);
-  MoveWindow(t, text_links, s(rand) + (oben_hoehe - text.cy) / 2, text.cx, text.cy, FALSE);
-  int x = (breite - reihe) / 2;
+  MoveWindow(t, p.text.links, p.text.oben, p.text.breite, p.text.hoehe, FALSE);
+  if (p.rollt) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0;
+    si.nMax = p.text_inhalt.hoehe - 1;
+    si.nPage = static_cast<UINT>(p.text.hoehe);
+    SetScrollInfo(t, SB_VERT, &si, FALSE);
+  }
   HWND fokus = nullptr;
   for (std::size_t i = 0; i < k.knoepfe.size(); ++i) {
     const Knopf& kn = k.knoepfe[i];
@@ -111,30 +299,26 @@ void aufbauen(HWND dlg, Kasten& k) {
     HWND b = kind(dlg, L"BUTTON", kn.text, WS_TABSTOP | (i == 0 ? WS_GROUP : 0) | art, kn.kennung,
                   k.schrift);
     if (aktiver_stil) knopf_einrichten(b);
-    MoveWindow(b, x, knopf_oben, breiten[i], s(knopf_hoehe), FALSE);
-    x += breiten[i] + s(knopf_abstand);
+    const fenster::Rechteck& r = p.knoepfe[i];
+    MoveWindow(b, r.links, r.oben, r.breite, r.hoehe, FALSE);
     if (standard || !fokus) fokus = b;
   }
   SendMessageW(dlg, DM_SETDEFID, static_cast<WPARAM>(k.standard), 0);
 
-  // The frame around that client area, centred over the owner, kept on its monitor.
-  const DWORD stil = static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_STYLE));
-  const DWORD stil_ex = static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_EXSTYLE));
-  const RECT aussen = rahmen_fuer({0, 0, breite, hoehe}, stil, stil_ex, dpi);
-  const int w = aussen.right - aussen.left, h = aussen.bottom - aussen.top;
-  MONITORINFO mi{};
-  mi.cbSize = sizeof mi;
-  GetMonitorInfoW(MonitorFromWindow(k.besitzer ? k.besitzer : dlg, MONITOR_DEFAULTTOPRIMARY), &mi);
-  RECT ueber = mi.rcWork;
-  if (k.besitzer && IsWindowVisible(k.besitzer)) GetWindowRect(k.besitzer, &ueber);
-  int links = (ueber.left + ueber.right - w) / 2, oben = (ueber.top + ueber.bottom - h) / 2;
-  links =
-      std::clamp<int>(links, mi.rcWork.left, std::max<int>(mi.rcWork.left, mi.rcWork.right - w));
-  oben = std::clamp<int>(oben, mi.rcWork.top, std::max<int>(mi.rcWork.top, mi.rcWork.bottom - h));
+  // The frame around that client area, centred over the owner, kept in the work area.
+  const RECT aussen = rahmen_fuer({0, 0, p.client.breite, p.client.hoehe}, stil, stil_ex, dpi);
+  const fenster::Groesse a{aussen.right - aussen.left, aussen.bottom - aussen.top};
+  std::optional<fenster::Rechteck> ueber;
+  if (k.besitzer && IsWindowVisible(k.besitzer)) {
+    RECT b;
+    GetWindowRect(k.besitzer, &b);
+    ueber = rechteck(b);
+  }
+  const fenster::Punkt ort = fenster::kasten_ort(rechteck(arbeit), ueber ? &*ueber : nullptr, a);
   const HWND ebene = k.besitzer && (GetWindowLongPtrW(k.besitzer, GWL_EXSTYLE) & WS_EX_TOPMOST)
                          ? HWND_TOPMOST
                          : HWND_TOP;
-  SetWindowPos(dlg, ebene, links, oben, w, h, SWP_NOACTIVATE);
+  SetWindowPos(dlg, ebene, ort.x, ort.y, a.breite, a.hoehe, SWP_NOACTIVATE);
   SetForegroundWindow(dlg);
   SetFocus(fokus);
 }
@@ -162,15 +346,7 @@ INT_PTR CALLBACK kasten_prozedur(HWND dlg, UINT nachricht, WPARAM w, LPARAM l) {
         knopf_zeichnen(*d, *aktiver_stil, k->schrift);
         return TRUE;
       }
-      if (!k || d->CtlID != static_cast<UINT>(kasten_text_kennung)) return FALSE;
-      FillRect(d->hDC, &d->rcItem, k->pinsel ? k->pinsel : GetSysColorBrush(COLOR_3DFACE));
-      SetTextColor(d->hDC, k->pinsel ? farbe(aktiver_stil->text) : GetSysColor(COLOR_WINDOWTEXT));
-      SetBkMode(d->hDC, TRANSPARENT);
-      HGDIOBJ alt = SelectObject(d->hDC, k->schrift);
-      RECT r = d->rcItem;
-      DrawTextW(d->hDC, k->text.c_str(), static_cast<int>(k->text.size()), &r, textformat);
-      SelectObject(d->hDC, alt);
-      return TRUE;
+      return FALSE;
     }
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
@@ -194,6 +370,8 @@ INT_PTR CALLBACK kasten_prozedur(HWND dlg, UINT nachricht, WPARAM w, LPARAM l) {
         DeleteObject(k->schrift);
         if (k->bild) DestroyIcon(k->bild);
         if (k->pinsel) DeleteObject(k->pinsel);
+        if (k->programmbild) DestroyIcon(k->programmbild);
+        if (k->programmbild_gross) DestroyIcon(k->programmbild_gross);
       }
       return FALSE;
     default:

@@ -18,6 +18,9 @@ struct Knopf {
 
 // The text control of a box, for whoever looks at it from outside.
 constexpr int kasten_text_kennung = 100;
+// Asked of that text, also from another process: wParam 0 the whole text's height in pixels,
+// 1 how far down it is shown (scrolled by plus what shows).
+constexpr UINT kasten_text_rollstand = WM_APP + 1;
 
 // The application title, caption of the error boxes: the executable's name without extension.
 std::wstring anwendungstitel();
