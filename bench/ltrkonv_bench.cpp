@@ -1,9 +1,18 @@
 // The conversion against the limit of the medium: ltrkonv converts a generated file, and in the
 // same rounds dd writes the same bytes (bs=1M conv=fsync) and reads them back past the cache
 // (iflag=direct), which is the least any conversion with a read-back check must do. Then peak
-// memory at two file sizes, and many small files. Prints figures; judges nothing.
+// memory at two file sizes; many small files against the least durable work of the same job
+// (each original copied with fsync, the new file written with fsync, renamed over it, the
+// directory flushed), with the fsyncs per file as strace counts them; and the delay of the
+// first output on a terminal, in VERZEICHNIS and, where given, in a directory on a throttled
+// medium (bench/gedrosselt.sh sets one up). Prints figures; judges nothing.
 //
 //   ltrkonv_bench [VERZEICHNIS] [SAETZE] [KLEINE_DATEIEN...]   (a count of 0 skips them)
+//   LTRKONV_BENCH_GEDROSSELT=DIR LTRKONV_BENCH_CGROUP=TASKS_FILE: the throttled medium
+//   LTRKONV_BENCH_NUR_ERSTE=1: the first output only
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +30,7 @@
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/dateisystem.hpp"
 #include "conversion/memo.hpp"
+#include "conversion/satzabbildung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 
 namespace fs = std::filesystem;
@@ -158,6 +168,152 @@ Messung ltrkonv_messen(const std::string& ltrkonv, const fs::path& dir) {
   return m;
 }
 
+// n files of 1 to 10 records each, on disk.
+void kleine_dateien(const fs::path& dir, std::uint64_t n) {
+  neu_anlegen(dir);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const std::vector<unsigned char> bytes = beispiel::altdatei(konv::Satz_1_01, i % 10 + 1);
+    char name[32];
+    std::snprintf(name, sizeof name, "d%06llu.ltr", static_cast<unsigned long long>(i));
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  ruhe();
+}
+
+void schreiben_sichern(const fs::path& pfad, const unsigned char* daten, std::size_t n) {
+  const int fd = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 || ::write(fd, daten, n) != static_cast<ssize_t>(n) || ::fsync(fd) != 0) std::exit(2);
+  ::close(fd);
+}
+
+void verzeichnis_sichern(const fs::path& pfad) {
+  const int fd = ::open(pfad.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) std::exit(2);
+  ::close(fd);
+}
+
+// The least durable work of the same job: each original copied with fsync into a new folder
+// (kopien), the folder flushed; each file mapped, written anew with fsync, renamed over the
+// original, the directory flushed.
+double minimum_messen(const fs::path& dir, bool kopien) {
+  const auto beginn = Uhr::now();
+  std::vector<fs::path> dateien;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".ltr") dateien.push_back(e.path());
+  std::sort(dateien.begin(), dateien.end());
+  const fs::path ordner = dir / "Originale";
+  if (kopien) {
+    fs::create_directory(ordner);
+    verzeichnis_sichern(dir);
+  }
+  std::vector<std::vector<unsigned char>> inhalte;
+  for (const auto& d : dateien) {
+    std::ifstream ein(d, std::ios::binary);
+    inhalte.emplace_back(std::istreambuf_iterator<char>(ein), std::istreambuf_iterator<char>());
+    if (kopien)
+      schreiben_sichern(ordner / d.filename(), inhalte.back().data(), inhalte.back().size());
+  }
+  if (kopien) verzeichnis_sichern(ordner);
+  konv::Satz_3_00_Bild bild;
+  konv::Speicher_Memo memo;
+  std::vector<unsigned char> neu;
+  for (std::size_t i = 0; i < dateien.size(); ++i) {
+    const auto& alt = inhalte[i];
+    neu.clear();
+    std::int32_t nr = 1;
+    for (std::size_t p = 0; p + konv::Satz_1_01.groesse <= alt.size();
+         p += konv::Satz_1_01.groesse) {
+      konv::satz_abbilden(konv::Satz_1_01, std::span(alt).subspan(p, konv::Satz_1_01.groesse), nr++,
+                          bild, memo);
+      neu.insert(neu.end(), bild.bytes.begin(), bild.bytes.end());
+    }
+    const fs::path tmp = dateien[i].string() + ".neu";
+    schreiben_sichern(tmp, neu.data(), neu.size());
+    fs::rename(tmp, dateien[i]);
+    verzeichnis_sichern(dir);
+  }
+  return sekunden(beginn, Uhr::now());
+}
+
+// The fsyncs and fdatasyncs of one ltrkonv run, as strace counts them; -1 without strace.
+long fsyncs_zaehlen(const std::string& ltrkonv, const fs::path& dir, bool kopien) {
+  const fs::path log = dir.parent_path() / "ltrkonv-bench-strace.txt";
+  std::vector<std::string> b = {
+      "strace", "-f",          "-c",       "-o",  log.string(), "-e", "trace=fsync,fdatasync",
+      ltrkonv,  "konvertiere", "--quelle", "1.01"};
+  if (!kopien) b.emplace_back("--ohne-sicherung");
+  b.push_back(dir.string());
+  if (messen(b).status != 0) return -1;
+  std::ifstream ein(log);
+  long summe = 0;
+  for (std::string zeile; std::getline(ein, zeile);) {
+    long aufrufe = 0;
+    char name[32] = {};
+    double a = 0, c = 0;
+    long d = 0;
+    if (std::sscanf(zeile.c_str(), "%lf %lf %ld %ld %*s %31s", &a, &c, &d, &aufrufe, name) == 5 &&
+        (std::string(name) == "fsync" || std::string(name) == "fdatasync"))
+      summe += aufrufe;
+    else if (std::sscanf(zeile.c_str(), "%lf %lf %ld %ld %31s", &a, &c, &d, &aufrufe, name) == 5 &&
+             (std::string(name) == "fsync" || std::string(name) == "fdatasync"))
+      summe += aufrufe;
+  }
+  fs::remove(log);
+  return summe;
+}
+
+// Seconds from the start of ltrkonv on a terminal to its first byte of output; tasks: a
+// cgroup's tasks file the child joins first (a throttled medium), or empty.
+double erste_ausgabe(const std::string& ltrkonv, const fs::path& dir, const std::string& tasks) {
+  int master = -1;
+  std::fflush(stdout);
+  const auto beginn = Uhr::now();
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (!tasks.empty()) std::ofstream(tasks) << ::getpid() << '\n';
+    ::execl(ltrkonv.c_str(), ltrkonv.c_str(), "konvertiere", "--quelle", "1.01", dir.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  double erste = -1;
+  char puffer[4096];
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 1000) < 0) break;
+    if ((p.revents & (POLLIN | POLLHUP)) == 0) continue;
+    const ssize_t n = ::read(master, puffer, sizeof puffer);
+    if (n <= 0) break;
+    if (erste < 0) erste = sekunden(beginn, Uhr::now());
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return erste;
+}
+
+// The first output on a terminal, for a file of that many records: in dir and on the
+// throttled medium, if one is given.
+void erste_ausgaben(const std::string& ltrkonv, const fs::path& dir, std::uint64_t saetze) {
+  std::printf("\nfirst output of ltrkonv konvertiere on a terminal, %.1f MB file:\n",
+              static_cast<double>(saetze * konv::Satz_1_01.groesse) / 1e6);
+  grosse_datei(dir, saetze);
+  std::printf("  in %s: %.2f s\n", dir.c_str(), erste_ausgabe(ltrkonv, dir, {}));
+  const char* gedrosselt = std::getenv("LTRKONV_BENCH_GEDROSSELT");
+  const char* tasks = std::getenv("LTRKONV_BENCH_CGROUP");
+  if (gedrosselt != nullptr && tasks != nullptr) {
+    const fs::path g = fs::path(gedrosselt) / "ltrkonv-bench";
+    grosse_datei(g, saetze);
+    std::printf("  on the throttled medium in %s: %.2f s\n", g.c_str(),
+                erste_ausgabe(ltrkonv, g, tasks));
+    fs::remove_all(g);
+  } else {
+    std::printf("  no throttled medium given (bench/gedrosselt.sh sets one up)\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,13 +321,18 @@ int main(int argc, char** argv) {
   const std::uint64_t saetze = argc > 2 ? std::stoull(argv[2]) : 100000;
   std::vector<std::uint64_t> klein_anzahlen;
   for (int i = 3; i < argc; ++i) klein_anzahlen.push_back(std::stoull(argv[i]));
-  if (argc <= 3) klein_anzahlen = {10000, 50000};
+  if (argc <= 3) klein_anzahlen = {1000, 10000};
   const std::string ltrkonv = (fs::canonical("/proc/self/exe").parent_path() / "ltrkonv").string();
   const int runden = 5;
   const std::uint64_t bytes = saetze * konv::Satz_3_00.groesse;
   const double mb = static_cast<double>(bytes) / 1e6;
   const std::string dd_datei = (dir / "dd.out").string();
 
+  if (std::getenv("LTRKONV_BENCH_NUR_ERSTE") != nullptr) {  // the first output only
+    erste_ausgaben(ltrkonv, dir, saetze);
+    fs::remove_all(dir);
+    return 0;
+  }
   std::printf("ltrkonv benchmark in %s, best of %d rounds\n", dir.c_str(), runden);
   std::printf(
       "\n%llu records of 1.01-1.70: %.1f MB in (written and synced just before, so in "
@@ -253,37 +414,42 @@ int main(int argc, char** argv) {
               klein.max_rss_mb, static_cast<unsigned long long>(wenige), rss_gross,
               static_cast<unsigned long long>(saetze));
 
-  // Many small files of two records each; ltrkonv once per count (they take long).
-  const std::vector<unsigned char> zwei = beispiel::altdatei(konv::Satz_1_01, 2);
-  std::printf("\nsmall files of 2 records, ltrkonv konvertiere once each:\n");
-  double erste_ms = 0, erste_cpu_ms = 0;
+  // Many small files of 1 to 10 records, against the least durable work of the same job, in
+  // alternating order; the fsyncs per file from a run of its own under strace.
   std::printf(
-      "(the time per file is mostly fsync, which waits for the device; the CPU time is the "
-      "program's own work)\n");
+      "\nsmall files of 1-10 records, against the least durable work of the same job (copy "
+      "with fsync, new file with fsync, rename, directory flush), each measured once:\n");
+  double syncs_je_datei[2] = {0, 0};
   for (const std::uint64_t n : klein_anzahlen) {
     if (n == 0) continue;
-    neu_anlegen(dir);
-    for (std::uint64_t i = 0; i < n; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "d%06llu.ltr", static_cast<unsigned long long>(i));
-      std::ofstream(dir / name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(zwei.data()),
-                 static_cast<std::streamsize>(zwei.size()));
+    for (const bool kopien : {true, false}) {
+      std::vector<std::string> befehl = {ltrkonv, "konvertiere", "--quelle", "1.01"};
+      if (!kopien) befehl.emplace_back("--ohne-sicherung");
+      befehl.push_back(dir.string());
+      kleine_dateien(dir, n);
+      const Messung m = messen(befehl);
+      if (m.status != 0) std::exit(2);
+      kleine_dateien(dir, n);
+      const double min = minimum_messen(dir, kopien);
+      // The count per file is the same at every size: traced at the first size only.
+      if (n == klein_anzahlen.front()) {
+        kleine_dateien(dir, n);
+        syncs_je_datei[kopien] =
+            static_cast<double>(fsyncs_zaehlen(ltrkonv, dir, kopien)) / static_cast<double>(n);
+      }
+      const double syncs = syncs_je_datei[kopien] * static_cast<double>(n);
+      std::printf(
+          "  %6llu files %-17s ltrkonv %7.2f s (%5.0f files/s, CPU %.2f ms per file), minimum "
+          "%7.2f s (%5.0f files/s): %.2f x; fsyncs per file %.2f (minimum %.2f)\n",
+          static_cast<unsigned long long>(n),
+          kopien ? "with copies:" : "--ohne-sicherung:", m.sekunden,
+          static_cast<double>(n) / m.sekunden, m.cpu * 1000.0 / static_cast<double>(n), min,
+          static_cast<double>(n) / min, m.sekunden / min, syncs / static_cast<double>(n),
+          kopien ? 3.0 + 2.0 / static_cast<double>(n) : 2.0);
     }
-    ruhe();
-    const Messung m = ltrkonv_messen(ltrkonv, dir);
-    const double ms = m.sekunden * 1000.0 / static_cast<double>(n);
-    const double cpu_ms = m.cpu * 1000.0 / static_cast<double>(n);
-    if (erste_ms == 0) {
-      erste_ms = ms;
-      erste_cpu_ms = cpu_ms;
-    }
-    std::printf(
-        "  %6llu files: %7.1f s, %6.0f files/s, %.2f ms per file (%.2f x the first), "
-        "CPU %.2f ms per file (%.2f x the first)\n",
-        static_cast<unsigned long long>(n), m.sekunden, static_cast<double>(n) / m.sekunden, ms,
-        ms / erste_ms, cpu_ms, cpu_ms / erste_cpu_ms);
   }
+
+  erste_ausgaben(ltrkonv, dir, saetze);
   fs::remove_all(dir);
   return 0;
 }

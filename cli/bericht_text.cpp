@@ -205,8 +205,8 @@ class Textbericht final : public Bericht {
     };
     using Art = Wiederherstellung_Datei::Art;
     const bool p = ende.nur_planen;
-    if (ende.status > exit_unvollstaendig) {
-      // The failure says it all.
+    if (ende.status > exit_unvollstaendig && ende.w.dateien.empty()) {
+      // The failure says it all; after an interrupt the count of what was done follows it.
     } else if (ende.w.dateien.empty()) {
       ausgeben("Keine Originale (*.ltr) in \"" + maskiert(ende.ordner) + "\".\n");
     } else {

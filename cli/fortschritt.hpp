@@ -20,6 +20,7 @@ class Fortschritt final : public konv::Konvert_Beobachter {
   void beginnt(const std::string& name) override;
   void beendet() override { name_.clear(); }
   void fortschritt(konv::Phase phase, std::uint64_t satz, std::uint64_t gesamt) override;
+  void abbruch(const std::string& name) override;
   void hinweis(const std::string& text) override;
   void wiederhergestellt(const std::string& name, const std::string& text) override;
 
@@ -31,11 +32,16 @@ class Fortschritt final : public konv::Konvert_Beobachter {
 
  private:
   void loeschen();
+  // The line: text, after the name when there is one.
+  void zeigen(const std::string& text, const std::string& name);
+  // The line: the file's name cut to leave room for rest.
+  void zeigen_mit_name(const std::string& rest);
+  void zeile_setzen(const std::string& zeile);
 
   bool zeigen_;
-  std::string pfad_, name_;
+  std::string pfad_, name_, letzter_name_;
   Bericht& bericht_;
-  std::chrono::steady_clock::time_point beginn_, letzte_;
+  std::chrono::steady_clock::time_point letzte_;
   konv::Phase letzte_phase_ = konv::Phase::schreiben;
   std::size_t spalten_ = 0;  // on the line now
 };

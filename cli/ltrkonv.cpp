@@ -4,6 +4,7 @@
 #include "conversion/prozessstart.hpp"
 
 int main(int argc, char** argv) {
+  konv::nur_systembibliotheken();
   konv::standardkanaele_sichern();
   return ltrkonv::ausfuehren(ltrkonv::programm_argumente(argc, argv));
 }

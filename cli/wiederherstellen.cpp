@@ -86,6 +86,13 @@ int wiederherstellen(const Aufruf& a, Bericht& r) {
         k.fs.eintrag(pfad + std::string(version_name)).art == Eintragsart::datei;
     r.wiederherstellen_ende({w, ordner, pfad, nur_planen, status, version_bleibt});
     return status;
+  } catch (const Wiederherstellung_Abgebrochen& abbruch) {
+    // What was done before the interrupt, each file and the count.
+    beobachter.ende_anzeige();
+    for (const auto& d : abbruch.bisher.dateien) r.original(d, false);
+    const int status = r.fehler(std::current_exception(), beobachter.datei());
+    r.wiederherstellen_ende({abbruch.bisher, ordner, pfad, false, status});
+    return status;
   } catch (...) {
     beobachter.ende_anzeige();
     const int status = r.fehler(std::current_exception(), beobachter.datei());

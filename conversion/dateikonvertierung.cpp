@@ -98,6 +98,7 @@ Konvert_Ergebnis Dateikonvertierung::ausfuehren(const std::function<void()>& vor
     verschoben_ = stand_von(fs.eintrag(bak_));
     schreiben_und_pruefen(ergebnis, abgeschlossen);
   } catch (const Abgebrochen& f) {
+    k_.beobachter.abbruch(name_);
     if (!zuruecklegen()) nicht_zurueck(f.what());
     throw;
   } catch (const EA_Fehler& f) {
@@ -149,9 +150,9 @@ void Dateikonvertierung::schreiben_und_pruefen(Konvert_Ergebnis& ergebnis,
     // Durable, with the original's permissions, before the backup may ever be removed.
     k_.beobachter.fortschritt(Phase::sichern, 0, 1);
     if (original_.art == Eintragsart::datei) neu.rechte_uebernehmen(original_);
-    neu.sichern();
+    neu.sichern();  // rule 1: the new file before its check
     neu.schliessen();
-    fs.verzeichnis_sichern(pfad_);
+    fs.verzeichnis_sichern(pfad_);  // rule 1: its entry, before the backup may go
     k_.beobachter.fortschritt(Phase::sichern, 1, 1);
   }
   konvertierung_pruefen(fs, ziel_, bak_, format_, [&](std::uint64_t satz, std::uint64_t n) {
@@ -183,7 +184,7 @@ bool Dateikonvertierung::zuruecklegen() {
     return false;
   }
   try {
-    fs.verzeichnis_sichern(pfad_);
+    fs.verzeichnis_sichern(pfad_);  // rule 1: back under its name before the command goes on
   } catch (const EA_Fehler&) {
     // Back under its name; should the rename be lost, the next command rolls it back.
   }

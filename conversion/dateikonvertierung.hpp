@@ -28,8 +28,19 @@ class Abgebrochen : public Konvertierungsfehler {
                                  : "Abgebrochen: die Datei \"" + name + "\" ist unverändert.") {}
 };
 
-// The parts of one file's conversion, each with its own progress.
-enum class Phase { schreiben, sichern, pruefen };
+// The parts of a command, each with its own progress: of one file's conversion (in records;
+// sichern 0 of 1, then 1 of 1), of the files recognised (satz: the files begun), and of the
+// bytes of all files that its copies of the originals take (kopieren, kopien_pruefen) or that
+// are put back from them (zurueckschreiben).
+enum class Phase {
+  schreiben,
+  sichern,
+  pruefen,
+  erkennen,
+  kopieren,
+  kopien_pruefen,
+  zurueckschreiben
+};
 
 class Konvert_Beobachter {
  public:
@@ -38,12 +49,14 @@ class Konvert_Beobachter {
   virtual void beendet() {}
   // The file of that name is about to be converted.
   virtual void beginnt(const std::string& name) { (void)name; }
-  // Record satz of gesamt is done in that phase (sichern: 0 of 1, then 1 of 1).
+  // satz of gesamt is done in that phase.
   virtual void fortschritt(Phase phase, std::uint64_t satz, std::uint64_t gesamt) {
     (void)phase;
     (void)satz;
     (void)gesamt;
   }
+  // An interrupt stops the command; the file of that name (none: no file) is being put back.
+  virtual void abbruch(const std::string& name) { (void)name; }
   // A notice of the command for the user, such as a file put back from the backup.
   virtual void hinweis(const std::string& text) { (void)text; }
   // The data file name was put back from the backup before the run; text tells it in words.

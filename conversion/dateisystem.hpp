@@ -71,7 +71,9 @@ class Dateisystem {
   // ueberschreiben truncates an existing writable file, exklusiv fails if the name exists.
   virtual Datei_Handle anlegen(const std::string& pfad, Anlegen art) = 0;
   // Reads up to daten.size() bytes at pos; fewer only at the end of the file.
+  // nebenlaeufig_lesbar: another thread may read another handle meanwhile.
   virtual std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) = 0;
+  [[nodiscard]] virtual bool nebenlaeufig_lesbar() const { return false; }
   // Writes daten at pos; returns fewer bytes than given when the system stores no more.
   virtual std::size_t schreiben(Datei_Handle h, std::uint64_t pos,
                                 std::span<const unsigned char> daten) = 0;

@@ -433,6 +433,10 @@ class Posix_Dateisystem final : public Dateisystem {
     return fd;
   }
 
+  // What the layer keeps per handle is guarded (Handle_Tabelle), and each read names its
+  // position.
+  [[nodiscard]] bool nebenlaeufig_lesbar() const override { return true; }
+
   std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) override {
     if (const auto p = direkt_.von(h))
       return sektorweise_lesen(*p, pos, daten,

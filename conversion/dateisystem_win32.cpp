@@ -109,7 +109,8 @@ void positionieren(HANDLE h, std::uint64_t pos) {
     fehler(pfade.von(reinterpret_cast<Datei_Handle>(h)));
 }
 
-// A regular file on disk; anything else is refused like a directory.
+// A regular file on disk; anything else is refused like a directory, a reparse point (a link, a
+// junction; opened itself with FILE_FLAG_OPEN_REPARSE_POINT) as a link.
 Datei_Handle pruefen(HANDLE h, const std::string& pfad) {
   BY_HANDLE_FILE_INFORMATION info;
   DWORD code = 0;
@@ -119,8 +120,11 @@ Datei_Handle pruefen(HANDLE h, const std::string& pfad) {
     code = GetLastError();
   else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
     code = ERROR_DIRECTORY;
+  else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    code = ERROR_CANT_ACCESS_FILE;
   if (code != 0) {
     CloseHandle(h);
+    if (code == ERROR_CANT_ACCESS_FILE) throw EA_Fehler::system(code, pfad, ursache_link);
     fehler(code, pfad);
   }
   pfade.merken(reinterpret_cast<Datei_Handle>(h), pfad);
@@ -212,14 +216,15 @@ class Win32_Dateisystem final : public Dateisystem {
                               ? DWORD{FILE_SHARE_READ | FILE_SHARE_DELETE}
                               : teilen;
     const HANDLE h = CreateFileW(w.c_str(), recht, geteilt, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) fehler(pfad);
     return pruefen(h, pfad);
   }
 
   Datei_Handle vom_datentraeger_oeffnen(const std::string& pfad) override {
-    const HANDLE h = CreateFileW(breit(pfad).c_str(), GENERIC_READ, teilen, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_BUFFERING, nullptr);
+    const HANDLE h = CreateFileW(
+        breit(pfad).c_str(), GENERIC_READ, teilen, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_BUFFERING | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) fehler(pfad);
     const Datei_Handle d = pruefen(h, pfad);
     ungepuffert.merken(d, std::make_shared<Sektorspeicher>(sektorpuffer_groesse));
@@ -239,10 +244,14 @@ class Win32_Dateisystem final : public Dateisystem {
     }
     const HANDLE h = CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, teilen, nullptr,
                                  art == Anlegen::exklusiv ? CREATE_NEW : CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) fehler(pfad);
     return pruefen(h, pfad);
   }
+
+  // What the layer keeps per handle is guarded (Handle_Tabelle), and each read names its
+  // position.
+  [[nodiscard]] bool nebenlaeufig_lesbar() const override { return true; }
 
   std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) override {
     if (const auto p = ungepuffert.von(h))

@@ -122,11 +122,36 @@ bool kopie_vorhanden(Dateisystem& fs, const std::string& pfad, const Eintrag& si
 
 }  // namespace
 
-Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
-                              const std::vector<std::string>& namen, const Vermerk& vermerk) {
-  const std::string bak = pfad + std::string(sicherung_name);
-  Journalbefund b;
-  b.eintrag = fs.eintrag(bak);
+namespace {
+
+// What journal_pruefen looks at: the directory, its data files, the record, the backup.
+struct Journallage {
+  Dateisystem& fs;
+  const std::string& pfad;
+  const std::vector<std::string>& namen;
+  const Vermerk& vermerk;
+  std::string bak;
+};
+
+// The command stops before any change; without a message of its own, with what the backup holds.
+Journalbefund anhalten(const Journallage& l, Journalbefund b, std::string meldung = {}) {
+  b.zustand = Journalzustand::unklar;
+  b.meldung =
+      meldung.empty() ? unklar_meldung(l.fs, l.pfad, l.namen, b.eintrag) : std::move(meldung);
+  return b;
+}
+
+// The backup goes back under name.
+Journalbefund zurueckgeben(Journalbefund b, const std::string& name,
+                           std::optional<Altformat> format) {
+  b.zustand = Journalzustand::teilweise;
+  b.datei = name;
+  b.format = format;
+  return b;
+}
+
+// An entry that is no regular file with data; nullopt for one that is.
+std::optional<Journalbefund> ohne_daten(Journalbefund& b) {
   switch (b.eintrag.art) {
     case Eintragsart::fehlt:
       return b;
@@ -144,86 +169,80 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
     b.zustand = Journalzustand::leer;
     return b;
   }
-  auto halt = [&](std::string meldung) {
-    b.zustand = Journalzustand::unklar;
-    b.meldung = meldung.empty() ? unklar_meldung(fs, pfad, namen, b.eintrag) : std::move(meldung);
-    return b;
+  return std::nullopt;
+}
+
+// Rule 4: a settled backup goes whatever its data file holds by now, if it is unchanged and the
+// file it was checked against is still there with data: a file gone or empty again may have
+// been lost since, and the backup may be its only copy.
+Journalbefund abgeschlossen_pruefen(const Journallage& l, Journalbefund b) {
+  if (!sicherung_unveraendert(l.fs, l.bak, b.eintrag, l.vermerk))
+    return anhalten(l, b, veraendert_meldung());
+  auto mit_daten = [&](const std::string& name) {
+    const Eintrag d = l.fs.eintrag(l.pfad + name);
+    return d.art == Eintragsart::datei && d.groesse > 0;
   };
-  auto zurueck = [&](const std::string& name, std::optional<Altformat> format) {
-    b.zustand = Journalzustand::teilweise;
-    b.datei = name;
-    b.format = format;
-    return b;
+  if (!name_gueltig(l.vermerk.name) ||
+      !(mit_daten(neuer_name(l.vermerk.name)) || mit_daten(l.vermerk.name)))
+    return anhalten(l, b);
+  b.zustand = Journalzustand::konvertiert;
+  b.datei = l.vermerk.name;
+  return b;
+}
+
+// Rule 5, hot: the backup is the original of the recorded file, moved in one rename.
+Journalbefund heiss_pruefen(const Journallage& l, Journalbefund b) {
+  if (b.eintrag.groesse != l.vermerk.stand.groesse) return anhalten(l, b);
+  const std::string& name = l.vermerk.name;
+  const std::string neu = neuer_name(name);
+  auto gelistet = [&](const std::string& n) {
+    return std::find(l.namen.begin(), l.namen.end(), n) != l.namen.end();
   };
-
-  // Rule 4: a settled backup goes whatever its data file holds by now, if it is unchanged and
-  // the file it was checked against is still there with data: a file gone or empty again may
-  // have been lost since, and the backup may be its only copy.
-  if (vermerk.art == Vermerk::Art::abgeschlossen) {
-    if (!sicherung_unveraendert(fs, bak, b.eintrag, vermerk)) return halt(veraendert_meldung());
-    auto mit_daten = [&](const std::string& name) {
-      const Eintrag d = fs.eintrag(pfad + name);
-      return d.art == Eintragsart::datei && d.groesse > 0;
-    };
-    if (!name_gueltig(vermerk.name) ||
-        !(mit_daten(neuer_name(vermerk.name)) || mit_daten(vermerk.name)))
-      return halt({});
-    b.zustand = Journalzustand::konvertiert;
-    b.datei = vermerk.name;
-    return b;
+  const Eintrag e = l.fs.eintrag(l.pfad + name);
+  // A system that ignores case finds the new file under the old name too: then it is one file.
+  const bool ein_name = neu == name || (e.art != Eintragsart::fehlt && !gelistet(name));
+  if (!ein_name && gelistet(neu)) {
+    if (gelistet(name)) return anhalten(l, b);  // the old name is taken again: not ours to replace
+    // The partial new file goes with the rollback, if it is ours; another file stays.
+    const auto v = bester_vergleich(l.fs, l.pfad + neu, l.bak);
+    if (v && v->v != Vergleich::fremd) b.teil_neu = neu;
+    return zurueckgeben(b, name, v && v->v != Vergleich::fremd ? v->format : std::nullopt);
   }
-
-  // Rule 5, hot: the backup is the original of the recorded file, moved in one rename.
-  if (vermerk.art == Vermerk::Art::heiss && name_gueltig(vermerk.name)) {
-    if (b.eintrag.groesse != vermerk.stand.groesse) return halt({});
-    const std::string& name = vermerk.name;
-    const std::string neu = neuer_name(name);
-    auto gelistet = [&](const std::string& n) {
-      return std::find(namen.begin(), namen.end(), n) != namen.end();
-    };
-    const Eintrag e = fs.eintrag(pfad + name);
-    // A system that ignores case finds the new file under the old name too: then it is one file.
-    const bool ein_name = neu == name || (e.art != Eintragsart::fehlt && !gelistet(name));
-    if (!ein_name && gelistet(neu)) {
-      if (gelistet(name)) return halt({});  // the old name is taken again: not ours to replace
-      // The partial new file goes with the rollback, if it is ours; another file stays.
-      const auto v = bester_vergleich(fs, pfad + neu, bak);
-      if (v && v->v != Vergleich::fremd) b.teil_neu = neu;
-      return zurueck(name, v && v->v != Vergleich::fremd ? v->format : std::nullopt);
-    }
-    if (e.art == Eintragsart::fehlt) return zurueck(name, {});
-    if (e.art != Eintragsart::datei) return halt({});
-    // A move without a rename that keeps an existing name is a hard link, then the old name's
-    // removal: stopped between them, the file has both names.
-    if (e.groesse == b.eintrag.groesse && bytegleich(fs, pfad + name, bak)) {
-      b.gleich = true;
-      return zurueck(name, {});
-    }
-    const auto v = bester_vergleich(fs, pfad + name, bak);
-    if (!v) {
-      b.unlesbar = true;  // our own partial file, which the backup replaces
-      return zurueck(name, {});
-    }
-    if (v->v == Vergleich::fremd) return halt({});
-    return zurueck(name, v->format);
+  if (e.art == Eintragsart::fehlt) return zurueckgeben(b, name, {});
+  if (e.art != Eintragsart::datei) return anhalten(l, b);
+  // A move without a rename that keeps an existing name is a hard link, then the old name's
+  // removal: stopped between them, the file has both names.
+  if (e.groesse == b.eintrag.groesse && bytegleich(l.fs, l.pfad + name, l.bak)) {
+    b.gleich = true;
+    return zurueckgeben(b, name, {});
   }
+  const auto v = bester_vergleich(l.fs, l.pfad + name, l.bak);
+  if (!v) {
+    b.unlesbar = true;  // our own partial file, which the backup replaces
+    return zurueckgeben(b, name, {});
+  }
+  if (v->v == Vergleich::fremd) return anhalten(l, b);
+  return zurueckgeben(b, name, v->format);
+}
 
-  // No valid record: the content alone (rules 4 and 5).
+// No valid record: the content alone (rules 4 and 5). The backup may go when a data file holds
+// its complete conversion; it goes back only under the one file that holds a part of it.
+Journalbefund ohne_vermerk_pruefen(const Journallage& l, Journalbefund b) {
   std::optional<Journalbefund> fertig;
   std::vector<std::pair<std::string, Altformat>> teilweise;
-  for (const auto& name : namen) {
-    const std::string datei = pfad + name;
-    const Eintrag e = fs.eintrag(datei);
+  for (const auto& name : l.namen) {
+    const std::string datei = l.pfad + name;
+    const Eintrag e = l.fs.eintrag(datei);
     if (e.art != Eintragsart::datei || e.groesse == 0) continue;
     for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
       Vergleich v = Vergleich::fremd;
       try {
-        v = mit_sicherung_vergleichen(fs, datei, bak, *format);
+        v = mit_sicherung_vergleichen(l.fs, datei, l.bak, *format);
       } catch (const EA_Fehler&) {
         break;  // a file that cannot be read holds nothing of the backup's we could tell
       }
       if (v == Vergleich::vollstaendig && !fertig &&
-          (b.eintrag.groesse % format->groesse == 0 || kopie_vorhanden(fs, pfad, b.eintrag))) {
+          (b.eintrag.groesse % format->groesse == 0 || kopie_vorhanden(l.fs, l.pfad, b.eintrag))) {
         Journalbefund f = b;
         f.zustand = Journalzustand::konvertiert;
         f.datei = name;
@@ -237,8 +256,22 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
     }
   }
   if (fertig) return *fertig;
-  if (teilweise.size() == 1) return zurueck(teilweise.front().first, teilweise.front().second);
-  return halt({});
+  if (teilweise.size() == 1)
+    return zurueckgeben(b, teilweise.front().first, teilweise.front().second);
+  return anhalten(l, b);
+}
+
+}  // namespace
+
+Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
+                              const std::vector<std::string>& namen, const Vermerk& vermerk) {
+  const Journallage l{fs, pfad, namen, vermerk, pfad + std::string(sicherung_name)};
+  Journalbefund b;
+  b.eintrag = fs.eintrag(l.bak);
+  if (auto fertig = ohne_daten(b)) return *fertig;
+  if (vermerk.art == Vermerk::Art::abgeschlossen) return abgeschlossen_pruefen(l, b);
+  if (vermerk.art == Vermerk::Art::heiss && name_gueltig(vermerk.name)) return heiss_pruefen(l, b);
+  return ohne_vermerk_pruefen(l, b);
 }
 
 void journal_zurueckrollen(Dateisystem& fs, const std::string& pfad, const Journalbefund& b) {
@@ -415,12 +448,12 @@ bool zahl(std::string_view s, std::size_t& pos, T& wert) {
 // Every record fills the same block, so that the file never grows after its first record: a
 // FUSE driver of FAT (fusefat) misplaces the bytes of a write that extends a file from an end
 // inside a cluster, and keeps the old record.
-void block_schreiben(Dateisystem& fs, Datei_Handle h, std::string zeile) {
+void block_schreiben(Dateisystem& fs, Datei_Handle h, std::string zeile, bool sichern = true) {
   if (zeile.size() < vermerk_block) zeile.resize(vermerk_block, '\n');
   const auto bytes = std::span(reinterpret_cast<const unsigned char*>(zeile.data()), zeile.size());
   if (fs.schreiben(h, 0, bytes) != bytes.size())
     throw EA_Fehler(EA_Fehler::schreibfehler, std::string(sperr_name));
-  fs.sichern(h);
+  if (sichern) fs.sichern(h);
 }
 
 // A lock's file with another name (a snapshot by hard links, "cp -al") is written by the runs of
@@ -499,7 +532,7 @@ Verzeichnissperre::~Verzeichnissperre() {
   }
 }
 
-void Verzeichnissperre::vermerken(const Vermerk& v) {
+void Verzeichnissperre::vermerken(const Vermerk& v, bool sichern) {
   // Each record through a handle of its own, beside the lock's, where the system grants one
   // (Windows shares the lock's file with no other handle): fusefat puts each write of a handle
   // after its first into a file of one cluster past that file's end, so that the next command
@@ -510,7 +543,9 @@ void Verzeichnissperre::vermerken(const Vermerk& v) {
   } catch (const EA_Fehler&) {
   }
   try {
-    block_schreiben(fs_, h, vermerk_zeile(v));  // rule 1: durable before the step it records
+    // Rule 1: durable before the step it records (or, unflushed, before the next record's
+    // flush or the command's end).
+    block_schreiben(fs_, h, vermerk_zeile(v), sichern);
   } catch (...) {
     if (h != h_) fs_.schliessen(h);
     throw;
@@ -523,6 +558,11 @@ void Verzeichnissperre::vermerken(const Vermerk& v) {
     eintrag_gesichert_ = true;
   }
   vermerk_ = v;
+  ungesichert_ = !sichern;
+}
+
+void Verzeichnissperre::sichern() {
+  if (ungesichert_) vermerken(vermerk_);
 }
 
 bool sperre_belegt(Dateisystem& fs, const std::string& pfad) {

@@ -37,6 +37,34 @@
 //     back, not settled.
 //  8. The lock (one holder per directory) guards every change the journal, the conversion and
 //     the restoring of originals make, from the reading of the record to the marker.
+//
+// The record's states (Vermerk::Art), what moves each and the rule that allows it; "next": the
+// next command's journal_pruefen, as every conversion command begins.
+//
+//  from     event                             function                          to       rule
+//  -------- --------------------------------- --------------------------------- -------- -------
+//  none     a file is moved aside             Verzeichnissperre::vermerken      hot      1, 3
+//  hot      its new file's check passes       Verzeichnissperre::vermerken      settled  1, 3, 7
+//  hot      a failure or a stop before that   Dateikonvertierung::ausfuehren    hot (a)  7
+//  hot      next: its file is missing, empty, heiss_pruefen,                    hot (a)  5
+//           unreadable, holds the backup's    journal_zurueckrollen
+//           bytes or their conversion's start
+//  hot      next: anything else               heiss_pruefen                     stop     5
+//  settled  the next file is moved aside      sicherung_abschliessend_entfernen hot      1, 4
+//  settled  next: unchanged, its file there   abgeschlossen_pruefen,            settled  4
+//           with data                         sicherung_abschliessend_entfernen (a)
+//  settled  next: changed, or its file gone   abgeschlossen_pruefen             stop     4
+//           or empty
+//  older    as settled, judged by its length  sicherung_unveraendert            as       3, 4
+//           and times instead of a hash                                         settled
+//  none     next: a data file holds the whole ohne_vermerk_pruefen; then the    none (a) 3, 4, 5
+//           conversion; one file holds a part removal; journal_zurueckrollen;
+//           of it; neither                    stop
+//
+// (a): no backup left. "older": a settled record of the release before. "none": no record, a
+// record whose check fails, or a lock's file of several names. "stop": the command stops before
+// any change, the record as it was. A backup that is no regular file with data is judged by
+// ohne_daten before the record.
 #pragma once
 
 #include <cstdint>
@@ -146,8 +174,12 @@ class Verzeichnissperre {
 
   // The record of the last holder; Art::keiner when there is none or its check fails.
   [[nodiscard]] const Vermerk& vermerk() const { return vermerk_; }
-  // Records durably, before its file is moved aside or after its check (rules 1, 3).
-  void vermerken(const Vermerk& v);
+  // Records durably, before its file is moved aside or after its check (rules 1, 3). Unflushed
+  // (sichern false) only a settled record that the next flushed one replaces, or sichern
+  // flushes before the command ends: lost to a power cut, its file is put back, never lost.
+  void vermerken(const Vermerk& v, bool sichern = true);
+  // Flushes a record written unflushed.
+  void sichern();
 
  private:
   Dateisystem& fs_;
@@ -155,6 +187,7 @@ class Verzeichnissperre {
   std::string datei_;
   Datei_Handle h_;
   Vermerk vermerk_;
+  bool ungesichert_ = false;        // the last record was written unflushed
   bool eintrag_gesichert_ = false;  // the lock's name is durable in its directory
 };
 

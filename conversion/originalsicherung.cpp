@@ -14,6 +14,7 @@
 #include "conversion/formaterkennung.hpp"
 #include "conversion/journal.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
+#include "conversion/vorauslesen.hpp"
 
 namespace konv {
 
@@ -46,54 +47,92 @@ class Offen {
   bool offen_ = true;
 };
 
+// The bytes of a phase over many files, told to the observer as they grow.
+struct Bytezaehler {
+  Konvert_Beobachter* beobachter = nullptr;
+  Phase phase = Phase::kopieren;
+  std::uint64_t gesamt = 0;
+  std::uint64_t fertig = 0;
+  void plus(std::uint64_t n) {
+    fertig += n;
+    if (beobachter != nullptr) beobachter->fortschritt(phase, fertig, gesamt);
+  }
+};
+
+// A buffer of whole sectors for a file of that length, up to a block; not zeroed.
+Sektorspeicher puffer_fuer(std::uint64_t laenge) {
+  return Sektorspeicher(static_cast<std::size_t>(
+      std::clamp<std::uint64_t>((laenge + sektor - 1) / sektor * sektor, sektor, kopierblock)));
+}
+
 // angelegt receives nach once the copy exists, never a file that was there before. rechte,
-// where given, are applied through the handle that made the copy.
+// where given, are applied through the handle that made the copy. zaehler hears of the bytes.
 void kopieren(Dateisystem& fs, const std::string& von, const std::string& nach,
-              std::vector<std::string>& angelegt, const Eintrag* rechte = nullptr) {
+              std::vector<std::string>& angelegt, Bytezaehler* zaehler = nullptr,
+              const Eintrag* rechte = nullptr) {
   Offen quelle(fs, fs.oeffnen(von, Zugriff::lesen));
   Offen ziel(fs, fs.anlegen(nach, Anlegen::exklusiv));
   angelegt.push_back(nach);
-  std::vector<unsigned char> puffer(kopierblock);
+  const Sektorspeicher speicher = puffer_fuer(fs.laenge(quelle.h()));
+  const std::span<unsigned char> puffer(speicher.bytes(), speicher.groesse());
   for (std::uint64_t pos = 0;;) {
     if (abbruch_angefordert()) throw Abgebrochen({});
     const std::size_t n = fs.lesen(quelle.h(), pos, puffer);
     if (n == 0) break;
-    if (fs.schreiben(ziel.h(), pos, std::span(puffer).first(n)) != n)
+    if (fs.schreiben(ziel.h(), pos, puffer.first(n)) != n)
       throw EA_Fehler(EA_Fehler::schreibfehler, nach);
     pos += n;
+    if (zaehler != nullptr) zaehler->plus(n);
   }
   if (rechte) fs.rechte_uebernehmen(ziel.h(), *rechte);
-  fs.sichern(ziel.h());
+  fs.sichern(ziel.h());  // rules 1, 2: the copy (or the original put back) before it is relied on
   ziel.schliessen();
   quelle.schliessen();
 }
 
-}  // namespace
-
-bool dateien_gleich(Dateisystem& fs, const std::string& a, const std::string& b,
-                    bool vom_datentraeger) {
+// Compares a with b as dateien_gleich does; zaehler hears of the bytes compared and an
+// interrupt stops it (Abgebrochen).
+bool gleich_mit_fortschritt(Dateisystem& fs, const std::string& a, const std::string& b,
+                            bool vom_datentraeger, Bytezaehler* zaehler) {
   Offen x(fs, fs.oeffnen(a, Zugriff::lesen));
   Offen y(fs, vom_datentraeger ? fs.vom_datentraeger_oeffnen(b) : fs.oeffnen(b, Zugriff::lesen));
-  bool gleich = fs.laenge(x.h()) == fs.laenge(y.h());
-  std::vector<unsigned char> px(kopierblock), py(kopierblock);
-  for (std::uint64_t pos = 0; gleich;) {
-    const std::size_t n = fs.lesen(x.h(), pos, px);
-    gleich = fs.lesen(y.h(), pos, py) == n &&
-             std::equal(px.begin(), px.begin() + static_cast<std::ptrdiff_t>(n), py.begin());
-    if (n == 0) break;
-    pos += n;
+  const std::uint64_t laenge = fs.laenge(x.h());
+  bool gleich = laenge == fs.laenge(y.h());
+  if (gleich) {
+    // b as the medium returns it, the next block read while this one is compared.
+    const Sektorspeicher px = puffer_fuer(laenge);
+    Vorausleser leser(fs, y.h(), laenge, kopierblock);
+    std::uint64_t pos = 0;
+    for (auto block = leser.naechster(); gleich && !block.empty(); block = leser.naechster()) {
+      if (zaehler != nullptr && abbruch_angefordert()) throw Abgebrochen({});
+      gleich = fs.lesen(x.h(), pos, {px.bytes(), block.size()}) == block.size() &&
+               std::equal(block.begin(), block.end(), px.bytes());
+      pos += block.size();
+      if (zaehler != nullptr) zaehler->plus(block.size());
+    }
+    // Neither grew since the lengths were taken.
+    unsigned char mehr = 0;
+    gleich = gleich && !leser.kurz() && fs.lesen(x.h(), pos, {&mehr, 1}) == 0 &&
+             fs.lesen(y.h(), pos, {&mehr, 1}) == 0;
   }
   y.schliessen();
   x.schliessen();
   return gleich;
 }
 
+}  // namespace
+
+bool dateien_gleich(Dateisystem& fs, const std::string& a, const std::string& b,
+                    bool vom_datentraeger) {
+  return gleich_mit_fortschritt(fs, a, b, vom_datentraeger, nullptr);
+}
+
 std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& pfad,
                                            const Plan& plan, const std::string& ziel,
-                                           bool schon_veraendert) {
+                                           bool schon_veraendert, Konvert_Beobachter* beobachter) {
   const std::string unveraendert = schon_veraendert ? "" : " Es wurde nichts verändert.";
   std::vector<std::string> namen;
-  std::uint64_t benoetigt = 0;
+  std::uint64_t benoetigt = 0, bytes = 0;
   bool vorhanden = false;
   const std::uint64_t einheit = fs.zuordnungseinheit(ziel);
   for (const auto& e : plan.eintraege) {
@@ -109,11 +148,12 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
       throw Konvertierungsfehler("In \"" + ziel + "\" besteht bereits \"" + e.name +
                                  "\"; sie wird nicht überschrieben." + unveraendert);
     namen.push_back(e.name);
+    bytes += e.eintrag.groesse;
     benoetigt += platz_fuer(e.eintrag.groesse, einheit);
   }
   std::vector<std::string> angelegt;
   if (namen.empty()) {
-    if (vorhanden) fs.verzeichnis_sichern(ziel);
+    if (vorhanden) fs.verzeichnis_sichern(ziel);  // rule 2: the copies found, durable
     return angelegt;
   }
   const std::uint64_t frei = fs.freier_platz(ziel);
@@ -121,14 +161,17 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
     throw Platz_Fehlt(platz_meldung("die Sicherungskopien", benoetigt, frei) + unveraendert);
   // A failure takes back the copies of this call, so that the next one finds their names free.
   try {
-    for (const auto& name : namen) kopieren(fs, pfad + name, ziel + name, angelegt);
-    fs.verzeichnis_sichern(ziel);
+    Bytezaehler kopiert{beobachter, Phase::kopieren, bytes};
+    for (const auto& name : namen) kopieren(fs, pfad + name, ziel + name, angelegt, &kopiert);
+    fs.verzeichnis_sichern(ziel);  // rules 1, 2: the copies' entries before their check
     // Rule 2: each copy as the medium returns it, past the cache.
+    Bytezaehler geprueft{beobachter, Phase::kopien_pruefen, bytes};
     for (const auto& name : namen)
-      if (!dateien_gleich(fs, pfad + name, ziel + name, true))
+      if (!gleich_mit_fortschritt(fs, pfad + name, ziel + name, true, &geprueft))
         throw Konvertierungsfehler("Die Sicherungskopie \"" + ziel + name +
                                    "\" gleicht ihrem Original nicht. Es wurde nichts konvertiert.");
   } catch (...) {
+    if (beobachter != nullptr && abbruch_angefordert()) beobachter->abbruch({});
     for (const auto& kopie : angelegt) {
       try {
         if (fs.eintrag(kopie).art == Eintragsart::datei) fs.loeschen(kopie);
@@ -208,10 +251,11 @@ bool ist_anfang(Dateisystem& fs, const std::string& teil, const std::string& gan
   Offen y(fs, fs.oeffnen(ganz, Zugriff::lesen));
   const std::uint64_t laenge = fs.laenge(x.h());
   bool gleich = laenge <= fs.laenge(y.h());
-  std::vector<unsigned char> px(kopierblock), py(kopierblock);
+  const Sektorspeicher sx = puffer_fuer(laenge), sy = puffer_fuer(laenge);
+  const std::span<unsigned char> px(sx.bytes(), sx.groesse()), py(sy.bytes(), sy.groesse());
   for (std::uint64_t pos = 0; gleich && pos < laenge;) {
     const std::size_t n = fs.lesen(x.h(), pos, px);
-    gleich = n > 0 && fs.lesen(y.h(), pos, std::span(py).first(n)) == n &&
+    gleich = n > 0 && fs.lesen(y.h(), pos, py.first(n)) == n &&
              std::equal(px.begin(), px.begin() + static_cast<std::ptrdiff_t>(n), py.begin());
     pos += n;
   }
@@ -234,21 +278,22 @@ void neu_pruefen(Dateisystem& fs, const std::string& original, const std::string
 // returns it, and renames it over the data file (rule 1). A new file left there by a restore
 // that stopped (see neu_pruefen) goes first.
 void zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::string& original,
-                      const std::string& ziel, const std::string& daten) {
+                      const std::string& ziel, const std::string& daten, Bytezaehler& zaehler) {
   const std::string neu = neu_name(ziel);
   if (fs.eintrag(neu).art != Eintragsart::fehlt) {
     fs.loeschen(neu);
-    fs.verzeichnis_sichern(pfad);
+    fs.verzeichnis_sichern(pfad);  // rule 1: gone before its name is taken anew
   }
   const Eintrag rechte = fs.eintrag(daten);
   std::vector<std::string> angelegt;
   try {
-    kopieren(fs, original, neu, angelegt, &rechte);
-    fs.verzeichnis_sichern(pfad);
-    if (!dateien_gleich(fs, original, neu, true))
+    kopieren(fs, original, neu, angelegt, &zaehler, &rechte);
+    fs.verzeichnis_sichern(pfad);  // rule 1: its entry before the rename relies on it
+    Bytezaehler abbrechbar;        // stops on an interrupt, tells nobody
+    if (!gleich_mit_fortschritt(fs, original, neu, true, &abbrechbar))
       throw Konvertierungsfehler("Die Kopie \"" + neu + "\" gleicht ihrem Original nicht.");
     fs.umbenennen(neu, ziel, fs.eintrag(ziel).art != Eintragsart::fehlt);
-    fs.verzeichnis_sichern(pfad);
+    fs.verzeichnis_sichern(pfad);  // rule 1: the original back before the next step
   } catch (...) {
     for (const auto& n : angelegt) try {
         if (fs.eintrag(n).art == Eintragsart::datei) fs.loeschen(n);
@@ -282,6 +327,7 @@ Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std
   };
   std::vector<Ersetzen> zu_ersetzen;
   for (const auto& name : namen) {
+    if (abbruch_angefordert()) throw Abgebrochen({});  // nothing done yet
     Wiederherstellung_Datei d;
     d.name = name;
     const std::string original = ordner + name;
@@ -304,12 +350,30 @@ Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std
     w.dateien.push_back(d);
   }
   // Every new file's name checked before the first is written: planned as done.
-  if (!nur_planen)
-    for (const auto& [original, ziel, daten] : zu_ersetzen) {
-      if (abbruch_angefordert()) throw Abgebrochen({});
-      k.beobachter.beginnt(original.substr(ordner.size()));
-      zurueckschreiben(fs, pfad, original, ziel, daten);
+  if (!nur_planen) {
+    Bytezaehler zaehler{&k.beobachter, Phase::zurueckschreiben, 0};
+    for (const auto& z : zu_ersetzen) zaehler.gesamt += fs.eintrag(z.original).groesse;
+    std::size_t fertig = 0;
+    try {
+      for (const auto& [original, ziel, daten] : zu_ersetzen) {
+        if (abbruch_angefordert()) throw Abgebrochen({});
+        k.beobachter.beginnt(original.substr(ordner.size()));
+        zurueckschreiben(fs, pfad, original, ziel, daten, zaehler);
+        ++fertig;
+      }
+    } catch (const Abgebrochen&) {
+      // What was done: the files put back so far and those left as they were.
+      k.beobachter.abbruch({});
+      Wiederherstellung bisher;
+      for (const auto& d : w.dateien) {
+        const bool erreicht = std::any_of(
+            zu_ersetzen.begin(), zu_ersetzen.begin() + static_cast<std::ptrdiff_t>(fertig),
+            [&](const Ersetzen& z) { return z.original == ordner + d.name; });
+        if (d.art != Wiederherstellung_Datei::Art::ersetzt || erreicht) bisher.dateien.push_back(d);
+      }
+      throw Wiederherstellung_Abgebrochen(std::move(bisher));
     }
+  }
   // "Version.ver" only while some file is in the new format (planned: after the replacements).
   bool neu_da = false;
   for (const auto& n : daten_namen(fs, pfad)) {

@@ -44,6 +44,15 @@ struct Wiederherstellung {
   bool version_entfernt = false;                 // "Version.ver" removed (or would be)
 };
 
+// An interrupt stopped the restore while it put files back: bisher tells what was done (the
+// files put back and those left as they were); the others are as they were.
+class Wiederherstellung_Abgebrochen : public Abgebrochen {
+ public:
+  explicit Wiederherstellung_Abgebrochen(Wiederherstellung b)
+      : Abgebrochen({}), bisher(std::move(b)) {}
+  Wiederherstellung bisher;
+};
+
 // Puts every original of the folder ordner back in pfad (both end in a separator) where the
 // data file is still exactly its conversion: under the lock, each written to a new file, made
 // durable, compared as the medium returns it and renamed over the data file. Removes

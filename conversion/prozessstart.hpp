@@ -8,6 +8,11 @@ namespace konv {
 // the same). First thing in main.
 void standardkanaele_sichern();
 
+// Windows: a DLL loaded at run time comes from System32 only, never from the program's folder or
+// the current directory (a share, a stick, Downloads, where anyone may put one). First thing in
+// main; the programs import only KnownDLLs and load any other DLL at run time.
+void nur_systembibliotheken();
+
 // Channel nummer (0, 1, 2) was closed when standardkanaele_sichern ran.
 bool standardkanal_war_geschlossen(int nummer);
 

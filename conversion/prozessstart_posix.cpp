@@ -13,6 +13,8 @@ bool geschlossen[3] = {false, false, false};
 
 }  // namespace
 
+void nur_systembibliotheken() {}
+
 void standardkanaele_sichern() {
   for (int fd = 0; fd < 3; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -14,6 +14,11 @@ bool geschlossen[3] = {false, false, false};
 
 }  // namespace
 
+void nur_systembibliotheken() {
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  SetDllDirectoryW(L"");  // and LoadLibrary without flags leaves out the current directory
+}
+
 void standardkanaele_sichern() {
   const DWORD kennung[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   FILE* const strom[] = {stdin, stdout, stderr};

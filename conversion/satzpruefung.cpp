@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <stdexcept>
 #include <vector>
 
+#include "conversion/ea_fehler.hpp"
 #include "conversion/satzabbildung.hpp"
 #include "conversion/satzdatei.hpp"
+#include "conversion/vorauslesen.hpp"
 
 namespace konv {
 
@@ -81,23 +82,55 @@ void konvertierung_pruefen(
     const Altsatz_Layout& format,
     const std::function<void(std::uint64_t satz, std::uint64_t gesamt)>& fortschritt) {
   Satzdatei a(fs, format.groesse, Satzdatei::standard_puffer);
-  // Blocks of whole records and whole sectors, read from the medium straight into the buffer.
-  Satzdatei n(fs, Satz_3_00.groesse, std::lcm(Satz_3_00.groesse, sektor));
   a.oeffnen(sicherung, Zugriff::lesen);
-  n.vom_datentraeger_oeffnen(neu);
-  if (n.laenge() != a.anzahl() * Satz_3_00.groesse)
+  const Datei_Handle h = fs.vom_datentraeger_oeffnen(neu);
+  struct Schliessen {
+    Dateisystem& fs;
+    Datei_Handle h;
+    ~Schliessen() {
+      try {
+        fs.schliessen(h);
+      } catch (const EA_Fehler&) {
+        // Only read.
+      }
+    }
+  } schliessen{fs, h};
+  const std::uint64_t laenge = fs.laenge(h);
+  if (laenge != a.anzahl() * Satz_3_00.groesse)
     throw Pruefungsfehler("Prüfung: die neue Datei hat nicht so viele Sätze wie die alte");
+  // Blocks of whole sectors, read from the medium straight into the buffer, the next one while
+  // this one is compared; a record across two blocks is joined in a buffer of its own.
+  Vorausleser leser(fs, h, laenge, Satzdatei::standard_puffer);
   std::vector<unsigned char> altsatz(format.groesse);
-  Satz_3_00_Bild neusatz, soll;
+  Satz_3_00_Bild soll, stueck;
+  std::size_t im_stueck = 0;
   Speicher_Memo memo;
   const std::uint64_t gesamt = a.anzahl();
-  for (std::int32_t k = 1; !a.am_ende(); ++k) {
+  std::int32_t k = 1;
+  const auto vergleichen = [&](std::span<const unsigned char> neusatz) {
     a.lesen(altsatz);
-    n.lesen(neusatz.bytes);
-    if (const auto feld = satz_abweichung(format, altsatz, k, neusatz.bytes, soll, memo))
+    if (const auto feld = satz_abweichung(format, altsatz, k, neusatz, soll, memo))
       throw Pruefungsfehler("Prüfung: Satz " + std::to_string(k) + " weicht ab (" + *feld + ")");
     if (fortschritt) fortschritt(static_cast<std::uint64_t>(k), gesamt);
+    ++k;
+  };
+  constexpr std::size_t groesse = Satz_3_00.groesse;
+  for (auto block = leser.naechster(); !block.empty(); block = leser.naechster()) {
+    if (leser.kurz()) throw EA_Fehler(EA_Fehler::lesefehler, neu);
+    std::size_t i = 0;
+    if (im_stueck > 0) {
+      i = std::min(groesse - im_stueck, block.size());
+      std::memcpy(stueck.bytes.data() + im_stueck, block.data(), i);
+      im_stueck += i;
+      if (im_stueck < groesse) continue;
+      vergleichen(stueck.bytes);
+      im_stueck = 0;
+    }
+    for (; i + groesse <= block.size(); i += groesse) vergleichen(block.subspan(i, groesse));
+    im_stueck = block.size() - i;
+    std::memcpy(stueck.bytes.data(), block.data() + i, im_stueck);
   }
+  if (im_stueck > 0) throw EA_Fehler(EA_Fehler::lesefehler, neu);
 }
 
 }  // namespace konv

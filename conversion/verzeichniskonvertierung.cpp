@@ -46,9 +46,11 @@ std::vector<std::string> platz_namen(Dateisystem& fs, const std::string& pfad,
 // The name the default folder of copies gets, with room for a number should it be taken.
 std::string ordnername_fuer_platz() { return originale_ordner_name(std::time(nullptr)) + " (99)"; }
 
+// beobachter: of a run, which hears of each file recognised and stops on an interrupt.
 Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
                 std::vector<std::string> namen, Journalbefund journal, bool mit_originalen,
-                const std::string& ziel, bool sperre_neu) {
+                const std::string& ziel, bool sperre_neu,
+                Konvert_Beobachter* beobachter = nullptr) {
   Plan p;
   p.ort = pfad;
   p.journal = std::move(journal);
@@ -58,7 +60,12 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
   std::sort(namen.begin(), namen.end(), vor_im_namen);
 
   const std::string bak = pfad + std::string(sicherung_name);
+  std::uint64_t erkannt = 0;
   for (const auto& name : namen) {
+    if (beobachter != nullptr) {
+      if (abbruch_angefordert()) throw Abgebrochen({});
+      beobachter->fortschritt(Phase::erkennen, erkannt++, namen.size());
+    }
     if (zurueck && name == p.journal.teil_neu) continue;  // removed when the backup goes back
     Eintrag_Ergebnis e;
     e.name = name;
@@ -106,6 +113,7 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
     p.eintraege.push_back(std::move(e));
   }
 
+  if (beobachter != nullptr) beobachter->fortschritt(Phase::erkennen, namen.size(), namen.size());
   if (p.journal.zustand == Journalzustand::konvertiert)
     p.sicherung_attribute = eigene_attribute(fs, pfad, p.journal.datei);
 
@@ -401,14 +409,14 @@ Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfa
         sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());
       } else {
         sicherung_entfernen(k_.fs, pfad_, Satz_1_01, journal_.datei);
-        k_.fs.verzeichnis_sichern(pfad_);
+        k_.fs.verzeichnis_sichern(pfad_);  // rule 1: gone before the next hot record
       }
       journal_ = {};
       break;
     case Journalzustand::link:
       // The link itself, never its target, whether or not this command converts anything.
       sicherung_entfernen(k_.fs, pfad_, Satz_1_01);
-      k_.fs.verzeichnis_sichern(pfad_);
+      k_.fs.verzeichnis_sichern(pfad_);  // rule 1: gone before the next hot record
       journal_ = {};
       break;
     default:
@@ -416,7 +424,14 @@ Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfa
   }
 }
 
+void Konvertierungslauf::abschliessen() { sperre_->sichern(); }
+
 Konvertierungslauf::~Konvertierungslauf() {
+  try {
+    abschliessen();
+  } catch (const EA_Fehler&) {
+    // Lost to a power cut, the record puts the last file back, which the next command converts.
+  }
   if (!eigener_ordner_ || etwas_konvertiert_) return;
   // A command that converted nothing leaves no folder: each copy goes while its original lies
   // under its name as it was, and the folder once it is empty. Anything else stays.
@@ -440,14 +455,15 @@ Konvertierungslauf::~Konvertierungslauf() {
 
 const Plan& Konvertierungslauf::planen(const Altsatz_Layout* format) {
   plan_ = planen_mit(k_.fs, pfad_, format, daten_namen(k_.fs, pfad_), journal_, standardordner_,
-                     ziel_, sperre_neu_);
+                     ziel_, sperre_neu_, &k_.beobachter);
   if (plan_->benoetigt > 0) plan_->frei += sperre_kosten_;
   if (!plan_->platz_reicht()) throw Platz_Fehlt(platz_meldung(*plan_));
   return *plan_;
 }
 
 void Konvertierungslauf::originale_sichern(const std::string& ziel) {
-  const auto angelegt = konv::originale_sichern(k_.fs, pfad_, *plan_, ziel, wiederhergestellt_);
+  const auto angelegt =
+      konv::originale_sichern(k_.fs, pfad_, *plan_, ziel, wiederhergestellt_, &k_.beobachter);
   originale_ = ziel;
   // The copies may share the file system with the data: its space once more. Copies that
   // nothing was converted after would only keep their names from the next command.
@@ -484,7 +500,7 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
     const std::string ordner = originale_ordner_anlegen(k_.fs, pfad_, std::time(nullptr));
     originale_ = ordner;
     eigener_ordner_ = true;
-    konv::originale_sichern(k_.fs, pfad_, *plan_, ordner, wiederhergestellt_);
+    konv::originale_sichern(k_.fs, pfad_, *plan_, ordner, wiederhergestellt_, &k_.beobachter);
   }
   Dateikonvertierung d(k_, pfad_, e.name, format, e.eintrag);
   const Konvert_Ergebnis r = d.ausfuehren(
@@ -500,14 +516,16 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
           sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());
         else if (bak.art != Eintragsart::fehlt) {
           sicherung_entfernen(k_.fs, pfad_, format);
-          k_.fs.verzeichnis_sichern(pfad_);
+          k_.fs.verzeichnis_sichern(pfad_);  // rule 1: gone before the hot record
         }
         sperre_->vermerken({Vermerk::Art::heiss, e.name, {k_.fs.eintrag(daten).groesse, 0, 0}});
       },
       [&](const Stand& geprueft, std::uint64_t pruefsumme) {
         // Rule 3: the bytes decide, as every system reads them alike; the times stay with this
         // run only, not in the record.
-        sperre_->vermerken({Vermerk::Art::abgeschlossen, e.name, geprueft, pruefsumme});
+        // Unflushed: the next file's hot record, flushed before its move, stands for it, and
+        // the command's end flushes the last (abschliessen); lost, the file goes back.
+        sperre_->vermerken({Vermerk::Art::abgeschlossen, e.name, geprueft, pruefsumme}, false);
       });
   e.saetze = r.saetze;
   if (!r.konvertiert) e.befund = Befund::keine_datei;
@@ -554,6 +572,7 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
     if (gemeldet) gemeldet(b.eintraege.back());
   }
   b.originale = lauf.originale();
+  lauf.abschliessen();  // rule 1: the last settled record before the marker
   if (lauf.alles_neu()) {
     schritte.marke(k.fs, lauf.pfad());
     b.version_geschrieben = true;

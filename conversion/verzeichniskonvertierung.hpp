@@ -157,6 +157,8 @@ class Konvertierungslauf {
   Eintrag_Ergebnis datei(const Eintrag_Ergebnis& geplant);
   // No data file is left in an old format, and there is at least one.
   [[nodiscard]] bool alles_neu() const;
+  // Flushes the last file's settled record (rule 1), before the marker; the run's end does too.
+  void abschliessen();
   // The directory as the command works on it (Dateisystem::aufgeloest).
   [[nodiscard]] const std::string& pfad() const { return pfad_; }
 
@@ -222,9 +224,11 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
 // Konvertierungsfehler before it copies anything when a name is taken or space lacks; a file
 // of that name there is never overwritten. schon_veraendert: the command changed the directory
 // before (its messages then do not say that nothing was). Returns the copies it made.
+// beobachter hears of the bytes copied and checked, and an interrupt stops it.
 std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& pfad,
                                            const Plan& plan, const std::string& ziel,
-                                           bool schon_veraendert = false);
+                                           bool schon_veraendert = false,
+                                           Konvert_Beobachter* beobachter = nullptr);
 
 // No data file is left in an old format, and there is at least one.
 bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse);

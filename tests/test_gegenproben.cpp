@@ -148,3 +148,43 @@ TEST(Gegenprobe, DateilisteOhneRuecksichtAufSchreibweise) {
   EXPECT_EQ(listen_namen(system_dateisystem(), tv.pfad()),
             (std::vector<std::string>{"a.ltr", "b.ltr", "B2.ltr", "C.LTR"}));
 }
+
+// A record that the read-back check's blocks cut in two is joined before it is compared: the
+// file passes as it is, and a change on either side of the cut is found in that record.
+TEST(Gegenprobe, SatzUeberDieBlockgrenze) {
+  constexpr std::size_t satz = 5720, block = std::size_t{1} << 20;
+  const Bytes alt = beispiel::altdatei(Satz_1_01, 400, 7);
+  const Bytes neu = orakel::konvertiert(alt, Altformat::v1_01);
+  const std::size_t geteilt = block / satz;  // from 0: the record across the first cut
+  ASSERT_LT(geteilt * satz, block);
+  ASSERT_GT((geteilt + 1) * satz, block);
+  const struct {
+    const char* fall;
+    std::size_t byte;  // flipped, or none
+    std::string meldung;
+  } faelle[] = {
+      {"wie die alte", 0, ""},
+      {"vor dem Schnitt", geteilt * satz + Satz_3_00.Feld[0].offset, "Satz 184 weicht ab"},
+      {"nach dem Schnitt", geteilt * satz + Satz_3_00.Satznummer.offset, "Satz 184 weicht ab"},
+      {"nach dem zweiten Schnitt", (2 * block / satz) * satz + Satz_3_00.Satznummer.offset,
+       "Satz 367 weicht ab"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    Testverzeichnis tv;
+    schreiben(tv.datei(bak), alt);
+    Bytes n = neu;
+    if (f.byte > 0) n[f.byte] ^= 1;
+    schreiben(tv.datei("x.ltr"), n);
+    std::string gefunden;
+    try {
+      konvertierung_pruefen(system_dateisystem(), tv.datei("x.ltr"), tv.datei(bak), Satz_1_01);
+    } catch (const Pruefungsfehler& e) {
+      gefunden = e.what();
+    }
+    if (f.meldung.empty())
+      EXPECT_EQ(gefunden, "");
+    else
+      EXPECT_NE(gefunden.find(f.meldung), std::string::npos) << gefunden;
+  }
+}

@@ -18,6 +18,7 @@
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/lauf.hpp"
 #include "tests/support/plattform.hpp"
+#include "tests/support/speicher_dateisystem.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
 
@@ -616,4 +617,26 @@ TEST(Journal, Regel3_GespeicherteVermerkeJederFassung) {
                                         abgeschlossen))
         << "byte " << i << " changed unseen";
   }
+}
+
+// Rule 1, the marker last: a settled record may wait, unflushed, for the next file's hot record,
+// but never past the marker. Whenever "Version.ver" is durable, so is the last file's settled
+// record: a cut then leaves nothing that puts a file back under a marker that calls it new.
+TEST(Journal, Regel1_MarkeNachDemLetztenAbschluss) {
+  const std::string pfad = "/strom/";
+  Speicher_Dateisystem lauf(pfad);
+  lauf.datei_setzen("a.ltr", beispiel::altdatei(Satz_1_01, 3, 1));
+  lauf.datei_setzen("b.ltr", beispiel::altdatei(Satz_1_01, 2, 2));
+  lauf.bilder_aufnehmen(true);
+  ASSERT_EQ(konvertieren(lauf, pfad, Satz_1_01), std::nullopt);
+  std::size_t mit_marke = 0;
+  for (std::size_t i = 0; i < lauf.bilder(); ++i) {
+    Speicher_Dateisystem fs = lauf.nach_stromausfall(i, Rest::nichts, Rest::nichts);
+    if (!fs.datei(std::string(version_name))) continue;
+    ++mit_marke;
+    const Vermerk v = vermerk_lesen(fs, pfad);
+    EXPECT_EQ(v.art, Vermerk::Art::abgeschlossen) << "cut after step " << i;
+    EXPECT_EQ(v.name, "b.ltr") << "cut after step " << i;
+  }
+  EXPECT_GT(mit_marke, 0u) << "the marker became durable";
 }

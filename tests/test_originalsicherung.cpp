@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "beispiel/beispieldaten.hpp"
+#include "conversion/abbruch.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
@@ -112,6 +113,67 @@ TEST(Journal, Regel2_WiederherstellenAusDemOrdner) {
   for (const auto& [n, inhalt] : abbild(t.pfad()))
     if (!n.starts_with(originale_praefix)) rest.push_back(n);
   EXPECT_EQ(rest, (std::vector<std::string>{"Literatur.Bak", "a.ltr", "b.ltr"})) << "no stray file";
+}
+
+// An interrupt while the originals go back, in each file's copy or check: the files already
+// back are told (and only those), the file at hand keeps its conversion, no new file is left,
+// the progress of the bytes put back rises to the interrupt.
+TEST(Journal, Regel2_WiederherstellenAbgebrochen) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1), b = beispiel::altdatei(Satz_1_01, 5, 2);
+  const Bytes c = beispiel::altdatei(Satz_1_01, 2, 3);
+  struct Abbrecher : Konvert_Beobachter {
+    std::string bei;  // stops at that file's first report
+    std::string datei;
+    std::uint64_t zuletzt = 0, gesamt = 0;
+    bool gehoert = false;
+    void beginnt(const std::string& name) override { datei = name; }
+    void fortschritt(Phase p, std::uint64_t satz, std::uint64_t g) override {
+      if (p != Phase::zurueckschreiben) return;
+      EXPECT_GE(satz, zuletzt);
+      zuletzt = satz;
+      gesamt = g;
+      if (datei == bei) abbruch_anfordern();
+    }
+    void abbruch(const std::string&) override { gehoert = true; }
+  };
+  for (const char* bei : {"a.ltr", "b.ltr", "c.ltr"}) {
+    SCOPED_TRACE(bei);
+    Testverzeichnis t;
+    schreiben(t.datei("a.ltr"), a);
+    schreiben(t.datei("b.ltr"), b);
+    schreiben(t.datei("c.ltr"), c);
+    Befehl befehl;
+    ASSERT_EQ(befehl.ausfuehren(t.pfad()), std::nullopt);
+    const Bytes umgewandelt = lesen(t.datei(bei));
+    Satz_3_00_Bild bild;
+    Speicher_Memo memo;
+    Abbrecher h;
+    h.bei = bei;
+    const Konvert_Kontext k{system_dateisystem(), bild, memo, h};
+    const Abbruch_Waechter waechter;
+    std::vector<std::string> zurueck;
+    try {
+      originale_wiederherstellen(k, befehl.ergebnis.originale, t.pfad(), false);
+      ADD_FAILURE() << "not stopped";
+    } catch (const Wiederherstellung_Abgebrochen& e) {
+      for (const auto& d : e.bisher.dateien) {
+        EXPECT_EQ(d.art, Wiederherstellung_Datei::Art::ersetzt);
+        zurueck.push_back(d.name);
+      }
+    }
+    abbruch_zuruecksetzen();
+    EXPECT_TRUE(h.gehoert);
+    EXPECT_EQ(h.gesamt, a.size() + b.size() + c.size());
+    std::vector<std::string> soll;
+    for (const auto& [name, original] : {std::pair{"a.ltr", &a}, {"b.ltr", &b}, {"c.ltr", &c}}) {
+      if (std::string(name) == bei) break;
+      soll.push_back(name);
+      EXPECT_EQ(lesen(t.datei(name)), *original) << name << " is back";
+    }
+    EXPECT_EQ(zurueck, soll);
+    EXPECT_EQ(lesen(t.datei(bei)), umgewandelt) << "the file at hand as the command left it";
+    EXPECT_FALSE(vorhanden(t.datei(std::string(bei) + ".neu")));
+  }
 }
 
 // A file that lost its last record in 4.xx holds only part of its original's conversion: it is

@@ -12,12 +12,15 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
 #include "conversion/ea_fehler.hpp"
 #include "conversion/satzdatei.hpp"
 #include "conversion/sektorlesen.hpp"
+#include "conversion/vorauslesen.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
@@ -345,3 +348,60 @@ TEST(Dateisystem, LoeschenLaesstSchreibschutzUndEigeneAttributeGehenAllein) {
   EXPECT_FALSE(vorhanden(tv.datei("r.ltr")));
 }
 #endif
+
+// The blocks, read ahead by a thread of their own (the system's layer) or when asked (a layer
+// that takes no reads from two threads), join to the file's bytes, whatever the length; a file
+// that shrank after its length was taken ends short; a failed read leaves at the block it meant.
+TEST(Vorausleser, BloeckeErgebenDieDatei) {
+  Testverzeichnis tv;
+  const std::string datei = tv.datei("v.ltr");
+  constexpr std::size_t block = 2 * sektor;
+  for (const std::size_t laenge :
+       {std::size_t{0}, std::size_t{1}, sektor - 1, block, block + 1, 3 * block + 17}) {
+    Bytes inhalt(laenge);
+    for (std::size_t i = 0; i < laenge; ++i)
+      inhalt[i] = static_cast<unsigned char>(i * 13 + i / 251);
+    schreiben(datei, inhalt);
+    Fehler_Dateisystem einfach;
+    for (Dateisystem* fs : {&system_dateisystem(), static_cast<Dateisystem*>(&einfach)}) {
+      const Datei_Handle h = fs->oeffnen(datei, Zugriff::lesen);
+      Bytes gelesen;
+      std::size_t bloecke = 0;
+      {
+        Vorausleser leser(*fs, h, laenge, block);
+        for (auto b = leser.naechster(); !b.empty(); b = leser.naechster(), ++bloecke) {
+          EXPECT_LE(b.size(), block);
+          gelesen.insert(gelesen.end(), b.begin(), b.end());
+        }
+        EXPECT_FALSE(leser.kurz());
+      }
+      fs->schliessen(h);
+      EXPECT_EQ(gelesen, inhalt) << laenge << " bytes, threaded " << fs->nebenlaeufig_lesbar();
+      EXPECT_EQ(bloecke, (laenge + block - 1) / block) << laenge;
+    }
+  }
+
+  Bytes inhalt(3 * block);
+  for (std::size_t i = 0; i < inhalt.size(); ++i) inhalt[i] = static_cast<unsigned char>(i);
+  schreiben(datei, inhalt);
+  {
+    Dateisystem& fs = system_dateisystem();
+    const Datei_Handle h = fs.oeffnen(datei, Zugriff::lesen);
+    Vorausleser leser(fs, h, inhalt.size(), block);
+    std::filesystem::resize_file(std::filesystem::u8path(datei), block + 10);
+    Bytes gelesen;
+    for (auto b = leser.naechster(); !b.empty(); b = leser.naechster())
+      gelesen.insert(gelesen.end(), b.begin(), b.end());
+    EXPECT_TRUE(leser.kurz());
+    EXPECT_EQ(gelesen, Bytes(inhalt.begin(), inhalt.begin() + block + 10));
+    fs.schliessen(h);
+  }
+  schreiben(datei, inhalt);
+  Fehler_Dateisystem fs;
+  const Datei_Handle h = fs.oeffnen(datei, Zugriff::lesen);
+  fs.fehler_bei(Op::lesen, 2, code::eio);
+  Vorausleser leser(fs, h, inhalt.size(), block);
+  EXPECT_EQ(leser.naechster().size(), block);
+  EXPECT_EQ(fehlercode([&] { (void)leser.naechster(); }), code::eio) << "the second block's read";
+  fs.schliessen(h);
+}

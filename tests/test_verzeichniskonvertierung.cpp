@@ -20,6 +20,7 @@
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/journal.hpp"
+#include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/lauf.hpp"
@@ -352,6 +353,105 @@ TEST(Verzeichniskonvertierung, PruefeUndLaufRechnenGleich) {
           << *meldung;
       EXPECT_EQ(abbild(t.pfad()), vorher);
     }
+  }
+}
+
+namespace {
+
+// What a run tells its observer: each progress report, and the interrupt's notice.
+struct Protokoll : Konvert_Beobachter {
+  struct Meldung {
+    Phase phase;
+    std::uint64_t satz, gesamt;
+  };
+  std::vector<Meldung> meldungen;
+  std::vector<std::string> abbrueche;
+  std::optional<Phase> abbrechen_in;  // asks to stop at the first report of that phase
+  std::size_t meldungen_beim_abbruch = 0;
+  void fortschritt(Phase p, std::uint64_t satz, std::uint64_t gesamt) override {
+    meldungen.push_back({p, satz, gesamt});
+    if (abbrechen_in == p) abbruch_anfordern();
+  }
+  void abbruch(const std::string& name) override {
+    abbrueche.push_back(name);
+    meldungen_beim_abbruch = meldungen.size();
+  }
+  // The reports of that phase, in order.
+  [[nodiscard]] std::vector<std::size_t> von(Phase p) const {
+    std::vector<std::size_t> i;
+    for (std::size_t k = 0; k < meldungen.size(); ++k)
+      if (meldungen[k].phase == p) i.push_back(k);
+    return i;
+  }
+};
+
+}  // namespace
+
+// Every phase of a command reports from its start to its end: the files recognised, the bytes
+// of the originals copied and then checked, before the first file's records.
+TEST(Verzeichniskonvertierung, FortschrittInJederPhase) {
+  Testverzeichnis t;
+  std::uint64_t bytes = 0;
+  for (const auto& [name, saetze] : {std::pair{"a.ltr", 3}, {"b.ltr", 5}, {"c.ltr", 1}}) {
+    const Bytes b = beispiel::altdatei(Satz_1_01, static_cast<std::uint64_t>(saetze), 1);
+    schreiben(t.datei(name), b);
+    bytes += b.size();
+  }
+  Satz_3_00_Bild bild;
+  Speicher_Memo memo;
+  Protokoll p;
+  verzeichnis_konvertieren({system_dateisystem(), bild, memo, p}, t.pfad(), Satz_1_01);
+  struct Soll {
+    Phase phase;
+    std::uint64_t gesamt;
+  };
+  std::size_t vorher = 0;
+  for (const Soll s : {Soll{Phase::erkennen, 3}, Soll{Phase::kopieren, bytes},
+                       Soll{Phase::kopien_pruefen, bytes}}) {
+    const auto i = p.von(s.phase);
+    ASSERT_FALSE(i.empty()) << static_cast<int>(s.phase);
+    EXPECT_GE(i.front(), vorher) << "after the phase before";
+    vorher = i.back();
+    std::uint64_t stand = 0;
+    for (const std::size_t k : i) {
+      EXPECT_EQ(p.meldungen[k].gesamt, s.gesamt) << static_cast<int>(s.phase);
+      EXPECT_GE(p.meldungen[k].satz, stand) << "rising";
+      stand = p.meldungen[k].satz;
+    }
+    EXPECT_EQ(stand, s.gesamt) << "to the end of phase " << static_cast<int>(s.phase);
+  }
+  EXPECT_LT(vorher, p.von(Phase::schreiben).front()) << "the copies before the first record";
+  EXPECT_TRUE(p.abbrueche.empty());
+}
+
+// An interrupt in any phase: the observer hears at once which file goes back (none while the
+// copies are made), nothing is reported after that, and the directory is as it was.
+TEST(Verzeichniskonvertierung, AbbruchInJederPhaseMeldetSichSofort) {
+  struct Fall {
+    Phase phase;
+    const char* zurueck;
+  };
+  for (const Fall f : {Fall{Phase::kopieren, ""}, Fall{Phase::kopien_pruefen, ""},
+                       Fall{Phase::schreiben, "a.ltr"}, Fall{Phase::pruefen, "a.ltr"}}) {
+    Testverzeichnis t;
+    const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1), b = beispiel::altdatei(Satz_1_01, 5, 2);
+    schreiben(t.datei("a.ltr"), a);
+    schreiben(t.datei("b.ltr"), b);
+    Satz_3_00_Bild bild;
+    Speicher_Memo memo;
+    Protokoll p;
+    p.abbrechen_in = f.phase;
+    EXPECT_THROW(
+        verzeichnis_konvertieren({system_dateisystem(), bild, memo, p}, t.pfad(), Satz_1_01),
+        Abgebrochen);
+    abbruch_zuruecksetzen();
+    ASSERT_EQ(p.abbrueche.size(), 1u) << static_cast<int>(f.phase);
+    EXPECT_EQ(p.abbrueche[0], f.zurueck);
+    EXPECT_EQ(p.meldungen_beim_abbruch, p.meldungen.size()) << "nothing reported after it";
+    EXPECT_EQ(lesen(t.datei("a.ltr")), a);
+    EXPECT_EQ(lesen(t.datei("b.ltr")), b);
+    EXPECT_FALSE(vorhanden(t.datei(bak_name)));
+    EXPECT_TRUE(originale_ordner(system_dateisystem(), t.pfad()).empty()) << "no copies left";
   }
 }
 

@@ -72,8 +72,8 @@ std::string name_von(HWND w) {
 }
 
 std::wstring text_von(HWND w) {
-  wchar_t t[2048] = {};
-  GetWindowTextW(w, t, 2048);
+  std::wstring t(static_cast<std::size_t>(std::max(GetWindowTextLengthW(w), 0)) + 1, L'\0');
+  t.resize(static_cast<std::size_t>(GetWindowTextW(w, t.data(), static_cast<int>(t.size()))));
   return t;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/gemeinsam/formular.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "conversion/codepage.hpp"
@@ -39,7 +40,27 @@ class Formular::Beobachter final : public konv::Konvert_Beobachter {
       case konv::Phase::pruefen:
         if (satz % fortschritt_schritt == 0 || satz == gesamt) f_.fortschritt_melden(gesamt + satz);
         break;
+      case konv::Phase::erkennen:  // before the bar is shown
+        break;
+      case konv::Phase::kopieren:
+      case konv::Phase::kopien_pruefen:
+      case konv::Phase::zurueckschreiben:
+        vorlauf(phase, gesamt == 0 ? 1.0 : static_cast<double>(satz) / static_cast<double>(gesamt),
+                satz == gesamt);
+        break;
     }
+  }
+  // The copies of the originals take the bar's first half, their check in its second quarter;
+  // a restore takes all of it. A tenth of a second apart.
+  void vorlauf(konv::Phase phase, double anteil, bool fertig) {
+    const auto jetzt = std::chrono::steady_clock::now();
+    if (!f_.arbeit_ || (jetzt - gezeigt_ < std::chrono::milliseconds(100) && !fertig)) return;
+    gezeigt_ = jetzt;
+    if (phase != konv::Phase::zurueckschreiben) f_.vorlauf_ = 0.5;
+    f_.stand_.anteil = phase == konv::Phase::kopieren         ? 0.25 * anteil
+                       : phase == konv::Phase::kopien_pruefen ? 0.25 + 0.25 * anteil
+                                                              : anteil;
+    f_.fortschritt(f_.stand_);
   }
   void beendet() override {
     f_.text_setzen(Element::Memo2, f_.memo2_.text());
@@ -50,6 +71,7 @@ class Formular::Beobachter final : public konv::Konvert_Beobachter {
 
  private:
   Formular& f_;
+  std::chrono::steady_clock::time_point gezeigt_{};
 };
 
 // The command's steps, each through the form's operation of that name.
@@ -61,10 +83,12 @@ class Formular::Schritte final : public konv::Befehl_Schritte {
     f_.stand_ = {};
     f_.saetze_gesamt_ = f_.saetze_vorher_ = 0;
     f_.geplant_.clear();
+    f_.vorlauf_ = 0;
     for (const auto& e : plan.eintraege) {
       f_.geplant_.push_back(e.name);
       if (e.befund != konv::Befund::konvertieren) continue;
-      ++f_.stand_.dateien;
+      // The copies of the originals come before the first file, which the bar names meanwhile.
+      if (f_.stand_.dateien++ == 0) f_.stand_.datei = e.name;
       f_.saetze_gesamt_ += e.saetze;
     }
     f_.arbeit_ = true;
@@ -107,6 +131,7 @@ void Formular::fortschritt_melden(std::uint64_t satz_in_datei) {
   stand_.anteil = halbe == 0 ? 0.0
                              : static_cast<double>(2 * saetze_vorher_ + satz_in_datei) /
                                    static_cast<double>(halbe);
+  stand_.anteil = vorlauf_ + (1 - vorlauf_) * stand_.anteil;
   fortschritt(stand_);
 }
 

@@ -153,6 +153,7 @@ class Formular : public Oberflaeche {
   bool schliessen_danach_ = false;  // closed during a run
   Fortschritt stand_;
   std::uint64_t saetze_gesamt_ = 0, saetze_vorher_ = 0;
+  double vorlauf_ = 0;  // of the bar, taken by the copies of the originals before the files
 };
 
 }  // namespace fenster

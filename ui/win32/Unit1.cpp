@@ -1,7 +1,6 @@
 #include "ui/win32/Unit1.hpp"
 
 #include <commctrl.h>
-#include <uxtheme.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -25,6 +24,19 @@ namespace {
 constexpr wchar_t behaelterklasse[] = L"TPanel";
 
 std::size_t index(Element e) { return static_cast<std::size_t>(e); }
+
+// The control drawn without the visual styles. UxTheme is no KnownDLL: imported, a copy beside
+// the program would be loaded before the system's; taken from System32 at run time instead.
+void ohne_thema(HWND w) {
+  using Thema_Setzen = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+  static const Thema_Setzen setzen = []() -> Thema_Setzen {
+    const HMODULE m = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (m == nullptr) return nullptr;
+    return reinterpret_cast<Thema_Setzen>(
+        reinterpret_cast<void (*)()>(GetProcAddress(m, "SetWindowTheme")));
+  }();
+  if (setzen != nullptr) setzen(w, L"", L"");
+}
 
 }  // namespace
 
@@ -161,8 +173,7 @@ void TForm1::erzeugen() {
         SendMessageW(w, TCM_INSERTITEMW, static_cast<WPARAM>(i++), reinterpret_cast<LPARAM>(&t));
       }
     }
-    if (st.art == Art::optionsfeld)
-      SetWindowTheme(w, L"", L"");  // themed, they would take no colour of ours
+    if (st.art == Art::optionsfeld) ohne_thema(w);  // themed, they would take no colour of ours
     if (st.art == Art::knopf || st.art == Art::optionsfeld || st.art == Art::dateiliste ||
         st.art == Art::memo)
       SetWindowSubclass(w, unterklasse, 1, reinterpret_cast<DWORD_PTR>(this));

@@ -43,6 +43,7 @@ void stil_aktivieren(std::string_view name) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int anzeige) {
+  konv::nur_systembibliotheken();
   konv::standardkanaele_sichern();  // a GUI program starts without standard handles
   Pfad = programmpfad();            // before any window exists
   const INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX),
