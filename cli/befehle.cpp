@@ -15,7 +15,8 @@ namespace {
 
 constexpr Option konvertiere_optionen[] = {
     {"quelle", "VERSION", true}, {"sicherung", "ZIEL"}, {"ohne-sicherung", nullptr}};
-constexpr Option pruefe_optionen[] = {{"quelle", "VERSION"}};
+constexpr Option pruefe_optionen[] = {
+    {"quelle", "VERSION"}, {"sicherung", "ZIEL"}, {"ohne-sicherung", nullptr}};
 constexpr Option zeige_optionen[] = {{"format", "1.00|1.01|4.xx"}, {"satz", "N"}};
 constexpr Option wiederherstellen_optionen[] = {{"pruefe", nullptr}};
 

@@ -57,9 +57,15 @@ namespace {
 int pruefen(const Aufruf& a, Dateisystem& fs, const std::string& programm, Bericht& r,
             const std::string& pfad) {
   // The plans of each way to convert; the one to recommend leaves the fewest files old.
-  const Plan p100 = planen(fs, pfad, Satz_1_00);
-  const Plan p101 = planen(fs, pfad, Satz_1_01);
-  const Plan pauto = planen(fs, pfad, nullptr);
+  // The copies counted where konvertiere with the same options makes them.
+  const bool ohne = a.optionen.contains("ohne-sicherung");
+  const auto z = a.optionen.find("sicherung");
+  const std::string ziel =
+      ohne || z == a.optionen.end() ? std::string() : verzeichnis(fs, z->second, "");
+  const bool standard = !ohne && ziel.empty();
+  const Plan p100 = planen(fs, pfad, &Satz_1_00, standard, ziel);
+  const Plan p101 = planen(fs, pfad, &Satz_1_01, standard, ziel);
+  const Plan pauto = planen(fs, pfad, nullptr, standard, ziel);
   for (const auto& m : unfertige_ordner(fs, pfad, false)) r.hinweis(m);
   std::string quelle;
   const Plan* gewaehlt = nullptr;

@@ -47,6 +47,9 @@ enum class Anlegen { ueberschreiben, exklusiv };
 
 using Datei_Handle = std::intptr_t;
 
+// The kind of file system, as far as the space its directories take can be told.
+enum class Dateisystemart { unbekannt, fat, exfat, ntfs };
+
 class Dateisystem {
  public:
   virtual ~Dateisystem() = default;
@@ -124,6 +127,23 @@ class Dateisystem {
     (void)verzeichnis;
     return 4096;
   }
+  // The kind of the directory's file system.
+  virtual Dateisystemart dateisystemart(const std::string& verzeichnis) {
+    (void)verzeichnis;
+    return Dateisystemart::unbekannt;
+  }
+  // zuordnungseinheit is assumed (a FAT driver through FUSE whose medium cannot be read), not
+  // told by the medium or the system.
+  virtual bool einheit_angenommen(const std::string& verzeichnis) {
+    (void)verzeichnis;
+    return false;
+  }
+  // Both directories lie on one file system, whose free space they share.
+  virtual bool gleicher_datentraeger(const std::string& a, const std::string& b) {
+    (void)a;
+    (void)b;
+    return true;
+  }
   // This process may create, rename and delete entries in the directory, as far as the system
   // tells without trying.
   virtual bool verzeichnis_schreibbar(const std::string& verzeichnis) {
@@ -143,6 +163,9 @@ class Dateisystem {
 // bytes are none of these or their figures make no sense. Some drivers report a smaller unit
 // than the medium allocates (fusefat: 1 KiB for clusters of 4 KiB and more).
 std::uint64_t einheit_des_formats(std::span<const unsigned char> sektor);
+
+// The kind a boot sector declares (see einheit_des_formats); unbekannt when it is none of these.
+Dateisystemart art_des_formats(std::span<const unsigned char> sektor);
 
 // The unit a FAT driver through FUSE is assumed to allocate when its medium's boot sector
 // cannot be read: the largest cluster of FAT32's usual formats.

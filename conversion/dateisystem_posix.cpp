@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -168,40 +169,100 @@ std::string mount_feld(const std::string& f) {
   return r;
 }
 
-// The unit the medium under the file system of geraet allocates, as its format declares: the
-// boot sector of the mount's source where it can be read; for a FAT driver through FUSE whose
-// source cannot be read, fat_fuse_einheit. 0 when nothing tells.
-std::uint64_t einheit_des_mediums(dev_t geraet) {
+// The first 512 bytes of a file or device; empty when they cannot be read.
+std::vector<unsigned char> startsektor_lesen(const std::string& quelle) {
+  struct stat st {};
+  if (::stat(quelle.c_str(), &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode))) return {};
+  const int fd = ::open(quelle.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::vector<unsigned char> sektor(512);
+  const bool ganz = ::pread(fd, sektor.data(), sektor.size(), 0) == 512;
+  ::close(fd);
+  return ganz ? sektor : std::vector<unsigned char>{};
+}
+
+// The image or device a FUSE driver that names no source (fusefat: "fusefat") serves at the
+// mount point: the argument before the mount point on the driver's command line, read from
+// /proc; empty when no such process is seen.
+std::string fuse_quelle(const std::string& treiber, const std::string& mountpunkt) {
+  DIR* d = ::opendir("/proc");
+  if (d == nullptr) return {};
+  std::string gefunden;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string pid = e->d_name;
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f("/proc/" + pid + "/cmdline", std::ios::binary);
+    std::vector<std::string> argv;
+    for (std::string a; std::getline(f, a, '\0');) argv.push_back(a);
+    if (argv.size() < 3 || argv[0].find(treiber) == std::string::npos) continue;
+    std::string vorher;
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+      if (argv[i] == "-o") {
+        ++i;
+        continue;
+      }
+      if (argv[i].starts_with("-")) continue;
+      const std::string ort =
+          argv[i].starts_with("/") ? argv[i] : "/proc/" + pid + "/cwd/" + argv[i];
+      char echt[PATH_MAX];
+      if (!vorher.empty() && ::realpath(ort.c_str(), echt) != nullptr && mountpunkt == echt) {
+        gefunden = vorher.starts_with("/") ? vorher : "/proc/" + pid + "/cwd/" + vorher;
+        break;
+      }
+      vorher = argv[i];
+    }
+    if (!gefunden.empty()) break;
+  }
+  ::closedir(d);
+  return gefunden;
+}
+
+// What the medium under the file system of geraet declares: its kind and the unit it
+// allocates, from the boot sector of the mount's source (for fusefat, the image its process
+// serves) where it can be read; for a FAT driver through FUSE whose medium cannot be read, its
+// reported block size if larger than its fragment, else fat_fuse_einheit, assumed.
+struct Medium {
+  std::uint64_t einheit = 0;  // 0 when nothing tells
+  Dateisystemart art = Dateisystemart::unbekannt;
+  bool angenommen = false;
+};
+
+Medium medium_von(dev_t geraet, std::uint64_t blockgroesse, std::uint64_t fragment) {
   std::ifstream info("/proc/self/mountinfo");
   const std::string nummer = std::to_string(major(geraet)) + ":" + std::to_string(minor(geraet));
   std::string zeile;
+  Medium m;
   while (std::getline(info, zeile)) {
     std::istringstream z(zeile);
-    std::string id, eltern, dev, feld;
-    if (!(z >> id >> eltern >> dev) || dev != nummer) continue;
+    std::string id, eltern, dev, wurzel, punkt, feld;
+    if (!(z >> id >> eltern >> dev >> wurzel >> punkt) || dev != nummer) continue;
     while (z >> feld && feld != "-") {
     }
     std::string typ, quelle;
-    if (!(z >> typ >> quelle)) return 0;
+    if (!(z >> typ >> quelle)) return m;
     quelle = mount_feld(quelle);
-    std::uint64_t einheit = 0;
-    struct stat st {};
-    if (::stat(quelle.c_str(), &st) == 0 && (S_ISBLK(st.st_mode) || S_ISREG(st.st_mode))) {
-      const int fd = ::open(quelle.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) {
-        std::array<unsigned char, 512> sektor{};
-        if (::pread(fd, sektor.data(), sektor.size(), 0) == static_cast<ssize_t>(sektor.size()))
-          einheit = einheit_des_formats(sektor);
-        ::close(fd);
-      }
-    }
     const std::string t = klein(typ);
-    if (einheit == 0 && t.starts_with("fuse") && t.find("fat") != std::string::npos &&
-        t.find("exfat") == std::string::npos)
-      einheit = fat_fuse_einheit;
-    return einheit;
+    const bool fuse_fat = t.starts_with("fuse") && t.find("fat") != std::string::npos &&
+                          t.find("exfat") == std::string::npos;
+    std::vector<unsigned char> sektor = startsektor_lesen(quelle);
+    if (sektor.empty() && fuse_fat)
+      sektor = startsektor_lesen(fuse_quelle(t.substr(t.find('.') + 1), mount_feld(punkt)));
+    if (!sektor.empty()) {
+      m.einheit = einheit_des_formats(sektor);
+      m.art = art_des_formats(sektor);
+    }
+    if (m.art == Dateisystemart::unbekannt)
+      m.art = t == "vfat" || t == "msdos" || fuse_fat ? Dateisystemart::fat
+              : t.find("exfat") != std::string::npos  ? Dateisystemart::exfat
+              : t.find("ntfs") != std::string::npos   ? Dateisystemart::ntfs
+                                                      : Dateisystemart::unbekannt;
+    if (m.einheit == 0 && fuse_fat) {
+      m.einheit = blockgroesse > fragment ? blockgroesse : fat_fuse_einheit;
+      m.angenommen = true;
+    }
+    return m;
   }
-  return 0;
+  return m;
 }
 
 // The identity of a file: its device and inode.
@@ -247,6 +308,19 @@ std::string ohne_trenner(std::string v) {
 }
 
 class Posix_Dateisystem final : public Dateisystem {
+  std::pair<struct statvfs, struct stat> status(const std::string& verzeichnis) {
+    const auto g = finden(verzeichnis);
+    const char* v = oder_hier(verzeichnis);
+    std::pair<struct statvfs, struct stat> s{};
+    if ((g ? ::fstatvfs(g->fd, &s.first) : ::statvfs(v, &s.first)) != 0 ||
+        (g ? ::fstat(g->fd, &s.second) : ::stat(v, &s.second)) != 0)
+      fehler(verzeichnis);
+    return s;
+  }
+  static Medium medium(const struct statvfs& sv, const struct stat& st) {
+    return medium_von(st.st_dev, static_cast<std::uint64_t>(st.st_blksize), sv.f_frsize);
+  }
+
  public:
   Eintrag eintrag(const std::string& pfad) override {
     struct stat st {};
@@ -571,14 +645,23 @@ class Posix_Dateisystem final : public Dateisystem {
     // The fragment size is the unit of the free count; a file's preferred block may be larger
     // (a cluster on some drivers), and then files take that; the medium's format may declare
     // larger clusters still than a FUSE driver reports (fusefat's 1 KiB).
-    const auto g = finden(verzeichnis);
-    const char* v = oder_hier(verzeichnis);
-    struct statvfs sv {};
-    if ((g ? ::fstatvfs(g->fd, &sv) : ::statvfs(v, &sv)) != 0) fehler(verzeichnis);
-    struct stat st {};
-    if ((g ? ::fstat(g->fd, &st) : ::stat(v, &st)) != 0) fehler(verzeichnis);
-    return std::max<std::uint64_t>({sv.f_frsize, static_cast<std::uint64_t>(st.st_blksize), 512,
-                                    einheit_des_mediums(st.st_dev)});
+    const auto [sv, st] = status(verzeichnis);
+    return std::max<std::uint64_t>(
+        {sv.f_frsize, static_cast<std::uint64_t>(st.st_blksize), 512, medium(sv, st).einheit});
+  }
+
+  Dateisystemart dateisystemart(const std::string& verzeichnis) override {
+    const auto [sv, st] = status(verzeichnis);
+    return medium(sv, st).art;
+  }
+
+  bool einheit_angenommen(const std::string& verzeichnis) override {
+    const auto [sv, st] = status(verzeichnis);
+    return medium(sv, st).angenommen;
+  }
+
+  bool gleicher_datentraeger(const std::string& a, const std::string& b) override {
+    return status(a).second.st_dev == status(b).second.st_dev;
   }
 
   bool verzeichnis_schreibbar(const std::string& verzeichnis) override {

@@ -408,6 +408,34 @@ class Win32_Dateisystem final : public Dateisystem {
     return std::max<std::uint64_t>(std::uint64_t{sektoren} * bytes, 512);
   }
 
+  Dateisystemart dateisystemart(const std::string& verzeichnis) override {
+    wchar_t name[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationW(volume(verzeichnis).c_str(), nullptr, 0, nullptr, nullptr, nullptr,
+                               name, MAX_PATH + 1))
+      return Dateisystemart::unbekannt;
+    const std::wstring n = name;
+    return n == L"NTFS"                   ? Dateisystemart::ntfs
+           : n == L"exFAT"                ? Dateisystemart::exfat
+           : n == L"FAT32" || n == L"FAT" ? Dateisystemart::fat
+                                          : Dateisystemart::unbekannt;
+  }
+
+  bool gleicher_datentraeger(const std::string& a, const std::string& b) override {
+    return volume(a) == volume(b);
+  }
+
+ private:
+  // The root of the directory's volume, as GetVolumePathNameW names it.
+  std::wstring volume(const std::string& verzeichnis) {
+    std::wstring wurzel(MAX_PATH + 1, L'\0');
+    if (!GetVolumePathNameW(breit(oder_hier(verzeichnis)).c_str(), wurzel.data(),
+                            static_cast<DWORD>(wurzel.size())))
+      fehler(verzeichnis);
+    wurzel.resize(wcslen(wurzel.c_str()));
+    return wurzel;
+  }
+
+ public:
   Datei_Handle sperren(const std::string& pfad) override {
     // Shared with nobody: a second holder fails to open it; the system closes it with the
     // process. Opened in the directory as the file system names it, so that every spelling

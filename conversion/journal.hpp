@@ -5,7 +5,8 @@
 // The safety rules. Code comments and test names refer to them as "rule N".
 //  1. Durable before: a file's new content and its directory entry are flushed (file, then
 //     directory) before any later step relies on them: the copies of the originals before the
-//     first move, the hot record before the move, the new file before its check, the settled
+//     first move, the hot record (and the lock's name) before the move, the move before the
+//     new file of the old name, the new file before its check, the settled
 //     record after the check, the removal of a backup before the next hot record, the marker
 //     last.
 //  2. The originals are copied into a new folder (never an existing one, never overwritten),

@@ -40,4 +40,11 @@ std::uint64_t einheit_des_formats(std::span<const unsigned char> s) {
   return bps * spc;
 }
 
+Dateisystemart art_des_formats(std::span<const unsigned char> s) {
+  if (einheit_des_formats(s) == 0) return Dateisystemart::unbekannt;
+  if (kennung(s, "EXFAT   ")) return Dateisystemart::exfat;
+  if (kennung(s, "NTFS    ")) return Dateisystemart::ntfs;
+  return Dateisystemart::fat;
+}
+
 }  // namespace konv

@@ -25,11 +25,34 @@ std::string sicherung_hindernis(Dateisystem& fs, const std::string& pfad, const 
   return {};
 }
 
+// The names a batch writes into its directory: the backup's, the lock's when it is new, the
+// marker's two once nothing old stays, each converted file's new name, and ordner.
+std::vector<std::string> platz_namen(Dateisystem& fs, const std::string& pfad,
+                                     const std::vector<Eintrag_Ergebnis>& eintraege,
+                                     bool sperre_neu, const std::string& ordner) {
+  std::vector<std::string> namen = {std::string(sicherung_name)};
+  if (sperre_neu) namen.emplace_back(sperr_name);
+  if (nichts_alt_geblieben(eintraege)) {
+    namen.emplace_back(version_neu_name);
+    if (fs.eintrag(pfad + std::string(version_name)).art == Eintragsart::fehlt)
+      namen.emplace_back(version_name);
+  }
+  for (const auto& e : eintraege)
+    if (e.befund == Befund::konvertieren) namen.push_back(neuer_name(e.name));
+  if (!ordner.empty()) namen.push_back(ordner);
+  return namen;
+}
+
+// The name the default folder of copies gets, with room for a number should it be taken.
+std::string ordnername_fuer_platz() { return originale_ordner_name(std::time(nullptr)) + " (99)"; }
+
 // beobachter: of a run, which hears of each file recognised and stops on an interrupt.
 Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
                 std::vector<std::string> namen, Journalbefund journal, bool mit_originalen,
+                const std::string& ziel, bool sperre_neu,
                 Konvert_Beobachter* beobachter = nullptr) {
   Plan p;
+  p.ort = pfad;
   p.journal = std::move(journal);
   const bool zurueck = p.journal.zustand == Journalzustand::teilweise;
   if (zurueck && std::find(namen.begin(), namen.end(), p.journal.datei) == namen.end())
@@ -111,13 +134,25 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
                         .beschreibung();
   }
 
-  p.bedarf = platzbedarf_schaetzen(fs, pfad, p.eintraege);
-  // Rule 2: the copies stay beside the data, the folder takes a unit.
-  if (mit_originalen && p.bedarf.dateien > 0) {
-    p.bedarf.originale = p.bedarf.einheit;
+  p.bedarf = platzbedarf_schaetzen(fs, pfad, p.eintraege, sperre_neu);
+  // Rule 2: the copies beside the data in a new folder, or in ziel on the same file system.
+  const bool ziel_hier = !mit_originalen && !ziel.empty() && fs.gleicher_datentraeger(pfad, ziel);
+  if ((mit_originalen || ziel_hier) && p.bedarf.dateien > 0) {
+    std::vector<std::string> kopien;
     for (const auto& e : p.eintraege)
-      if (e.befund == Befund::konvertieren)
+      if (e.befund == Befund::konvertieren) {
+        kopien.push_back(e.name);
         p.bedarf.originale += platz_fuer(e.eintrag.groesse, p.bedarf.einheit);
+      }
+    p.bedarf.originale +=
+        verzeichnis_wachstum(p.bedarf.art, p.bedarf.einheit, kopien, mit_originalen);
+    // The folder's own name in the directory, beside the names the batch writes there.
+    if (mit_originalen)
+      p.bedarf.originale +=
+          verzeichnis_wachstum(
+              p.bedarf.art, p.bedarf.einheit,
+              platz_namen(fs, pfad, p.eintraege, sperre_neu, ordnername_fuer_platz()), false) -
+          p.bedarf.verzeichnis;
   }
   p.kopien = p.bedarf.originale;
   p.benoetigt = p.bedarf.summe();
@@ -132,15 +167,67 @@ std::uint64_t platz_fuer(std::uint64_t bytes, std::uint64_t einheit) {
   return (bytes + einheit - 1) / einheit * einheit;
 }
 
+namespace {
+
+std::uint64_t utf16_einheiten(std::string_view name) {
+  std::uint64_t u = 0;
+  for (const char z : name) {
+    const auto c = static_cast<unsigned char>(z);
+    if ((c & 0xC0) != 0x80) ++u;
+    if (c >= 0xF0) ++u;  // a surrogate pair
+  }
+  return u;
+}
+
+std::uint64_t eintrag_bytes(Dateisystemart art, std::string_view name) {
+  const std::uint64_t u = utf16_einheiten(name);
+  switch (art) {
+    case Dateisystemart::fat:
+      return 32 * (1 + (u + 12) / 13);
+    case Dateisystemart::exfat:
+      return 32 * (2 + (u + 14) / 15);
+    case Dateisystemart::ntfs:
+      return (16 + 66 + 2 * u + 7) / 8 * 8;
+    case Dateisystemart::unbekannt:
+      break;
+  }
+  return (8 + name.size() + 3) / 4 * 4;
+}
+
+}  // namespace
+
+std::uint64_t verzeichnis_wachstum(Dateisystemart art, std::uint64_t einheit,
+                                   const std::vector<std::string>& namen, bool neu) {
+  std::uint64_t bytes = 0;
+  for (const auto& n : namen) bytes += eintrag_bytes(art, n);
+  switch (art) {
+    case Dateisystemart::fat:
+      if (neu) bytes += 2 * 32;
+      break;
+    case Dateisystemart::exfat:
+      break;
+    case Dateisystemart::ntfs:
+      bytes = 2 * bytes + 4096 + 1024 * namen.size();
+      break;
+    case Dateisystemart::unbekannt:
+      bytes = 2 * bytes + einheit;
+      break;
+  }
+  if (bytes == 0 && !neu) return 0;
+  return platz_fuer(std::max<std::uint64_t>(bytes, 1), einheit);
+}
+
 std::uint64_t Platzbedarf::summe() const {
   if (dateien == 0) return 0;
   return std::max(dateien, ende + marke) + sperre + verzeichnis + originale;
 }
 
 Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
-                                  const std::vector<Eintrag_Ergebnis>& eintraege) {
+                                  const std::vector<Eintrag_Ergebnis>& eintraege, bool sperre_neu) {
   Platzbedarf b;
   b.einheit = std::max<std::uint64_t>(fs.zuordnungseinheit(pfad), 1);
+  b.einheit_angenommen = fs.einheit_angenommen(pfad);
+  b.art = fs.dateisystemart(pfad);
   // At its peak, after file i: the new files 1 to i, less the originals 1 to i - 1 whose
   // backups were removed; the original i stays in the backup.
   std::int64_t stand = 0, spitze = 0;
@@ -162,10 +249,10 @@ Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
   if (nichts_alt_geblieben(eintraege)) b.marke = platz_fuer(Versionssatz.groesse, b.einheit);
   // The lock's record, once its file has a unit of its own.
   const Eintrag s = fs.eintrag(pfad + std::string(sperr_name));
-  if (s.art != Eintragsart::datei || s.groesse == 0)
+  if (sperre_neu || s.art != Eintragsart::datei || s.groesse == 0)
     b.sperre = platz_fuer(vermerk_block, b.einheit);
-  // New entries ("Literatur.Bak", "Version.neu", the lock's) may grow the directory by a unit.
-  b.verzeichnis = b.einheit;
+  b.verzeichnis = verzeichnis_wachstum(b.art, b.einheit,
+                                       platz_namen(fs, pfad, eintraege, sperre_neu, {}), false);
   return b;
 }
 
@@ -234,11 +321,12 @@ bool vor_im_namen(const std::string& a, const std::string& b) {
 }
 
 Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
-            bool mit_originalen) {
+            bool mit_originalen, const std::string& ziel) {
   kein_ordner_der_originale(fs, pfad);
   const std::vector<std::string> namen = daten_namen(fs, pfad);
   Journalbefund j = journal_pruefen(fs, pfad, namen, vermerk_lesen(fs, pfad));
-  Plan p = planen_mit(fs, pfad, format, namen, std::move(j), mit_originalen);
+  const bool sperre_neu = fs.eintrag(pfad + std::string(sperr_name)).art == Eintragsart::fehlt;
+  Plan p = planen_mit(fs, pfad, format, namen, std::move(j), mit_originalen, ziel, sperre_neu);
   p.gesperrt = sperre_belegt(fs, pfad);
   const std::string sperre = pfad + std::string(sperr_name);
   const Eintrag s = fs.eintrag(sperre);
@@ -299,9 +387,25 @@ std::string platz_meldung(const std::string& wofuer, std::uint64_t benoetigt, st
   return "Für " + wofuer + " werden " + b + " benötigt; frei sind " + f + ".";
 }
 
-std::string platz_meldung(const Plan& p) {
-  return platz_meldung("die Konvertierung", p.benoetigt, p.frei);
+std::string platz_meldung(const Plan& p, std::uint64_t frei) {
+  return platz_meldung("die Konvertierung", p.benoetigt, frei) + " Gerechnet in " +
+         (p.bedarf.einheit_angenommen ? "angenommenen " : "") + "Zuordnungseinheiten von " +
+         groesse_text(p.bedarf.einheit) + " auf dem Datenträger von \"" + p.ort + "\".";
 }
+
+std::string platz_meldung(const Plan& p) { return platz_meldung(p, p.frei); }
+
+namespace {
+
+std::uint64_t frei_oder_null(Dateisystem& fs, const std::string& pfad) {
+  try {
+    return fs.freier_platz(pfad);
+  } catch (const EA_Fehler&) {
+    return 0;  // the lock's creation tells what is wrong
+  }
+}
+
+}  // namespace
 
 void abgeschlossene_sicherung_entfernen(const Konvert_Kontext& k, const std::string& pfad,
                                         const Journalbefund& journal, const Vermerk& vermerk) {
@@ -360,7 +464,12 @@ Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,
 Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfad)
     : k_(k),
       pfad_(kein_ordner_der_originale(k.fs, k.fs.aufgeloest(pfad))),
+      sperre_neu_(k.fs.eintrag(pfad_ + std::string(sperr_name)).art == Eintragsart::fehlt),
+      frei_vorher_(frei_oder_null(k.fs, pfad_)),
       sperre_(std::make_unique<Verzeichnissperre>(k.fs, pfad_)) {
+  // The plan counts the lock's file as pruefe does, before it was taken.
+  const std::uint64_t nachher = frei_oder_null(k_.fs, pfad_);
+  sperre_kosten_ = frei_vorher_ > nachher ? frei_vorher_ - nachher : 0;
   abbruch_zuruecksetzen();
   journal_ = journal_klaeren(k_, pfad_, *sperre_, &wiederhergestellt_);
   sicherung_offen_ = journal_.zustand == Journalzustand::konvertiert;
@@ -399,7 +508,8 @@ Konvertierungslauf::~Konvertierungslauf() {
 
 const Plan& Konvertierungslauf::planen(const Altsatz_Layout* format) {
   plan_ = planen_mit(k_.fs, pfad_, format, daten_namen(k_.fs, pfad_), journal_, standardordner_,
-                     &k_.beobachter);
+                     ziel_, sperre_neu_, &k_.beobachter);
+  if (plan_->benoetigt > 0) plan_->frei += sperre_kosten_;
   if (!plan_->platz_reicht()) throw Platz_Fehlt(platz_meldung(*plan_));
   return *plan_;
 }
@@ -410,8 +520,10 @@ void Konvertierungslauf::originale_sichern(const std::string& ziel) {
   originale_ = ziel;
   // The copies may share the file system with the data: its space once more. Copies that
   // nothing was converted after would only keep their names from the next command.
-  const std::uint64_t frei = k_.fs.freier_platz(pfad_);
-  if (frei >= plan_->benoetigt) return;
+  // The copies counted in the plan on this file system are made now.
+  const std::uint64_t frei = k_.fs.freier_platz(pfad_) + sperre_kosten_;
+  const std::uint64_t noch = plan_->benoetigt - plan_->kopien;
+  if (frei >= noch) return;
   for (const auto& kopie : angelegt) {
     try {
       k_.fs.loeschen(kopie);
@@ -419,7 +531,7 @@ void Konvertierungslauf::originale_sichern(const std::string& ziel) {
       // Stays; the space is what the message tells.
     }
   }
-  throw Platz_Fehlt(platz_meldung("die Konvertierung", plan_->benoetigt, frei) +
+  throw Platz_Fehlt(platz_meldung("die Konvertierung", noch, frei) +
                     " Es wurde nichts konvertiert.");
 }
 
@@ -518,7 +630,10 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
   Befehl_Schritte& schritte = optionen.schritte != nullptr ? *optionen.schritte : eigene;
   Befehl_Ergebnis b;
   Konvertierungslauf lauf(k, pfad);
-  if (optionen.ohne_sicherung || !optionen.sicherung.empty()) lauf.ohne_standardordner();
+  if (optionen.ohne_sicherung)
+    lauf.ohne_standardordner();
+  else if (!optionen.sicherung.empty())
+    lauf.sicherung_nach(optionen.sicherung);
   const Plan& plan = lauf.planen(optionen.format);
   schritte.geplant(plan);
   if (!optionen.ohne_sicherung && !optionen.sicherung.empty())

@@ -41,13 +41,17 @@ using Eintrag_Meldung = std::function<void(const Eintrag_Ergebnis&)>;
 // The space a batch takes at its peak beyond what it frees, each file rounded up to the file
 // system's allocation unit.
 struct Platzbedarf {
-  std::uint64_t einheit = 0;      // the allocation unit
+  std::uint64_t einheit = 0;        // the allocation unit
+  bool einheit_angenommen = false;  // assumed, not told (Dateisystem::einheit_angenommen)
+  Dateisystemart art = Dateisystemart::unbekannt;
   std::uint64_t dateien = 0;      // the new files at their peak, less the originals removed
   std::uint64_t ende = 0;         // the same after the last file, whose backup stays
   std::uint64_t marke = 0;        // "Version.neu" beside the marker at the end
   std::uint64_t sperre = 0;       // the lock's file, when it holds no unit yet
-  std::uint64_t verzeichnis = 0;  // the directory's growth by the new entries
-  std::uint64_t originale = 0;    // copies of the originals kept on the same file system
+  std::uint64_t verzeichnis = 0;  // the directory's growth by the names written into it
+  // Copies of the originals kept on the same file system, with the growth of their folder's
+  // entries (and of the directory by the folder's name).
+  std::uint64_t originale = 0;
   // Nothing when no file is converted.
   [[nodiscard]] std::uint64_t summe() const;
 };
@@ -72,8 +76,18 @@ struct Halt {
   }
 };
 
+// Bytes of a directory that grows by entries for namen, in units of einheit: on FAT a short
+// entry and a long-name slot per 13 UTF-16 units of each name (neu: a new directory, with "."
+// and ".."), on exFAT a file and a stream entry and a name entry per 15 units, on NTFS each
+// name's index entry twice over (index blocks split half full) and one index block, and a file
+// record of 1 KiB for each new file; elsewhere an entry of 8 bytes and the name, twice over,
+// and one unit. At least one unit for a new directory.
+std::uint64_t verzeichnis_wachstum(Dateisystemart art, std::uint64_t einheit,
+                                   const std::vector<std::string>& namen, bool neu);
+
 // What a conversion command would do, asked before any change; the run does just this.
 struct Plan {
+  std::string ort;  // the directory whose file system gives the space
   Journalbefund journal;
   std::vector<Eintrag_Ergebnis> eintraege;  // in name order
   std::uint64_t benoetigt = 0;   // bytes the batch needs at its peak beyond what it frees
@@ -97,9 +111,10 @@ struct Plan {
 // The plan for pfad and the chosen format, without the lock and without any change. A backup
 // holding a partial conversion is taken for the file it belongs to, as the run puts it back.
 // format nullptr: each file in the old format recognition finds clearly; the others are left.
-// mit_originalen: the space counts the default folder of copies (rule 2).
+// mit_originalen: the space counts the default folder of copies (rule 2); else the copies in
+// ziel when it lies on the same file system (none when ziel is empty).
 Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
-            bool mit_originalen = true);
+            bool mit_originalen = true, const std::string& ziel = {});
 Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format);
 
 // The order of names everywhere, a dictionary's: without regard to case, "Ä" with "A" (and the
@@ -111,17 +126,21 @@ bool vor_im_namen(const std::string& a, const std::string& b);
 // in name order.
 std::vector<std::string> listen_namen(Dateisystem& fs, const std::string& pfad);
 
-// The space message: "Für die Konvertierung werden 28 KB benötigt; frei sind 1,2 GB." (sizes
-// as groesse_text writes them; in bytes where rounding would hide that space lacks)
+// The space message: "Für die Konvertierung werden 28 KB benötigt; frei sind 1,2 GB.", then
+// where and in which unit: " Gerechnet in Zuordnungseinheiten von 4 KB auf dem Datenträger von
+// "/daten/"." (sizes as groesse_text writes them; in bytes where rounding would hide that space
+// lacks; "angenommenen Zuordnungseinheiten" when the unit is assumed)
 std::string platz_meldung(const Plan& p);
+std::string platz_meldung(const Plan& p, std::uint64_t frei);
 // The same for what: "Für <wofuer> werden ... benötigt; frei sind ...."
 std::string platz_meldung(const std::string& wofuer, std::uint64_t benoetigt, std::uint64_t frei);
 // Bytes a file of that length takes on disk in whole allocation units.
 std::uint64_t platz_fuer(std::uint64_t bytes, std::uint64_t einheit);
 // The space the entries to be converted take in the directory at the peak of the batch. Copies
 // of the originals that go to the same file system are added to originale by their caller.
+// sperre_neu: the lock's file is to be created (counted as absent).
 Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
-                                  const std::vector<Eintrag_Ergebnis>& eintraege);
+                                  const std::vector<Eintrag_Ergebnis>& eintraege, bool sperre_neu);
 
 // One conversion command on a directory. While it lives it holds the directory's lock, and
 // SIGINT, SIGTERM and SIGHUP stop it at the next record (the file is put back).
@@ -148,6 +167,12 @@ class Konvertierungslauf {
   // No default folder: the caller copies elsewhere (originale_sichern) or keeps no copies. Before
   // planen.
   void ohne_standardordner() { standardordner_ = false; }
+  // The copies go to ziel (see originale_sichern); the plan counts them where ziel shares the
+  // directory's file system. Before planen.
+  void sicherung_nach(std::string ziel) {
+    standardordner_ = false;
+    ziel_ = std::move(ziel);
+  }
   // The folder that received the copies; empty while none did.
   [[nodiscard]] const std::string& originale() const { return originale_; }
   // Converts one entry of the plan if it is to be converted (in its planned format, else in
@@ -166,7 +191,11 @@ class Konvertierungslauf {
   const Konvert_Kontext& k_;
   std::string pfad_;
   Abbruch_Waechter waechter_;
+  bool sperre_neu_ = false;        // the lock's file held no record before this run
+  std::uint64_t frei_vorher_ = 0;  // free before the lock's file was taken
   std::unique_ptr<Verzeichnissperre> sperre_;
+  std::uint64_t sperre_kosten_ = 0;  // what taking the lock's file took of it
+  std::string ziel_;
   Journalbefund journal_;
   std::optional<Plan> plan_;
   std::vector<Eintrag_Ergebnis> ergebnisse_;

@@ -236,7 +236,9 @@ TEST(Abbruch, GetoetetVorJedemAenderndenAufruf) {
 
 // Rule 1 in the real file layer: in a trace of ltrkonv, every rename, create, unlink and mkdir
 // in the data directory or the folder of copies is followed by an fsync of that directory
-// before the next flush of the lock's record, before a backup may go, and before the end.
+// before the next flush of the lock's record, before a backup may go, and before the end; and
+// every file created there (a new file, a copy, the new marker) by an fsync of its own before
+// its directory's next fsync and the lock's next record, unless it is removed first.
 TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
   const std::string strace = strace_pfad();
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
@@ -260,16 +262,23 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
   // A name, after the directory's descriptor it is relative to where there is one.
   const std::regex pfad_re(R"re((?:\d+<([^>]*)>, )?"([^"]*)")re");
   const std::regex fsync_re(R"re(fsync\(\d+<([^>]*)>\) += 0)re");  // strace pads to a column
-  std::size_t aenderungen = 0, sicherungen = 0;
+  std::size_t aenderungen = 0, sicherungen = 0, dateien = 0;
+  std::set<std::string> daten_offen;  // files created whose data is not yet flushed
   std::smatch m;
   while (std::getline(ein, zeile)) {
     if (zeile.find(" = -1 ") != std::string::npos) continue;
     if (std::regex_search(zeile, m, fsync_re)) {
       const std::string p = m[1];
+      if (daten_offen.erase(p)) ++dateien;
+      for (const auto& d : daten_offen)
+        EXPECT_NE(verzeichnis_von(d), p) << "directory flushed before its new file " << d;
       if (offen.erase(p)) ++sicherungen;
       if (p.ends_with(std::string(konv::sperr_name))) {
         EXPECT_TRUE(offen.empty()) << "the record flushed while a change of "
                                    << (offen.empty() ? "" : *offen.begin()) << " is not: " << zeile;
+        EXPECT_TRUE(daten_offen.empty())
+            << "the record flushed while the data of "
+            << (daten_offen.empty() ? "" : *daten_offen.begin()) << " is not: " << zeile;
       }
       continue;
     }
@@ -278,15 +287,30 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
         zeile.find("mkdir") != std::string::npos || zeile.find("linkat") != std::string::npos ||
         (zeile.find("openat") != std::string::npos && zeile.find("O_CREAT") != std::string::npos);
     if (!aendert) continue;
+    std::vector<std::string> pfade;
     for (auto it = std::sregex_iterator(zeile.begin(), zeile.end(), pfad_re);
          it != std::sregex_iterator(); ++it) {
       const std::string p = (*it)[1].matched ? (*it)[1].str() + "/" + (*it)[2].str() : (*it)[2];
       if (!p.starts_with(dir + "/") || p.ends_with(std::string(konv::sperr_name))) continue;
       offen.insert(verzeichnis_von(p));
+      pfade.push_back(p);
       ++aenderungen;
     }
+    if (pfade.empty()) continue;
+    if (zeile.find("O_CREAT") != std::string::npos &&
+        zeile.find("O_DIRECTORY") == std::string::npos)
+      daten_offen.insert(pfade[0]);
+    else if (zeile.find("unlink") != std::string::npos)
+      daten_offen.erase(pfade[0]);
+    else if (zeile.find("rename") != std::string::npos && pfade.size() == 2 &&
+             daten_offen.erase(pfade[0]))
+      daten_offen.insert(pfade[1]);
   }
   EXPECT_TRUE(offen.empty()) << "not flushed at the end: " << (offen.empty() ? "" : *offen.begin());
+  EXPECT_TRUE(daten_offen.empty())
+      << "data not flushed at the end: " << (daten_offen.empty() ? "" : *daten_offen.begin());
+  // The three new files, their three copies and the new marker.
+  EXPECT_GE(dateien, 7u);
   EXPECT_GT(aenderungen, 10u);
   EXPECT_GT(sicherungen, 5u);
   std::printf("[ covered  ] %zu directory changes, %zu directory flushes\n", aenderungen,

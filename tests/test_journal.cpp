@@ -570,6 +570,57 @@ TEST(Journal, TeilweiseNeueDateiAndererSchreibweise) {
 }
 #endif
 
+// Rule 3: records as releases wrote them, kept in tests/data with their check (FNV-1a 32 over
+// the line) and the settled record's hash (FNV-1a 64 over little-endian words, the last five of
+// the 13 bytes one by one) worked out by a program of their own; a changed check constant, byte
+// order or field would read them as no record.
+TEST(Journal, Regel3_GespeicherteVermerkeJederFassung) {
+  auto gelesen = [](const char* name) {
+    const Bytes b = lesen(std::string(BK_TESTDATEN) + "/" + name);
+    return std::string(b.begin(), b.end());
+  };
+  const std::uint64_t hash = 0x83e0c6b8ac867177ull;
+  const struct {
+    const char* datei;
+    Vermerk vermerk;
+  } faelle[] = {
+      {"vermerk_heiss", {Vermerk::Art::heiss, "Zeitschriften.ltr", {1312, 0, 0}}},
+      {"vermerk_abgeschlossen",
+       {Vermerk::Art::abgeschlossen, "Zeitschriften.ltr", {13, 0, 0}, hash}},
+      {"vermerk_aelter",
+       {Vermerk::Art::abgeschlossen,
+        "Zeitschriften.ltr",
+        {13, 1734445200123456789, 1734445201987654321}}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.datei);
+    const std::string zeile = gelesen(f.datei);
+    const Vermerk v = vermerk_aus_bytes(zeile);
+    EXPECT_EQ(v.art, f.vermerk.art);
+    EXPECT_EQ(v.name, f.vermerk.name);
+    EXPECT_EQ(v.stand, f.vermerk.stand);
+    EXPECT_EQ(v.inhalt, f.vermerk.inhalt);
+    EXPECT_EQ(vermerk_zeile(f.vermerk), zeile) << "written as the release wrote it";
+  }
+  // The hash of 13 bytes covers each of them, the last five too; the settled record holds for
+  // them only.
+  Testverzeichnis t;
+  const Bytes inhalt = lesen(std::string(BK_TESTDATEN) + "/inhalt_13");
+  ASSERT_EQ(inhalt.size(), 13u);
+  schreiben(t.datei("bak"), inhalt);
+  EXPECT_EQ(inhalt_lesen(system_dateisystem(), t.datei("bak")), (Inhalt{13, hash}));
+  const Vermerk abgeschlossen = vermerk_aus_bytes(gelesen("vermerk_abgeschlossen"));
+  for (std::size_t i = 0; i < inhalt.size(); ++i) {
+    Bytes anders = inhalt;
+    anders[i] ^= 0x01;
+    schreiben(t.datei("bak"), anders);
+    EXPECT_FALSE(sicherung_unveraendert(system_dateisystem(), t.datei("bak"),
+                                        system_dateisystem().eintrag(t.datei("bak")),
+                                        abgeschlossen))
+        << "byte " << i << " changed unseen";
+  }
+}
+
 // Rule 1, the marker last: a settled record may wait, unflushed, for the next file's hot record,
 // but never past the marker. Whenever "Version.ver" is durable, so is the last file's settled
 // record: a cut then leaves nothing that puts a file back under a marker that calls it new.

@@ -236,7 +236,10 @@ TEST(Journal, Regel2_PlatzFuerDieSpitzeUndDieKopien) {
   const std::uint64_t e = mit.bedarf.einheit;
   auto bloecke = [e](std::uint64_t n) { return (n + e - 1) / e * e; };
   EXPECT_EQ(mit.bedarf.dateien, bloecke(200 * 5720));
-  EXPECT_EQ(mit.benoetigt - ohne.benoetigt, e + bloecke(a.size()) + bloecke(b.size()));
+  // The copies, and their new folder: on a file system of unknown kind two entries of 16 bytes
+  // twice over and a unit, two units (the folder's own name still fits the directory's two).
+  ASSERT_EQ(mit.bedarf.art, Dateisystemart::unbekannt);
+  EXPECT_EQ(mit.benoetigt - ohne.benoetigt, 2 * e + bloecke(a.size()) + bloecke(b.size()));
 }
 
 TEST(Verzeichniskonvertierung, SicherungskopienGanzOderGarNicht) {

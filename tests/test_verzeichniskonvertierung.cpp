@@ -221,14 +221,16 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   // Rule 2: the new file and the copy of the original beside it.
   ASSERT_GE(n, 200u * 5720 + a.size());
   EXPECT_LT(planen(vier_k, t.pfad(), &Satz_1_01, false).benoetigt, 200u * 5720 + a.size());
+  const std::string wo =
+      " Gerechnet in Zuordnungseinheiten von 4 KB auf dem Datenträger von \"" + t.pfad() + "\".";
   const struct {
     std::uint64_t frei;
     std::string meldung;
   } faelle[] = {
-      {1'000'000, "Für die Konvertierung werden 1,2 MB benötigt; frei sind 1 MB."},
+      {1'000'000, "Für die Konvertierung werden 1,2 MB benötigt; frei sind 1 MB." + wo},
       // Too close for MB: the bytes.
       {n - 1, "Für die Konvertierung werden " + gruppiert(n) + " Bytes benötigt; frei sind " +
-                  gruppiert(n - 1) + " Bytes."},
+                  gruppiert(n - 1) + " Bytes." + wo},
   };
   for (const auto& f : faelle) {
     Fehler_Dateisystem fs;
@@ -252,8 +254,9 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
             "Für x werden 1.460.000 Bytes benötigt; frei sind 1.450.000 Bytes.");
 }
 
-// Each file in whole allocation units, the marker's new file, the lock's file and a unit for the
-// directory: figures worked out by hand from the record sizes (656 bytes old, 5720 new).
+// Each file in whole allocation units, the marker's new file, the lock's file and two units for
+// the directory of a file system of unknown kind (its names' entries twice over and one unit):
+// figures worked out by hand from the record sizes (656 bytes old, 5720 new).
 TEST(Verzeichniskonvertierung, PlatzNachZuordnungseinheit) {
   constexpr std::uint64_t k128 = 128 * 1024;
   const struct {
@@ -261,17 +264,18 @@ TEST(Verzeichniskonvertierung, PlatzNachZuordnungseinheit) {
     std::vector<std::uint64_t> saetze;
     std::uint64_t benoetigt;
   } faelle[] = {
-      // 23 records: 131560 bytes new, two 128 KiB clusters; marker, lock, directory one each.
-      {k128, {23}, 5 * k128},
+      // 23 records: 131560 bytes new, two 128 KiB clusters; marker and lock one each.
+      {k128, {23}, 6 * k128},
       // Then 100 records (572000 bytes, 5 clusters) while the first original (15088 bytes,
       // one cluster) has gone: 2 + 5 - 1 = 6 at the peak.
-      {k128, {23, 100}, 9 * k128},
+      {k128, {23, 100}, 10 * k128},
       // The same with 4 KiB blocks: 33 blocks new, 4 for the original; the second file's 140
       // blocks at the peak: 33 + 140 - 4 = 169.
-      {4096, {23}, (33 + 3) * 4096},
-      {4096, {23, 100}, (169 + 3) * 4096},
-      // 512-byte units: the lock's record fills a block of 4096 bytes, eight units.
-      {512, {23}, (257 + 1 + 8 + 1) * 512},
+      {4096, {23}, (33 + 4) * 4096},
+      {4096, {23, 100}, (169 + 4) * 4096},
+      // 512-byte units: the lock's record fills a block of 4096 bytes, eight units; the five
+      // names' entries (24, 28, 20, 20 and 16 bytes) twice over take one unit.
+      {512, {23}, (257 + 1 + 8 + 2) * 512},
   };
   for (const auto& f : faelle) {
     Testverzeichnis t;
@@ -282,6 +286,78 @@ TEST(Verzeichniskonvertierung, PlatzNachZuordnungseinheit) {
     fs.einheit_setzen(f.einheit);
     EXPECT_EQ(planen(fs, t.pfad(), &Satz_1_01, false).benoetigt, f.benoetigt)
         << f.einheit << " bytes a unit, " << f.saetze.size() << " files";
+  }
+}
+
+// A directory's growth by the names written into it, worked out by hand from each format's
+// entries: FAT 32 bytes and a long-name slot per 13 UTF-16 units, exFAT two entries and one per
+// 15 units, NTFS an index entry of 82 bytes and the name in UTF-16, 8-aligned.
+TEST(Verzeichniskonvertierung, VerzeichnisWaechstUmDieNamen) {
+  std::vector<std::string> lang;
+  for (int i = 0; i < 60; ++i)
+    lang.push_back("Literaturverzeichnis_Abteilung_Nummer_" + std::to_string(10 + i) + ".ltr");
+  using A = Dateisystemart;
+  const struct {
+    A art;
+    std::uint64_t einheit;
+    std::vector<std::string> namen;
+    bool neu;
+    std::uint64_t bytes;
+  } faelle[] = {
+      // 44 units: 4 slots and the short entry, 160 bytes; 9600 for 60: three clusters.
+      {A::fat, 4096, lang, false, 3 * 4096},
+      {A::fat, 32768, lang, true, 32768},
+      {A::fat, 4096, {}, true, 4096},  // "." and ".." alone
+      {A::fat, 4096, {}, false, 0},
+      {A::fat, 32, {"abcdefghi.ltr"}, false, 64},
+      {A::fat, 32, {"abcdefghij.ltr"}, false, 96},
+      {A::fat, 32, {"Übersicht.ltr"}, false, 64},  // 13 units in 14 bytes
+      // File and stream entry and three name entries: 160 bytes, the same 9600.
+      {A::exfat, 4096, lang, false, 3 * 4096},
+      {A::exfat, 131072, lang, true, 131072},
+      {A::exfat, 32, {"abcdefghijk.ltr"}, false, 96},
+      {A::exfat, 32, {"abcdefghijkl.ltr"}, false, 128},
+      // 176 bytes an entry, 10560 twice over, an index block, 60 file records: 22 clusters.
+      {A::ntfs, 4096, lang, false, 22 * 4096},
+      // 52 bytes an entry, 3120 twice over and a unit: three.
+      {A::unbekannt, 4096, lang, false, 3 * 4096},
+  };
+  for (const auto& f : faelle)
+    EXPECT_EQ(verzeichnis_wachstum(f.art, f.einheit, f.namen, f.neu), f.bytes)
+        << static_cast<int>(f.art) << ", unit " << f.einheit << ", " << f.namen.size() << " names"
+        << (f.neu ? ", new" : "");
+}
+
+// pruefe and konvertiere state one figure: the run counts the lock's file as pruefe does, from
+// before it was taken, and copies to a folder of the same file system count in both.
+TEST(Verzeichniskonvertierung, PruefeUndLaufRechnenGleich) {
+  Testverzeichnis t;
+  schreiben(t.datei("a.ltr"), beispiel::altdatei(Satz_1_01, 3, 1));
+  Fehler_Dateisystem messen;
+  messen.einheit_setzen(4096);
+  const Plan p = planen(messen, t.pfad(), Satz_1_01);
+  ASSERT_GT(p.benoetigt, 0u);
+  // --sicherung ZIEL on the same file system: the copy (one unit) and ZIEL's growth by its name
+  // (16 bytes twice over and a unit: two), as the default folder's copies count.
+  Testverzeichnis ziel;
+  const std::uint64_t ohne = planen(messen, t.pfad(), &Satz_1_01, false).benoetigt;
+  EXPECT_EQ(planen(messen, t.pfad(), &Satz_1_01, false, ziel.pfad()).benoetigt, ohne + 3 * 4096);
+  const auto vorher = abbild(t.pfad());
+  for (const std::uint64_t frei : {p.benoetigt - 1, p.benoetigt}) {
+    Fehler_Dateisystem fs;
+    fs.einheit_setzen(4096);
+    fs.frei_setzen(frei);
+    fs.sperre_kostet(4096);
+    Befehl b;
+    const auto meldung = b.ausfuehren(t.pfad(), Satz_1_01, fs);
+    if (frei == p.benoetigt) {
+      EXPECT_EQ(meldung, std::nullopt) << "pruefe's figure free, and refused";
+    } else {
+      ASSERT_TRUE(meldung);
+      EXPECT_NE(meldung->find(gruppiert(p.benoetigt) + " Bytes benötigt"), std::string::npos)
+          << *meldung;
+      EXPECT_EQ(abbild(t.pfad()), vorher);
+    }
   }
 }
 

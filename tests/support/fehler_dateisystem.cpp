@@ -218,7 +218,9 @@ std::uint64_t Fehler_Dateisystem::freier_platz(const std::string& verzeichnis) {
 
 konv::Datei_Handle Fehler_Dateisystem::sperren(const std::string& pfad) {
   if (const int c = faellt(Op::sperren, pfad)) wirf(c, pfad);
+  const bool neu = echt_.eintrag(pfad).art == konv::Eintragsart::fehlt;
   const konv::Datei_Handle h = echt_.sperren(pfad);
+  if (neu && frei_) *frei_ -= std::min(*frei_, sperre_kostet_);
   offen_[h] = pfad;
   return h;
 }

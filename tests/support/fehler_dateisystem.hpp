@@ -107,6 +107,18 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
     return einheit_ ? *einheit_ : echt_.zuordnungseinheit(verzeichnis);
   }
   void einheit_setzen(std::uint64_t bytes) { einheit_ = bytes; }
+  konv::Dateisystemart dateisystemart(const std::string& verzeichnis) override {
+    return art_ ? *art_ : echt_.dateisystemart(verzeichnis);
+  }
+  void art_setzen(konv::Dateisystemart art) { art_ = art; }
+  bool einheit_angenommen(const std::string& verzeichnis) override {
+    return !einheit_ && echt_.einheit_angenommen(verzeichnis);
+  }
+  bool gleicher_datentraeger(const std::string& a, const std::string& b) override {
+    return echt_.gleicher_datentraeger(a, b);
+  }
+  // Creating the lock's file takes that many of the free bytes set (an NTFS file record).
+  void sperre_kostet(std::uint64_t bytes) { sperre_kostet_ = bytes; }
 
   // A disk that corrupts what passes to and from the file of that path, at byte offset of the
   // file. Reads are touched only through handles opened after the layer created the file.
@@ -139,6 +151,8 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   bool kurz_ = false;  // the failing call is a short write
   std::optional<std::uint64_t> frei_;
   std::optional<std::uint64_t> einheit_;
+  std::optional<konv::Dateisystemart> art_;
+  std::uint64_t sperre_kostet_ = 0;
   struct Verfaelschungsregel {
     Verfaelschung art;
     std::string pfad;
