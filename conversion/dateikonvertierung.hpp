@@ -59,6 +59,8 @@ class Konvert_Beobachter {
   virtual void abbruch(const std::string& name) { (void)name; }
   // A notice of the command for the user, such as a file put back from the backup.
   virtual void hinweis(const std::string& text) { (void)text; }
+  // A settled backup went as the first conversion needed its name; text tells it in words.
+  virtual void sicherung_entfernt(const std::string& text) { hinweis(text); }
   // The data file name was put back from the backup before the run; text tells it in words.
   virtual void wiederhergestellt(const std::string& name, const std::string& text) {
     (void)name;

@@ -415,7 +415,8 @@ void abgeschlossene_sicherung_entfernen(const Konvert_Kontext& k, const std::str
     sicherung_entfernen(k.fs, pfad, Satz_1_01, journal.datei);
     k.fs.verzeichnis_sichern(pfad);  // rule 1: gone before the next hot record
   }
-  k.beobachter.hinweis(std::string(sicherung_name) + " entfernt; sie hielt das Original von \"" +
+  k.beobachter.sicherung_entfernt(std::string(sicherung_name) +
+                                  " entfernt; sie hielt das Original von \"" +
                        journal.datei + "\", das konvertiert vorliegt.");
 }
 

@@ -277,7 +277,7 @@ TEST_F(Fenster, KonvertierenUndNichtKonvertierteDateien) {
   {
     Antworten a({ja, ok});
     klicken(f->Button1);
-    ASSERT_EQ(a.boxen().size(), 2u);
+    ASSERT_EQ(a.boxen().size(), 2u) << a.boxen()[1].text.toStdString();
     // This run's folder: the one that holds b.ltr's original.
     std::string neu;
     for (const auto& o : konv::originale_ordner(konv::system_dateisystem(), tv.pfad()))

@@ -195,13 +195,13 @@ TEST(LtrkonvIntern, HilfeUndPruefungAusEinerOptionstafel) {
   EXPECT_EQ(h.status, 0);
   for (const char* zeile :
        {"  konvertiere --quelle VERSION [--sicherung ZIEL] [--ohne-sicherung] [VERZEICHNIS]\n",
-        "  pruefe [--quelle VERSION] [VERZEICHNIS]\n",
+        "  pruefe [--quelle VERSION] [--sicherung ZIEL] [--ohne-sicherung] [VERZEICHNIS]\n",
         "  zeige [--format 1.00|1.01|4.xx] [--satz N] DATEI\n",
         "  wiederherstellen [--pruefe] ORDNER [VERZEICHNIS]\n"})
     EXPECT_TRUE(enthaelt(h.aus, zeile)) << zeile << h.aus;
-  const Lauf fremd = ltrkonv_intern("ltrkonv", "pruefe --ohne-sicherung /d/", fs);
+  const Lauf fremd = ltrkonv_intern("ltrkonv", "pruefe --satz 2 /d/", fs);
   EXPECT_EQ(fremd.status, 64);
-  EXPECT_TRUE(enthaelt(fremd.fehler, "die Option \"--ohne-sicherung\" gilt nicht für \"pruefe\""))
+  EXPECT_TRUE(enthaelt(fremd.fehler, "die Option \"--satz\" gilt nicht für \"pruefe\""))
       << fremd.fehler;
   EXPECT_EQ(ltrkonv_intern("ltrkonv", "pruefe /d/ /d/", fs).status, 64) << "too many arguments";
 }

@@ -68,6 +68,9 @@ class Formular::Beobachter final : public konv::Konvert_Beobachter {
   }
   // A file put back from the backup: in a box of its own, before the run goes on.
   void hinweis(const std::string& text) override { f_.informieren(text); }
+  // The window's boxes are the command's question, notices and summary: the backup's routine
+  // removal asks for no box of its own.
+  void sicherung_entfernt(const std::string&) override {}
 
  private:
   Formular& f_;
