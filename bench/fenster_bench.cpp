@@ -71,7 +71,6 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(saetze));
   std::printf("  through TForm1::Dir_konvert_3_0_lesen: %.3f s\n", fenster);
   std::printf("  ltrkonv konvertiere:                   %.3f s\n", cli);
-  std::printf("  window / ltrkonv:                      %.2f (goal: within 5 %%)\n",
-              fenster / cli);
+  std::printf("  window / ltrkonv:                      %.2f (goal: within 5 %%)\n", fenster / cli);
   return 0;
 }

@@ -9,7 +9,7 @@
 namespace konv {
 struct Altsatz_Layout;
 class Dateisystem;
-}
+}  // namespace konv
 
 namespace ltrkonv {
 

@@ -32,10 +32,10 @@ std::size_t ansi_dekodieren(std::span<const unsigned char> ein, std::span<char16
   if (ein.empty()) return 0;
   if (codepage == 1252) return cp1252_dekodieren(ein, aus);
   // A byte without a character would become U+FFFD: the text is read by 1252 instead.
-  const int n = MultiByteToWideChar(
-      codepage, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(ein.data()),
-      static_cast<int>(ein.size()), reinterpret_cast<wchar_t*>(aus.data()),
-      static_cast<int>(aus.size()));
+  const int n =
+      MultiByteToWideChar(codepage, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(ein.data()),
+                          static_cast<int>(ein.size()), reinterpret_cast<wchar_t*>(aus.data()),
+                          static_cast<int>(aus.size()));
   assert(n >= 0 && static_cast<std::size_t>(n) <= ein.size());
   if (n > 0) {
     bool ersatz = false;

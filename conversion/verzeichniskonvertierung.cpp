@@ -416,8 +416,8 @@ void abgeschlossene_sicherung_entfernen(const Konvert_Kontext& k, const std::str
     k.fs.verzeichnis_sichern(pfad);  // rule 1: gone before the next hot record
   }
   k.beobachter.sicherung_entfernt(std::string(sicherung_name) +
-                                  " entfernt; sie hielt das Original von \"" +
-                       journal.datei + "\", das konvertiert vorliegt.");
+                                  " entfernt; sie hielt das Original von \"" + journal.datei +
+                                  "\", das konvertiert vorliegt.");
 }
 
 Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,

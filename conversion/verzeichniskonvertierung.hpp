@@ -249,11 +249,11 @@ void abgeschlossene_sicherung_entfernen(const Konvert_Kontext& k, const std::str
                                         const Journalbefund& journal, const Vermerk& vermerk);
 
 // Settles "Literatur.Bak" under the held lock, first in every command that changes the
-// directory: a partial conversion is rolled back (told through the observer); one that belongs to no data file clearly stops the command before any change
-// (unklar_nennen: stays as it is and is told as a notice). A settled backup is left for the
-// first conversion that needs its name. Leftover temporary files of a stopped restore or marker
-// write go, told as notices. Returns what is left of the finding; wiederhergestellt: a file was
-// put back.
+// directory: a partial conversion is rolled back (told through the observer); one that belongs to
+// no data file clearly stops the command before any change (unklar_nennen: stays as it is and is
+// told as a notice). A settled backup is left for the first conversion that needs its name.
+// Leftover temporary files of a stopped restore or marker write go, told as notices. Returns what
+// is left of the finding; wiederhergestellt: a file was put back.
 Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,
                               Verzeichnissperre& sperre, bool* wiederhergestellt = nullptr,
                               bool unklar_nennen = false);

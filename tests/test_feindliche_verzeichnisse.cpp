@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "beispiel/beispieldaten.hpp"
-#include "conversion/datennamen.hpp"
 #include "conversion/dateisystem.hpp"
+#include "conversion/datennamen.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/prozess.hpp"
 #include "tests/support/testverzeichnis.hpp"

@@ -29,7 +29,7 @@ TEST(Text, JsonUndGueltigesUtf8) {
       {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\"", true},
       {"\xFF", "\"\xEF\xBF\xBD\"", false},
       {"x\xC3", "\"x\xEF\xBF\xBD\"", false},
-      {"\xC0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"", false},  // too long a form
+      {"\xC0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"", false},                  // too long a form
       {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"", false},  // a surrogate
       {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"", false},
   };
@@ -51,8 +51,12 @@ TEST(Text, HexMaskiertGekuerzt) {
     std::size_t spalten;
     const char* aus;
   } kuerzungen[] = {
-      {"abcdef", 6, "abcdef"},      {"abcdef", 5, "abcd…"}, {"abcdef", 1, "…"},
-      {"abcdef", 0, ""},            {"", 0, ""},            {"\xC3\xA4\xC3\xB6\xC3\xBC", 2, "\xC3\xA4…"},
+      {"abcdef", 6, "abcdef"},
+      {"abcdef", 5, "abcd…"},
+      {"abcdef", 1, "…"},
+      {"abcdef", 0, ""},
+      {"", 0, ""},
+      {"\xC3\xA4\xC3\xB6\xC3\xBC", 2, "\xC3\xA4…"},
       {"\xC3\xA4\xC3\xB6", 2, "\xC3\xA4\xC3\xB6"},
   };
   for (const auto& k : kuerzungen)

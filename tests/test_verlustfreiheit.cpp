@@ -9,8 +9,8 @@
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
-#include "conversion/satzpruefung.hpp"
 #include "conversion/originalsicherung.hpp"
+#include "conversion/satzpruefung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/lauf.hpp"
@@ -27,8 +27,9 @@ const std::string bak(sicherung_name);
 // The guard's message on a backup it cannot assign to any file: its figures, then this.
 bool bewacht(const std::string& meldung) {
   return meldung.starts_with("\"Literatur.Bak\" (") &&
-         meldung.find(") enthält Daten, die sich keiner Datendatei dieses Verzeichnisses "
-                      "eindeutig zuordnen lassen. ") != std::string::npos &&
+         meldung.find(
+             ") enthält Daten, die sich keiner Datendatei dieses Verzeichnisses "
+             "eindeutig zuordnen lassen. ") != std::string::npos &&
          meldung.ends_with(" Es wurde nichts verändert.");
 }
 const std::string nur_in_bak = "Ihre Daten stehen vollständig in \"Literatur.Bak\"";
@@ -61,8 +62,7 @@ void nichts_verloren_gemeldet(const Testverzeichnis& tv, const std::vector<Origi
   std::vector<std::string> nur_gesichert;
   EXPECT_TRUE(nichts_verloren(tv, orig, format, &nur_gesichert));
   for (const auto& name : nur_gesichert)
-    EXPECT_TRUE(meldung &&
-                (meldung->find(nur_in_bak) != std::string::npos || bewacht(*meldung)))
+    EXPECT_TRUE(meldung && (meldung->find(nur_in_bak) != std::string::npos || bewacht(*meldung)))
         << name << " is only in the backup, and the message does not say so: "
         << meldung.value_or("(none)");
 }
@@ -173,6 +173,7 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
       }
     }
   }
-  std::printf("[ covered  ] %zu file operations of two batches, %zu failing runs, every %zu. call\n",
-              operationen, laeufe, schritt);
+  std::printf(
+      "[ covered  ] %zu file operations of two batches, %zu failing runs, every %zu. call\n",
+      operationen, laeufe, schritt);
 }

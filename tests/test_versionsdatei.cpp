@@ -104,4 +104,3 @@ TEST(Versionsdatei, Fehler) {
               (std::vector<std::pair<std::string, Bytes>>{{marker_name, Bytes(104, 9)}}));
   }
 }
-

@@ -103,7 +103,8 @@ void satz_schreiben(unsigned char* bild, const unsigned char* alt, const Alt& a,
   }
   bild[p] = bild[p + 1] = 0;
   const auto n = static_cast<std::uint32_t>(nr);
-  for (std::size_t b = 0; b < 4; ++b) bild[neu_satznummer + b] = static_cast<unsigned char>(n >> (8U * b));
+  for (std::size_t b = 0; b < 4; ++b)
+    bild[neu_satznummer + b] = static_cast<unsigned char>(n >> (8U * b));
   for (std::size_t i = 1; i < 4; ++i) bild[neu_kurzfeld[i].offset] = 0;
   for (const auto& z : neu_zusatzfeld) bild[z.offset] = 0;
   for (const auto z : neu_zusatzwert)

@@ -1,7 +1,5 @@
 #include "tests/support/testverzeichnis.hpp"
 
-#include "conversion/datennamen.hpp"
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "conversion/datennamen.hpp"
 #include "tests/support/plattform.hpp"
 
 namespace fs = std::filesystem;

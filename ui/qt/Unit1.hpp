@@ -86,7 +86,7 @@ class TForm1 final : public QWidget, public fenster::Formular {
  private:
   class Eingabesperre;
   void aufbauen();
-  bool einpassen();  // false: it fits as it is
+  bool einpassen();          // false: it fits as it is
   void skalieren(double g);  // the layout at g units per unit of the layout
   double skala_ = 1.0;
   void ausrichten(fenster::Element eltern);
