@@ -142,7 +142,7 @@ std::string liste_text(const Originale_Liste& liste) {
     t += std::to_string(d.inhalt.laenge) + " " + hex(d.inhalt.pruefsumme) + " " +
          std::to_string(d.name.size()) + ":" + d.name + "\n";
   std::uint64_t h = 14695981039346656037ull;
-  for (const unsigned char c : t) h = (h ^ c) * 1099511628211ull;
+  for (const char c : t) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   return t + "ende " + hex(h) + "\n";
 }
 

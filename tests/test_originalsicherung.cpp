@@ -231,8 +231,10 @@ TEST(Journal, Regel2_PlatzFuerDieSpitzeUndDieKopien) {
   schreiben(t.datei("a.ltr"), a);
   schreiben(t.datei("b.ltr"), b);
   // After a: its new file, its original in the backup; after b less, as a's original is gone.
-  const Plan mit = planen(system_dateisystem(), t.pfad(), &Satz_1_01);
-  const Plan ohne = planen(system_dateisystem(), t.pfad(), &Satz_1_01, false);
+  Fehler_Dateisystem fs;
+  fs.art_setzen(Dateisystemart::unbekannt);  // the figures below are for that kind
+  const Plan mit = planen(fs, t.pfad(), &Satz_1_01);
+  const Plan ohne = planen(fs, t.pfad(), &Satz_1_01, false);
   const std::uint64_t e = mit.bedarf.einheit;
   auto bloecke = [e](std::uint64_t n) { return (n + e - 1) / e * e; };
   EXPECT_EQ(mit.bedarf.dateien, bloecke(200 * 5720));

@@ -217,6 +217,7 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   const auto vorher = abbild(t.pfad());
   Fehler_Dateisystem vier_k;
   vier_k.einheit_setzen(4096);
+  vier_k.art_setzen(Dateisystemart::unbekannt);
   const std::uint64_t n = planen(vier_k, t.pfad(), Satz_1_01).benoetigt;
   // Rule 2: the new file and the copy of the original beside it.
   ASSERT_GE(n, 200u * 5720 + a.size());
@@ -236,6 +237,7 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
     Fehler_Dateisystem fs;
     fs.frei_setzen(f.frei);
     fs.einheit_setzen(4096);
+    fs.art_setzen(Dateisystemart::unbekannt);
     Befehl b;
     const auto meldung = b.ausfuehren(t.pfad(), Satz_1_01, fs);
     ASSERT_TRUE(meldung);
@@ -284,6 +286,7 @@ TEST(Verzeichniskonvertierung, PlatzNachZuordnungseinheit) {
                 beispiel::altdatei(Satz_1_01, f.saetze[i], i + 1));
     Fehler_Dateisystem fs;
     fs.einheit_setzen(f.einheit);
+    fs.art_setzen(Dateisystemart::unbekannt);
     EXPECT_EQ(planen(fs, t.pfad(), &Satz_1_01, false).benoetigt, f.benoetigt)
         << f.einheit << " bytes a unit, " << f.saetze.size() << " files";
   }
@@ -537,9 +540,11 @@ TEST(Verzeichniskonvertierung, EigeneAttributeDerSicherungGehenMitIhr) {
   const Plan p = planen(system_dateisystem(), t.pfad(), Satz_1_01);
   EXPECT_TRUE(p.sicherung_attribute.versteckt && p.sicherung_attribute.system);
 
+  // A command that converts nothing leaves the settled backup, attributes and all.
   Befehl zweiter;
   ASSERT_EQ(zweiter.ausfuehren(t.pfad()), std::nullopt);
-  EXPECT_FALSE(vorhanden(t.datei(bak_name)));
+  ASSERT_TRUE(vorhanden(t.datei(bak_name)));
+  EXPECT_EQ(attribute(bak_name), vs);
   EXPECT_EQ(orakel::abweichung(lesen(t.datei("b.ltr")), b, Altformat::v1_01), std::nullopt);
   EXPECT_EQ(attribute("b.ltr"), vs);
 }
