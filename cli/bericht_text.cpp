@@ -222,8 +222,9 @@ class Textbericht final : public Bericht {
 
   void wiederherstellen_ende(const Wiederherstellen_Ende& ende) override {
     const auto zahl = [&](Wiederherstellung_Datei::Art art) {
-      return zahl_text(std::count_if(ende.w.dateien.begin(), ende.w.dateien.end(),
-                                     [&](const auto& d) { return d.art == art; }));
+      return zahl_text(
+          static_cast<std::uint64_t>(std::count_if(ende.w.dateien.begin(), ende.w.dateien.end(),
+                                                   [&](const auto& d) { return d.art == art; })));
     };
     using Art = Wiederherstellung_Datei::Art;
     const bool p = ende.nur_planen;
