@@ -151,22 +151,15 @@ void loeschen_falls_datei(Dateisystem& fs, const std::string& pfad) {
   if (art == Eintragsart::datei || art == Eintragsart::link) fs.loeschen(pfad);
 }
 
-std::string ohne_trenner(std::string pfad) {
-  while (pfad.size() > 1 && (pfad.ends_with('/') || pfad.ends_with('\\'))) pfad.pop_back();
-  return pfad;
-}
-
 // The directory itself (pfad ends in a separator), reached through a link at its name, as every
 // later call reaches it.
 Eintrag verzeichnis_eintrag(Dateisystem& fs, const std::string& pfad) {
-#ifdef _WIN32
-  // A "\\?\" path takes no "." as a name: the directory by its own name (a drive's root with
-  // its separator). Links are refused there anyway.
-  const std::string ohne = ohne_trenner(pfad);
-  return fs.eintrag(ohne.ends_with(':') ? pfad : ohne);
-#else
   return fs.eintrag(pfad + ".");
-#endif
+}
+
+std::string ohne_trenner(std::string pfad) {
+  while (pfad.size() > 1 && (pfad.ends_with('/') || pfad.ends_with('\\'))) pfad.pop_back();
+  return pfad;
 }
 
 // The temporary name of the n-th copy a call makes (from 1); 0: the one copy made anew.
