@@ -159,7 +159,11 @@ std::size_t sektoren_lesen(Datei_Handle h, std::span<unsigned char> ziel, std::u
 class Win32_Dateisystem final : public Dateisystem {
  public:
   Eintrag eintrag(const std::string& pfad) override {
-    const std::wstring w = breit(pfad);
+    std::wstring w = breit(pfad);
+    // "DIR\." is the directory itself; a "\\?\" path takes no "." as a name.
+    if (w.starts_with(L"\\\\?\\") && w.size() > 8 && w.ends_with(L".") &&
+        (w[w.size() - 2] == L'\\' || w[w.size() - 2] == L'/'))
+      w.pop_back();
     WIN32_FILE_ATTRIBUTE_DATA daten;
     if (!GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &daten)) {
       const DWORD code = GetLastError();
