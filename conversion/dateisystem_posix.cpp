@@ -181,37 +181,53 @@ std::vector<unsigned char> startsektor_lesen(const std::string& quelle) {
   return ganz ? sektor : std::vector<unsigned char>{};
 }
 
+// The source a FUSE driver process serves at the mount point, by its command line: the argument
+// before the mount point; empty when pid is not such a driver for that point.
+std::string fuse_quelle_von(const std::string& pid, const std::string& treiber,
+                            const std::string& mountpunkt) {
+  std::ifstream f("/proc/" + pid + "/cmdline", std::ios::binary);
+  std::vector<std::string> argv;
+  for (std::string a; std::getline(f, a, '\0');) argv.push_back(a);
+  if (argv.size() < 3 || argv[0].find(treiber) == std::string::npos) return {};
+  std::string vorher;
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    if (argv[i] == "-o") {
+      ++i;
+      continue;
+    }
+    if (argv[i].starts_with("-")) continue;
+    const std::string ort = argv[i].starts_with("/") ? argv[i] : "/proc/" + pid + "/cwd/" + argv[i];
+    char echt[PATH_MAX];
+    if (!vorher.empty() && ::realpath(ort.c_str(), echt) != nullptr && mountpunkt == echt)
+      return vorher.starts_with("/") ? vorher : "/proc/" + pid + "/cwd/" + vorher;
+    vorher = argv[i];
+  }
+  return {};
+}
+
 // The image or device a FUSE driver that names no source (fusefat: "fusefat") serves at the
-// mount point: the argument before the mount point on the driver's command line, read from
-// /proc; empty when no such process is seen.
+// mount point, from the driver's command line in /proc; empty when no such process is seen. The
+// process last found is asked first, so a command that measures often scans /proc once.
 std::string fuse_quelle(const std::string& treiber, const std::string& mountpunkt) {
+  static std::mutex sperre;
+  static std::map<std::string, std::string> zuletzt;  // mount point -> driver's pid
+  const std::lock_guard<std::mutex> halten(sperre);
+  const std::string schluessel = treiber + '\0' + mountpunkt;
+  if (const auto z = zuletzt.find(schluessel); z != zuletzt.end()) {
+    if (std::string q = fuse_quelle_von(z->second, treiber, mountpunkt); !q.empty()) return q;
+    zuletzt.erase(z);
+  }
   DIR* d = ::opendir("/proc");
   if (d == nullptr) return {};
   std::string gefunden;
   while (const dirent* e = ::readdir(d)) {
     const std::string pid = e->d_name;
     if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream f("/proc/" + pid + "/cmdline", std::ios::binary);
-    std::vector<std::string> argv;
-    for (std::string a; std::getline(f, a, '\0');) argv.push_back(a);
-    if (argv.size() < 3 || argv[0].find(treiber) == std::string::npos) continue;
-    std::string vorher;
-    for (std::size_t i = 1; i < argv.size(); ++i) {
-      if (argv[i] == "-o") {
-        ++i;
-        continue;
-      }
-      if (argv[i].starts_with("-")) continue;
-      const std::string ort =
-          argv[i].starts_with("/") ? argv[i] : "/proc/" + pid + "/cwd/" + argv[i];
-      char echt[PATH_MAX];
-      if (!vorher.empty() && ::realpath(ort.c_str(), echt) != nullptr && mountpunkt == echt) {
-        gefunden = vorher.starts_with("/") ? vorher : "/proc/" + pid + "/cwd/" + vorher;
-        break;
-      }
-      vorher = argv[i];
+    gefunden = fuse_quelle_von(pid, treiber, mountpunkt);
+    if (!gefunden.empty()) {
+      zuletzt[schluessel] = pid;
+      break;
     }
-    if (!gefunden.empty()) break;
   }
   ::closedir(d);
   return gefunden;
