@@ -51,6 +51,11 @@ int pruefe(const Aufruf& a, Umgebung& u, Bericht& r);
 int zeige(const Aufruf& a, Umgebung& u, Bericht& r);
 int wiederherstellen(const Aufruf& a, Umgebung& u, Bericht& r);
 
+// The line that converts the directory of the call a from that source, as it works pasted into
+// a shell: the program as called, the directory quoted (after "--" when it looks like an option).
+std::string konvertiere_befehl(const std::string& programm, const std::string& quelle,
+                               const Aufruf& a);
+
 extern const char konvertiere_hilfe[];
 extern const char pruefe_hilfe[];
 extern const char zeige_hilfe[];

@@ -46,6 +46,8 @@ const char* journal_text(const Plan& p) {
                ? "bliebe unberührt, da nichts zu konvertieren ist (sie hält das Original der "
                  "zuletzt konvertierten Datei)"
                : "keine Datei; bliebe unberührt, da nichts zu konvertieren ist";
+  if (p.sicherung_haelt && p.journal.zustand != Journalzustand::keine_datei)
+    return "schreibgeschützt; die Konvertierung würde anhalten";
   switch (p.journal.zustand) {
     case Journalzustand::fehlt:
       return "nicht vorhanden";
@@ -63,6 +65,22 @@ const char* journal_text(const Plan& p) {
       return "gehört zu keiner Datendatei eindeutig; die Konvertierung würde anhalten";
   }
   return "";
+}
+
+const char* marke_schluessel(const Pruefe_Ende& e) {
+  if (e.plan.marke_bleibt) return "bleibt";
+  return e.halt.empty() && e.blieben_alt == 0 && e.daten > 0 ? "wird_geschrieben"
+                                                             : "nicht_geschrieben";
+}
+
+std::string marke_text(const Pruefe_Ende& e) {
+  if (e.plan.marke_bleibt)
+    return "bliebe unverändert, da nichts zu konvertieren ist (es enthält bereits die "
+           "Datenversion 300)";
+  if (e.halt.empty() && e.blieben_alt == 0 && e.daten > 0) return "würde geschrieben";
+  return !e.halt.empty() ? "würde nicht geschrieben, da die Konvertierung anhielte"
+         : e.daten == 0  ? "würde nicht geschrieben, da keine Datendatei vorliegt"
+                         : "würde nicht geschrieben, da nicht alle Dateien konvertiert würden";
 }
 
 std::string attribute_text(const Eigene_Attribute& a) {

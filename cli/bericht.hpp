@@ -43,6 +43,10 @@ struct Konvertiere_Ende {
   bool fertig;  // "Version.ver" written
   int status;
   std::string originale;  // the folder that holds the copies of the originals; empty if none
+  // Nothing converted; "Version.ver" held the record and stays.
+  bool version_bleibt = false;
+  // Files left in the other old format: the source that converts them, and the command.
+  std::string andere_quelle, andere_befehl;
 };
 
 struct Wiederherstellen_Ende {
@@ -84,6 +88,11 @@ struct Pruefe_Ende {
   std::size_t daten;  // entries that are files
   int status;
 };
+
+// What becomes of "Version.ver" by the plan: "wird_geschrieben", "bleibt", "nicht_geschrieben",
+// and in words.
+const char* marke_schluessel(const Pruefe_Ende& e);
+std::string marke_text(const Pruefe_Ende& e);
 
 struct Zeige_Satz {
   std::uint64_t nummer;  // from 1

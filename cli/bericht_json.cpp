@@ -36,6 +36,10 @@ class Json {
     feld(k) += v ? std::to_string(*v) : "null";
     return *this;
   }
+  Json& zahl(std::string_view k, std::optional<std::uint64_t> v) {
+    feld(k) += v ? std::to_string(*v) : "null";
+    return *this;
+  }
   Json& kommazahl(std::string_view k, double v) {
     char puffer[32];
     std::snprintf(puffer, sizeof puffer, "%.3f", v);
@@ -100,6 +104,7 @@ const char* plan_text(const Eintrag_Ergebnis& e, bool erreicht) {
 
 const char* journal_schluessel(const Plan& p) {
   if (sicherung_unberuehrt(p)) return "bleibt";
+  if (p.sicherung_haelt) return "haelt_an";
   switch (p.journal.zustand) {
     case Journalzustand::fehlt:
       return "fehlt";
@@ -156,6 +161,7 @@ class Jsonbericht final : public Bericht {
     if (e.befund == Befund::konvertieren) {
       j.text("quelle", e.format ? e.format->version : "");
       j.zahl("saetze", e.saetze).wahr("geprueft", true).zahl("rest_bytes", e.rest);
+      if (const std::string neu = neuer_name(e.name); neu != e.name) j.name("neuer_name", neu);
     }
     if (!e.ursache.empty()) j.text("ursache", e.ursache);
     aus_.ausgeben(j.zeile());
@@ -172,7 +178,10 @@ class Jsonbericht final : public Bericht {
           Befund::nicht_lesbar, Befund::namenskonflikt, Befund::verknuepfung})
       j.zahl(befund_text(b), z.von(b));
     j.zahl("leer", z.leer);
-    j.wahr("version_ver", ende.fertig).text_oder_null("originale", ende.originale);
+    j.wahr("version_ver", ende.fertig).wahr("version_ver_unveraendert", ende.version_bleibt);
+    j.text_oder_null("anderes_format_quelle", ende.andere_quelle);
+    j.text_oder_null("anderes_format_befehl", ende.andere_befehl);
+    j.text_oder_null("originale", ende.originale);
     zusammenfassung(j, ende.status);
   }
 
@@ -207,10 +216,12 @@ class Jsonbericht final : public Bericht {
     }
     Json z;
     z.zahl("eintraege", p.eintraege.size()).zahl("wuerden_konvertiert", ende.wuerden_konvertiert);
-    z.zahl("blieben_alt", ende.blieben_alt).text("quelle", ende.quelle);
-    z.text("befehl", ende.befehl);
+    z.zahl("blieben_alt", ende.blieben_alt);
+    z.text_oder_null("quelle", ende.quelle);
+    z.text_oder_null("befehl", ende.daten > 0 ? ende.befehl : std::string());
     z.zahl("benoetigt_bytes", p.benoetigt).zahl("frei_bytes", p.frei);
     z.text_oder_null("halt", ende.halt).text_oder_null("halt_datei", ende.halt_datei);
+    z.text_oder_null("version_ver", ende.quelle.empty() ? "" : marke_schluessel(ende));
     zusammenfassung(z, ende.status);
   }
 
@@ -257,6 +268,7 @@ class Jsonbericht final : public Bericht {
     Json j;
     j.text("art", f.art).name("datei", f.datei).text("meldung", f.meldung);
     j.text("ursache", f.ursache).zahl("code", f.code).zahl("systemcode", f.systemcode);
+    j.zahl("benoetigt_bytes", f.benoetigt).zahl("frei_bytes", f.frei);
     aus_.ausgeben(j.zeile("fehler"));
   }
 

@@ -66,6 +66,8 @@ class Textbericht final : public Bericht {
       s += saetze(e.saetze);
       if (!quelle && e.format) s += std::string(" aus ") + e.format->version;
       s += " konvertiert und geprüft";
+      if (const std::string neu = neuer_name(e.name); neu != e.name)
+        s += "; heißt jetzt " + maskiert(neu);
       if (e.rest > 0) s += "; " + rest_text(e.rest);
     } else if (e.befund == Befund::keine_datei) {
       s += "keine Datei, übersprungen";
@@ -86,24 +88,36 @@ class Textbericht final : public Bericht {
                                                            : "in " + maskiert(ende.pfad)) +
                     ". Dauer " + dauer_text(sekunden()) + ".\n");
     } else {
-      aus_.ausgeben("Ergebnis: " + anzahl(z.eintraege, "Eintrag", "Einträge") + ", " +
-                    zahl_text(z.von(Befund::konvertieren)) + " konvertiert (" + saetze(z.saetze) +
-                    "), " + zahl_text(z.von(Befund::bereits_neu)) + " bereits im Format 4.xx, " +
-                    (z.leer > 0 ? zahl_text(z.leer) + " leer, " : "") + zahl_text(z.alt()) +
-                    " nicht konvertiert, " + zahl_text(z.von(Befund::keine_datei)) +
-                    " übersprungen. " +
-                    (ende.fertig ? "Version.ver geschrieben."
-                     : ende.status > exit_unvollstaendig
-                         ? "Version.ver nicht geschrieben."
-                         : "Version.ver nicht geschrieben, da " +
-                               version_fehlt_grund(
-                                   z.alt(), z.von(Befund::verknuepfung),
-                                   z.alt() == z.von(Befund::anderes_format) + z.von(Befund::unklar)
-                                       ? "Dateien im alten Format verblieben sind"
-                                       : "nicht alle Dateien konvertiert werden "
-                                         "konnten") +
-                               ".") +
-                    " Dauer " + dauer_text(sekunden()) + ".\n");
+      aus_.ausgeben(
+          "Ergebnis: " + anzahl(z.eintraege, "Eintrag", "Einträge") + ", " +
+          zahl_text(z.von(Befund::konvertieren)) + " konvertiert (" + saetze(z.saetze) + "), " +
+          zahl_text(z.von(Befund::bereits_neu)) + " bereits im Format 4.xx, " +
+          (z.leer > 0 ? zahl_text(z.leer) + " leer, " : "") + zahl_text(z.alt()) +
+          " nicht konvertiert, " + zahl_text(z.von(Befund::keine_datei)) + " übersprungen. " +
+          (ende.fertig           ? "Version.ver geschrieben."
+           : ende.version_bleibt ? "Version.ver unverändert, da nichts zu konvertieren war."
+           : ende.status > exit_unvollstaendig
+               ? "Version.ver nicht geschrieben."
+               : "Version.ver nicht geschrieben, da " +
+                     version_fehlt_grund(
+                         z.alt(), z.von(Befund::verknuepfung),
+                         z.alt() == z.von(Befund::anderes_format) + z.von(Befund::unklar)
+                             ? "Dateien im alten Format verblieben sind"
+                             : "nicht alle Dateien konvertiert werden "
+                               "konnten") +
+                     ".") +
+          " Dauer " + dauer_text(sekunden()) + ".\n");
+    }
+    if (!ende.andere_befehl.empty()) {
+      const std::uint64_t n = z.von(Befund::anderes_format);
+      const Altsatz_Layout& andere = ende.andere_quelle == "1.00" ? Satz_1_00 : Satz_1_01;
+      std::string s = n == 1 ? std::string("1 Datei ist") : zahl_text(n) + " Dateien sind";
+      s += " im Format der anderen Version ";
+      s += andere.version;
+      s += "; mit --quelle " + ende.andere_quelle;
+      s += n == 1 ? " wird sie" : " werden sie";
+      s += " konvertiert: " + ende.andere_befehl + "\n";
+      aus_.ausgeben(s);
     }
     if (!ende.originale.empty())
       aus_.ausgeben("Die Originale liegen in \"" + maskiert(ende.originale) + "\".\n");
@@ -146,7 +160,11 @@ class Textbericht final : public Bericht {
       s += "würde in \"" + maskiert(ende.ziel) +
            "\" wiederhergestellt (die Datei war nur teilweise konvertiert; jetzt " +
            bytes_text(ende.ziel_bytes) + ", danach " + bytes_text(p.journal.eintrag.groesse) + ")";
-    s += "\n";
+    s += '\n';
+    s += version_name;
+    s += ": ";
+    s += marke_text(ende);
+    s += '\n';
     // The space once: as the stop's cause when it lacks.
     if (p.benoetigt > 0 && p.stop().art != Halt::Art::platz) s += platz_meldung(p) + "\n";
     const std::uint64_t n = ende.wuerden_konvertiert, alt = ende.blieben_alt;

@@ -5,6 +5,7 @@
 #include "cli/plattform.hpp"
 #include "conversion/abbruch.hpp"
 #include "conversion/ea_fehler.hpp"
+#include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 
 namespace ltrkonv {
@@ -70,6 +71,8 @@ Fehlerbild fehlerbild(const std::exception_ptr& fehler, const std::string& datei
   } catch (const Platz_Fehlt& e) {
     f.art = "platz";
     f.meldung = f.ursache = e.what();
+    f.benoetigt = e.benoetigt;
+    f.frei = e.frei;
   } catch (const EA_Fehler& e) {
     f.art = "ea_fehler";
     if (!e.pfad().empty()) f.datei = e.pfad();
@@ -85,6 +88,10 @@ Fehlerbild fehlerbild(const std::exception_ptr& fehler, const std::string& datei
     f.datei = e.pfad();
     f.meldung = e.what();
     f.ursache = e.was();
+  } catch (const Ziel_Belegt& e) {
+    f.art = "konvertierung";
+    f.datei = e.ziel;
+    f.meldung = f.ursache = e.what();
   } catch (const Konvertierungsfehler& e) {
     f.art = "konvertierung";
     f.meldung = f.ursache = e.what();

@@ -1,6 +1,7 @@
 // The error mapping: a failure as the user and a script see it, and its exit status.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ struct Fehlerbild {
   std::string ursache;  // the cause in German words
   std::optional<int> code, systemcode;
   int exit = 2;
+  std::optional<std::uint64_t> benoetigt = {}, frei = {};  // platz: bytes needed, and free
 };
 
 // datei: the file or directory the command was at, unless the failure names its own.

@@ -77,7 +77,7 @@ int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
     throw;
   } catch (...) {
     const int status = r.fehler(std::current_exception(), pfad);
-    r.konvertiere_ende({z, pfad, false, status, {}});
+    r.konvertiere_ende({z, pfad, false, status, {}, false, {}, {}});
     return status;
   }
 
@@ -93,17 +93,26 @@ int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
     r.konvertiert(e, optionen.format);
   };
 
-  bool fertig = false;
+  bool fertig = false, bleibt = false;
   int status = exit_ok;
   try {
-    fertig = verzeichnis_konvertieren(k, pfad, optionen, melden).version_geschrieben;
-    status = fertig ? exit_ok : exit_unvollstaendig;
+    const Befehl_Ergebnis b = verzeichnis_konvertieren(k, pfad, optionen, melden);
+    fertig = b.version_geschrieben;
+    bleibt = b.version_unveraendert;
+    status = fertig || bleibt ? exit_ok : exit_unvollstaendig;
   } catch (...) {
     beobachter.ende_anzeige();
     status = r.fehler(std::current_exception(), beobachter.datei());
   }
   beobachter.ende_anzeige();
-  r.konvertiere_ende({z, pfad, fertig, status, originale_ordner_text(u.fs, schritte.originale)});
+  Konvertiere_Ende ende{
+      z, pfad, fertig, status, originale_ordner_text(u.fs, schritte.originale), bleibt, {}, {}};
+  // The way on for the files in the other old format.
+  if (optionen.format != nullptr && z.von(Befund::anderes_format) > 0) {
+    ende.andere_quelle = optionen.format == &Satz_1_00 ? "1.01" : "1.00";
+    ende.andere_befehl = konvertiere_befehl(u.programm, ende.andere_quelle, a);
+  }
+  r.konvertiere_ende(ende);
   return status;
 }
 

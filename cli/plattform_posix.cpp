@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "cli/plattform.hpp"
+#include "cli/text.hpp"
 #include "conversion/dateisystem.hpp"
 #include "conversion/pfadteile.hpp"
 
@@ -21,8 +23,22 @@ std::string befehlswort(const std::string& w) {
     return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_./-+:,@%", c) != nullptr;
   });
   if (schlicht) return w;
+  // A name that is not UTF-8 keeps the line text: its bytes from 0x80 as printf's octal
+  // escapes, which every sh reads.
+  const bool roh = !gueltiges_utf8(w);
   std::string aus = "'";
-  for (const char c : w) aus += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (const char c : w) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\'') {
+      aus += "'\\''";
+    } else if (roh && b >= 0x80) {
+      char puffer[32];
+      std::snprintf(puffer, sizeof puffer, "'\"$(printf '\\%03o')\"'", static_cast<unsigned>(b));
+      aus += puffer;
+    } else {
+      aus += c;
+    }
+  }
   return aus + "'";
 }
 

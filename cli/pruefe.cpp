@@ -38,7 +38,12 @@ Erkennung erkennen(Dateisystem& fs, const std::string& datei) {
     }
   } catch (const EA_Fehler& e) {
     r.format = "nicht lesbar";
-    r.groesse = 0;
+    // Its length as the directory tells it.
+    try {
+      r.groesse = fs.eintrag(datei).groesse;
+    } catch (const EA_Fehler&) {
+      r.groesse = 0;
+    }
     r.ursache = e.ursache();
   }
   return r;
@@ -51,6 +56,17 @@ std::uint64_t alt_bleiben(const Plan& p) {
 }
 
 }  // namespace
+
+std::string konvertiere_befehl(const std::string& programm, const std::string& quelle,
+                               const Aufruf& a) {
+  std::string befehl = befehlswort(programm) + " konvertiere --quelle " + quelle;
+  if (!a.argumente.empty()) {
+    const std::string& d = a.argumente.front();
+    befehl += d.starts_with('-') ? " -- " : " ";
+    befehl += befehlswort(d);
+  }
+  return befehl;
+}
 
 namespace {
 
@@ -116,14 +132,10 @@ int pruefen(const Aufruf& a, Dateisystem& fs, const std::string& programm, Beric
   const int status = !halt.empty()           ? exit_fehler
                      : daten == 0 || alt > 0 ? exit_unvollstaendig
                                              : exit_ok;
-  // As it works when pasted: a directory that looks like an option after "--".
-  std::string befehl = befehlswort(programm) + " konvertiere --quelle " + quelle;
-  if (!a.argumente.empty()) {
-    const std::string& d = a.argumente.front();
-    befehl += d.starts_with('-') ? " -- " : " ";
-    befehl += befehlswort(d);
-  }
-  Pruefe_Ende ende{*gewaehlt, quelle, befehl, halt, halt_datei, {}, 0, konv, alt, daten, status};
+  Pruefe_Ende ende{*gewaehlt, quelle,     konvertiere_befehl(programm, quelle, a),
+                   halt,      halt_datei, {},
+                   0,         konv,       alt,
+                   daten,     status};
   if (gewaehlt->journal.zustand == Journalzustand::teilweise) {
     ende.ziel = gewaehlt->journal.datei;
     ende.ziel_bytes = fs.eintrag(pfad + ende.ziel).groesse;

@@ -382,8 +382,9 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
       continue;
     }
     if (art != Eintragsart::fehlt)
-      throw Konvertierungsfehler("In \"" + ziel + "\" besteht bereits \"" + e.name +
-                                 "\"; sie wird nicht überschrieben." + unveraendert);
+      throw Ziel_Belegt("In \"" + ziel + "\" besteht bereits \"" + e.name +
+                            "\"; sie wird nicht überschrieben." + unveraendert,
+                        ziel);
     namen.push_back(e.name);
     bytes += e.eintrag.groesse;
     benoetigt += platz_fuer(e.eintrag.groesse, einheit);
@@ -392,7 +393,8 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
   if (namen.empty() && vorhanden.empty()) return gemacht;
   const std::uint64_t frei = fs.freier_platz(ziel);
   if (benoetigt > frei)
-    throw Platz_Fehlt(platz_meldung("die Sicherungskopien", benoetigt, frei) + unveraendert);
+    throw Platz_Fehlt(platz_meldung("die Sicherungskopien", benoetigt, frei) + unveraendert,
+                      benoetigt, frei);
   // A failure takes back the copies of this call, so that the next one finds their names free.
   try {
     for (const auto& name : vorhanden)

@@ -93,6 +93,14 @@ struct Wiederherstellung {
 
 // An interrupt stopped the restore while it put files back: bisher tells what was done (the
 // files put back and those left as they were); the others are as they were.
+// A name the copies need is taken in the folder that was to receive them; nothing was changed.
+class Ziel_Belegt : public Konvertierungsfehler {
+ public:
+  Ziel_Belegt(const std::string& meldung, std::string ordner)
+      : Konvertierungsfehler(meldung), ziel(std::move(ordner)) {}
+  std::string ziel;  // the folder, as the message names it
+};
+
 class Wiederherstellung_Abgebrochen : public Abgebrochen {
  public:
   explicit Wiederherstellung_Abgebrochen(Wiederherstellung b)

@@ -24,6 +24,22 @@ void neu_entfernen(Dateisystem& fs, const std::string& pfad) {
 
 }  // namespace
 
+bool version_aktuell(Dateisystem& fs, const std::string& pfad) {
+  try {
+    const Eintrag e = fs.eintrag(marker(pfad));
+    if (e.art != Eintragsart::datei || e.groesse != Versionssatz.groesse) return false;
+    std::array<unsigned char, Versionssatz.groesse> soll{}, ist{};
+    int32_schreiben(soll, Versionssatz.Datenversion, datenversion_3_00);
+    Satzdatei v(fs, Versionssatz.groesse);
+    v.oeffnen(marker(pfad), Zugriff::lesen);
+    v.lesen(ist);
+    v.schliessen();
+    return ist == soll;
+  } catch (const EA_Fehler&) {
+    return false;  // written anew
+  }
+}
+
 void version_anlegen(Dateisystem& fs, const std::string& pfad) {
   version_datei_anlegen(fs, pfad);
   version_speichern(fs, pfad, true);

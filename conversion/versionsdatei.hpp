@@ -8,6 +8,10 @@
 
 namespace konv {
 
+// "Version.ver" is a file of exactly the record version_speichern writes. A command that
+// converts nothing leaves such a marker as it is.
+bool version_aktuell(Dateisystem& fs, const std::string& pfad);
+
 // Creates the new file empty; version_anlegen's first step. Failures as below.
 void version_datei_anlegen(Dateisystem& fs, const std::string& pfad);
 

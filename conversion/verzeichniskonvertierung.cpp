@@ -123,7 +123,10 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
   const bool verzeichnis_ok = fs.verzeichnis_schreibbar(pfad);
   for (auto& e : p.eintraege) {
     if (e.befund != Befund::konvertieren) continue;
-    if (erste) e.hindernis = sicherung_hindernis(fs, pfad, p.journal);
+    if (erste) {
+      e.hindernis = sicherung_hindernis(fs, pfad, p.journal);
+      p.sicherung_haelt = !e.hindernis.empty();
+    }
     erste = false;
     if (!e.hindernis.empty()) continue;
     if (!verzeichnis_ok)
@@ -156,7 +159,16 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
   }
   p.kopien = p.bedarf.originale;
   p.benoetigt = p.bedarf.summe();
-  p.frei = p.benoetigt == 0 ? 0 : fs.freier_platz(pfad);
+  if (p.benoetigt > 0) {
+    p.frei = fs.freier_platz(pfad);
+  } else {
+    // Told all the same; nothing depends on it.
+    try {
+      p.frei = fs.freier_platz(pfad);
+    } catch (const EA_Fehler&) {
+      p.frei = 0;
+    }
+  }
   return p;
 }
 
@@ -339,7 +351,14 @@ Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* form
                              .beschreibung();
   const std::string marke = pfad + std::string(version_name);
   const Eintrag m = fs.eintrag(marke);
-  if (nichts_alt_geblieben(p.eintraege) && m.art == Eintragsart::verzeichnis)
+  p.marke_bleibt =
+      nichts_alt_geblieben(p.eintraege) && p.journal.zustand != Journalzustand::teilweise &&
+      std::none_of(p.eintraege.begin(), p.eintraege.end(),
+                   [](const Eintrag_Ergebnis& e) { return e.befund == Befund::konvertieren; }) &&
+      version_aktuell(fs, pfad);
+  if (p.marke_bleibt) {
+    // Left as it is: no stop at it.
+  } else if (nichts_alt_geblieben(p.eintraege) && m.art == Eintragsart::verzeichnis)
     p.marke_hindernis =
         EA_Fehler(EA_Fehler::nicht_offen, marke, ursache_verzeichnis).beschreibung();
   else if (nichts_alt_geblieben(p.eintraege) && m.art == Eintragsart::datei && m.schreibgeschuetzt)
@@ -511,20 +530,23 @@ const Plan& Konvertierungslauf::planen(const Altsatz_Layout* format) {
   plan_ = planen_mit(k_.fs, pfad_, format, daten_namen(k_.fs, pfad_), journal_, standardordner_,
                      ziel_, sperre_neu_, &k_.beobachter);
   if (plan_->benoetigt > 0) plan_->frei += sperre_kosten_;
-  if (!plan_->platz_reicht()) throw Platz_Fehlt(platz_meldung(*plan_));
+  if (!plan_->platz_reicht())
+    throw Platz_Fehlt(platz_meldung(*plan_), plan_->benoetigt, plan_->frei);
   return *plan_;
 }
 
 void Konvertierungslauf::originale_sichern(const std::string& ziel) {
   const auto angelegt = konv::originale_sichern(k_.fs, pfad_, *plan_, ziel, wiederhergestellt_,
                                                 &k_.beobachter, &liste_);
-  originale_ = ziel;
   // The copies may share the file system with the data: its space once more. Copies that
   // nothing was converted after would only keep their names from the next command.
   // The copies counted in the plan on this file system are made now.
   const std::uint64_t frei = k_.fs.freier_platz(pfad_) + sperre_kosten_;
   const std::uint64_t noch = plan_->benoetigt - plan_->kopien;
-  if (frei >= noch) return;
+  if (frei >= noch) {
+    originale_ = ziel;  // named once it holds the copies
+    return;
+  }
   for (const auto& kopie : angelegt) {
     try {
       k_.fs.loeschen(kopie);
@@ -532,8 +554,8 @@ void Konvertierungslauf::originale_sichern(const std::string& ziel) {
       // Stays; the space is what the message tells.
     }
   }
-  throw Platz_Fehlt(platz_meldung("die Konvertierung", noch, frei) +
-                    " Es wurde nichts konvertiert.");
+  throw Platz_Fehlt(
+      platz_meldung("die Konvertierung", noch, frei) + " Es wurde nichts konvertiert.", noch, frei);
 }
 
 Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant) {
@@ -647,8 +669,13 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
   b.originale = lauf.originale();
   lauf.abschliessen();  // rule 1: the last settled record before the marker
   if (lauf.alles_neu()) {
-    schritte.marke(k.fs, lauf.pfad());
-    b.version_geschrieben = true;
+    // A command that converts nothing changes nothing: a marker as it is written stays.
+    if (!lauf.etwas_konvertiert() && version_aktuell(k.fs, lauf.pfad())) {
+      b.version_unveraendert = true;
+    } else {
+      schritte.marke(k.fs, lauf.pfad());
+      b.version_geschrieben = true;
+    }
   }
   return b;
 }

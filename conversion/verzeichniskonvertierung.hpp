@@ -20,7 +20,9 @@ namespace konv {
 // The file system lacks the space the command needs; nothing was changed.
 class Platz_Fehlt : public Konvertierungsfehler {
  public:
-  using Konvertierungsfehler::Konvertierungsfehler;
+  Platz_Fehlt(const std::string& meldung, std::uint64_t benoetigt_bytes, std::uint64_t frei_bytes)
+      : Konvertierungsfehler(meldung), benoetigt(benoetigt_bytes), frei(frei_bytes) {}
+  std::uint64_t benoetigt, frei;  // bytes the step needs, and free where it needs them
 };
 
 // What became of one entry, or what would become of it.
@@ -98,6 +100,9 @@ struct Plan {
   std::string sperre_hindernis;  // the lock's file cannot be the lock: path and cause
   std::string marke_hindernis;   // "Version.ver" cannot be replaced: path and cause
   Eigene_Attribute sicherung_attribute;  // cleared before the backup of a converted file goes
+  bool sicherung_haelt = false;  // the first conversion stops at "Literatur.Bak" (read-only)
+  // Nothing to convert, nothing old, and "Version.ver" holds the record: left as it is.
+  bool marke_bleibt = false;
   [[nodiscard]] bool platz_reicht() const { return benoetigt <= frei; }
   // Where and why the command would stop (the lock, the backup, the space, a file it cannot
   // convert, the marker), in the order the run meets them.
@@ -182,6 +187,8 @@ class Konvertierungslauf {
   Eintrag_Ergebnis datei(const Eintrag_Ergebnis& geplant);
   // No data file is left in an old format, and there is at least one.
   [[nodiscard]] bool alles_neu() const;
+  // A file of the plan was converted.
+  [[nodiscard]] bool etwas_konvertiert() const { return etwas_konvertiert_; }
   // Flushes the last file's settled record (rule 1), before the marker; the run's end does too.
   void abschliessen();
   // The directory as the command works on it (Dateisystem::aufgeloest).
@@ -231,6 +238,7 @@ struct Befehl_Optionen {
 struct Befehl_Ergebnis {
   std::vector<Eintrag_Ergebnis> eintraege;
   bool version_geschrieben = false;
+  bool version_unveraendert = false;  // nothing converted; "Version.ver" held the record: left
   std::string originale;  // full path of the folder that received the copies of the originals;
                           // empty if none
 };

@@ -98,11 +98,11 @@ TEST(Gleichzeitig, FensterUndLtrkonv) {
       const konv::Konvert_Kontext k{konv::system_dateisystem(), bild, memo, beobachter};
       try {
         std::vector<konv::Eintrag_Ergebnis> ergebnisse;
-        {
-          konv::Konvertierungslauf lauf(k, tv.pfad());
-          for (const auto& e : lauf.planen(format).eintraege)
-            ergebnisse.push_back(lauf.datei(e, format));
-        }
+        konv::Konvertierungslauf lauf(k, tv.pfad());
+        for (const auto& e : lauf.planen(format).eintraege)
+          ergebnisse.push_back(lauf.datei(e, format));
+        // While the lock is held, as the window's command writes it.
+        lauf.abschliessen();
         if (konv::nichts_alt_geblieben(ergebnisse))
           konv::version_anlegen(konv::system_dateisystem(), tv.pfad());
       } catch (const konv::Sperre_Belegt&) {

@@ -24,12 +24,19 @@
 #include "tests/support/json_leser.hpp"
 #include "tests/support/ltrkonv_lauf.hpp"
 #include "tests/support/orakel.hpp"
+#include "tests/support/plattform.hpp"
 #include "tests/support/prozess.hpp"
 #include "tests/support/shellwoerter.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
 
 using namespace testhilfe;
+
+namespace {
+
+std::string text_von(const Json_Wert* w) { return w ? w->roh : "<fehlt>"; }
+
+}  // namespace
 
 namespace {
 
@@ -180,19 +187,45 @@ TEST(Ltrkonv, KonvertiertEinVerzeichnisUndEinZweiterLaufAendertNichts) {
   EXPECT_EQ(lesen(tv.datei("Version.ver")).size(), 104u);
 
   // Rule 4: the settled backup of the last file stays for a command that converts nothing;
-  // nothing changes, and no folder of copies is made.
+  // nothing changes, and no folder of copies is made; the marker is not written anew (a new
+  // file would have another inode), and pruefe says so.
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(tv.datei("Version.ver").c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t marke_vorher = inode();
   const auto vorher = abbild(tv.pfad());
   ASSERT_TRUE(vorhanden(tv.datei("Literatur.Bak")));
+  const Lauf pruefe = ltrkonv_befehl("pruefe --quelle 1.01 --json " + tv.pfad());
+  const auto p_zeilen = json_zeilen(pruefe.aus);
+  ASSERT_FALSE(p_zeilen.empty()) << pruefe.aus;
+  const Json_Wert* p_ende = p_zeilen.back().glied("zusammenfassung");
+  ASSERT_TRUE(p_ende) << pruefe.aus;
+  EXPECT_EQ(text_von(p_ende->glied("version_ver")), "bleibt") << pruefe.aus;
+  EXPECT_GT(std::stoull(text_von(p_ende->glied("frei_bytes"))), 0u) << "told, also for nothing";
   const Lauf zweiter = ltrkonv_befehl("konvertiere --quelle 1.01 --json " + tv.pfad());
   EXPECT_EQ(zweiter.status, 0);
   EXPECT_EQ(abbild(tv.pfad()), vorher) << "no byte changed";
+  EXPECT_EQ(inode(), marke_vorher) << "Version.ver written anew";
   std::istringstream zeilen_strom(zweiter.aus);
   std::string zeile;
   int neu = 0;
   while (std::getline(zeilen_strom, zeile))
     neu += zeile.find("\"ergebnis\":\"bereits_neu\"") != std::string::npos;
   EXPECT_EQ(neu, 4) << zweiter.aus;
-  EXPECT_NE(zweiter.aus.find("\"version_ver\":true"), std::string::npos);
+  EXPECT_NE(zweiter.aus.find("\"version_ver\":false,\"version_ver_unveraendert\":true"),
+            std::string::npos)
+      << zweiter.aus;
+
+  // A marker of other bytes is written as the record, though nothing is converted.
+  schreiben(tv.datei("Version.ver"), Bytes(300, 1));
+  const Lauf dritter = ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad());
+  EXPECT_EQ(dritter.status, 0) << dritter.aus << dritter.fehler;
+  EXPECT_NE(dritter.aus.find("Version.ver geschrieben."), std::string::npos) << dritter.aus;
+  Bytes satz(104, 0);
+  satz[16] = 0x2C;
+  satz[17] = 0x01;
+  EXPECT_EQ(lesen(tv.datei("Version.ver")), satz);
 }
 
 TEST(Ltrkonv, AnderesFormatBleibtUndDieMarkeFehlt) {
@@ -693,7 +726,7 @@ TEST(Ltrkonv, AufrufeUndIhreTexte) {
        "{\"fehler\":{\"art\":\"aufruf\",\"datei\":\"\",\"meldung\":\"die Option \\\"--version\\\" "
        "gibt Text aus, nicht JSON; ohne \\\"--json\\\" aufrufen\",\"ursache\":\"die Option "
        "\\\"--version\\\" gibt Text aus, nicht JSON; ohne \\\"--json\\\" aufrufen\",\"code\":null,"
-       "\"systemcode\":null}}",
+       "\"systemcode\":null,\"benoetigt_bytes\":null,\"frei_bytes\":null}}",
        ""},
   };
   const auto vorher = abbild(tv.pfad());
@@ -775,12 +808,6 @@ TEST(Ltrkonv, ZahlenUndGroessenWieEinDeutscherSieSchreibt) {
             "Für x werden 28 KB benötigt; frei sind 80 GB.");
 }
 
-namespace {
-
-std::string text_von(const Json_Wert* w) { return w ? w->roh : "<fehlt>"; }
-
-}  // namespace
-
 TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
   // pruefe, then konvertiere on the same directory: entry by entry the forecast comes true.
   const Bytes a = beispiel::altdatei(konv::Satz_1_01, 4, 1);
@@ -788,7 +815,8 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
   const Bytes c100 = beispiel::altdatei(konv::Satz_1_00, 6, 3);
   const Bytes kurz = {'k', 'u', 'r', 'z'};
   const Bytes a_neu = orakel::konvertiert(a, konv::Altformat::v1_01);
-  enum class Bak { keine, leer, link, verzeichnis };
+  // schreibgeschuetzt: the settled backup of a run before, made read-only by the user.
+  enum class Bak { keine, leer, link, verzeichnis, schreibgeschuetzt };
   const struct {
     const char* fall;
     std::vector<std::pair<const char*, Bytes>> dateien;
@@ -828,9 +856,20 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
        nullptr,
        "1.01",
        Bak::verzeichnis},
+      {"backup read-only, all new", {}, nullptr, "1.01", Bak::schreibgeschuetzt},
+      {"backup read-only, one to convert", {{"b.ltr", b}}, nullptr, "1.01", Bak::schreibgeschuetzt},
   };
   for (const auto& f : faelle) {
     Testverzeichnis tv, anderswo;
+    if (f.sicherung == Bak::schreibgeschuetzt) {
+      schreiben(tv.datei("a.ltr"), a);
+      ASSERT_EQ(
+          ltrkonv_intern(BK_LTRKONV, "konvertiere --ohne-sicherung --quelle 1.01 " + tv.pfad(),
+                         konv::system_dateisystem())
+              .status,
+          0);
+      schreibschutz(tv.datei(bak));
+    }
     for (const auto& [name, inhalt] : f.dateien) schreiben(tv.datei(name), inhalt);
     if (f.schreibgeschuetzt) ::chmod(tv.datei(f.schreibgeschuetzt).c_str(), 0444);
     // A link's target outside, with bytes that are no backup of any file here.
@@ -906,9 +945,11 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
                   (wurden > 0 && danach == konv::Eintragsart::datei))
           << f.fall << ": " << bak_zustand;
     else
-      EXPECT_EQ(danach, f.sicherung == Bak::leer ? konv::Eintragsart::datei
-                                                 : konv::Eintragsart::verzeichnis)
+      EXPECT_EQ(danach, f.sicherung == Bak::leer || f.sicherung == Bak::schreibgeschuetzt
+                            ? konv::Eintragsart::datei
+                            : konv::Eintragsart::verzeichnis)
           << f.fall << ": " << bak_zustand;
+    if (f.sicherung == Bak::schreibgeschuetzt) schreibschutz(tv.datei(bak), false);
     if (bak_zustand == "haelt_an") {
       EXPECT_EQ(p.status, 2) << f.fall << ": " << bak_text;
     }

@@ -205,3 +205,115 @@ TEST(LtrkonvIntern, HilfeUndPruefungAusEinerOptionstafel) {
       << fremd.fehler;
   EXPECT_EQ(ltrkonv_intern("ltrkonv", "pruefe /d/ /d/", fs).status, 64) << "too many arguments";
 }
+
+#ifndef _WIN32
+namespace {
+
+bool ersatzzeichen(const std::string& s) {
+  return enthaelt(s, "\xef\xbf\xbd") || enthaelt(s, "\\ufffd") || enthaelt(s, "\\uFFFD");
+}
+
+// The text of a value; "null" for null, "<fehlt>" for a key that is not there.
+std::string wert(const Json_Wert* w, const char* schluessel) {
+  const Json_Wert* g = w ? w->glied(schluessel) : nullptr;
+  if (!g) return "<fehlt>";
+  return g->art == Json_Wert::null ? "null" : g->roh;
+}
+
+}  // namespace
+
+// Each JSON value says what the file system shows: the name a file has after the conversion,
+// the length of a file that cannot be read, a command that is text, no command where the text
+// names none, null after a failure, the space failure's figures, no folder of copies that holds
+// none; a failure's file is the one its message names.
+TEST(LtrkonvIntern, JsonWerteSindWasSieSagen) {
+  const Bytes a = beispiel::altdatei(konv::Satz_1_01, 3, 1);  // 1.968 bytes
+  enum class Fall { gross, roher_name, leer, fehlt, platz, unlesbar, ziel_belegt };
+  for (const Fall fall : {Fall::gross, Fall::roher_name, Fall::leer, Fall::fehlt, Fall::platz,
+                          Fall::unlesbar, Fall::ziel_belegt}) {
+    SCOPED_TRACE(static_cast<int>(fall));
+    Testverzeichnis tv, ziel;
+    std::string dir = tv.pfad();
+    if (fall == Fall::roher_name) {
+      dir = tv.datei("d\xff");
+      verzeichnis_anlegen(dir);
+      dir += "/";
+    }
+    if (fall == Fall::fehlt) dir = tv.datei("nicht_da/");
+    if (fall != Fall::leer && fall != Fall::fehlt)
+      schreiben(dir + (fall == Fall::gross ? "GROSS.LTR" : "a.ltr"), a);
+    if (fall == Fall::ziel_belegt) schreiben(ziel.datei("a.ltr"), {'x'});
+    Fehler_Dateisystem fs;
+    if (fall == Fall::platz) fs.frei_setzen(1000);
+    if (fall == Fall::unlesbar)
+      fs.fehler_bei(Op::oeffnen, 1, code::verweigert, Fehlerart::dauerhaft);
+    const std::string optionen =
+        fall == Fall::ziel_belegt ? "--sicherung " + ziel.pfad() + " " : "";
+    const Lauf p = ltrkonv_intern("ltrkonv", "pruefe --json --quelle 1.01 " + optionen + dir, fs);
+    const Lauf t = ltrkonv_intern("ltrkonv", "pruefe --quelle 1.01 " + optionen + dir, fs);
+    const Lauf k =
+        ltrkonv_intern("ltrkonv", "konvertiere --json --quelle 1.01 " + optionen + dir, fs);
+    std::vector<Json_Wert> zeilen = json_zeilen(p.aus);
+    const std::size_t pruefe_zeilen = zeilen.size();
+    for (auto& z : json_zeilen(k.aus)) zeilen.push_back(std::move(z));
+    ASSERT_GE(pruefe_zeilen, 1u) << p.aus;
+    ASSERT_GT(zeilen.size(), pruefe_zeilen) << k.aus;
+    const Json_Wert* ps = zeilen[pruefe_zeilen - 1].glied("zusammenfassung");
+    const Json_Wert* ks = zeilen.back().glied("zusammenfassung");
+    ASSERT_TRUE(ps && ks) << p.aus << k.aus;
+
+    for (const auto& z : zeilen) {
+      const Json_Wert* zeile = z.glied("fehler") ? z.glied("fehler") : &z;
+      // A name's bytes in hex only beside a name that is not UTF-8.
+      if (zeile->glied("datei_hex")) {
+        EXPECT_TRUE(ersatzzeichen(wert(zeile, "datei")));
+      }
+      if (const Json_Wert* f = z.glied("fehler")) {
+        EXPECT_TRUE(enthaelt(wert(f, "meldung"), wert(f, "datei")))
+            << "the file it names: " << wert(f, "datei") << "\n"
+            << wert(f, "meldung");
+        EXPECT_EQ(wert(f, "benoetigt_bytes") != "null", wert(f, "art") == "platz");
+      }
+    }
+    // The command is text that pastes, and there only where the text names one.
+    const std::string befehl = wert(ps, "befehl");
+    EXPECT_FALSE(ersatzzeichen(befehl)) << befehl;
+    EXPECT_EQ(befehl == "null", !enthaelt(t.aus, "Befehl: ") && !enthaelt(t.aus, "behoben ist: "))
+        << befehl << "\n"
+        << t.aus;
+    if (befehl != "null") {
+      EXPECT_TRUE(enthaelt(t.aus, befehl.substr(0, befehl.find('\\')))) << t.aus;
+    }
+    EXPECT_EQ(wert(ps, "quelle") == "null", fall == Fall::fehlt);
+    EXPECT_EQ(wert(ps, "version_ver") == "null", fall == Fall::fehlt);
+    if (fall != Fall::fehlt) {
+      EXPECT_NE(wert(ps, "frei_bytes"), "0") << "told also when nothing is to be converted";
+    }
+
+    switch (fall) {
+      case Fall::gross:
+        EXPECT_EQ(wert(&zeilen[pruefe_zeilen], "neuer_name"), "GROSS.ltr") << k.aus;
+        EXPECT_TRUE(vorhanden(tv.datei("GROSS.ltr")));
+        break;
+      case Fall::platz: {
+        const Json_Wert* f = zeilen[zeilen.size() - 2].glied("fehler");
+        ASSERT_TRUE(f) << k.aus;
+        EXPECT_EQ(wert(f, "frei_bytes"), "1000");
+        EXPECT_EQ(wert(f, "benoetigt_bytes"), wert(ps, "benoetigt_bytes"));
+        break;
+      }
+      case Fall::unlesbar:
+        EXPECT_EQ(wert(&zeilen[0], "format"), "nicht lesbar") << p.aus;
+        EXPECT_EQ(wert(&zeilen[0], "bytes"), std::to_string(a.size())) << p.aus;
+        break;
+      case Fall::ziel_belegt:
+        EXPECT_EQ(k.status, 2) << k.aus;
+        EXPECT_EQ(lesen(ziel.datei("a.ltr")), Bytes{'x'});
+        EXPECT_EQ(wert(ks, "originale"), "null") << "no copy went there";
+        break;
+      default:
+        break;
+    }
+  }
+}
+#endif

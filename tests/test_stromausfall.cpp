@@ -273,7 +273,13 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
       for (const auto& o : orig)
         EXPECT_TRUE(ist_konvertiert(fs, o, Satz_1_01))
             << o.name << " is not converted, and the command said nothing";
-      EXPECT_TRUE(naechster.ergebnis.version_geschrieben && fs.datei(std::string(version_name)));
+      // Written, or left as the whole record a run before wrote.
+      EXPECT_TRUE(
+          (naechster.ergebnis.version_geschrieben || naechster.ergebnis.version_unveraendert) &&
+          fs.datei(std::string(version_name)));
+      if (naechster.ergebnis.version_unveraendert) {
+        EXPECT_EQ(fs.datei(std::string(version_name))->size(), Versionssatz.groesse);
+      }
       return true;
     });
   }

@@ -265,6 +265,7 @@ TEST(Verzeichniskonvertierung, PlatzNachZuordnungseinheit) {
     std::uint64_t einheit;
     std::vector<std::uint64_t> saetze;
     std::uint64_t benoetigt;
+    bool zweiter_name = false;  // "a.ltr" has a hard link beside it
   } faelle[] = {
       // 23 records: 131560 bytes new, two 128 KiB clusters; marker and lock one each.
       {k128, {23}, 6 * k128},
@@ -278,17 +279,24 @@ TEST(Verzeichniskonvertierung, PlatzNachZuordnungseinheit) {
       // 512-byte units: the lock's record fills a block of 4096 bytes, eight units; the five
       // names' entries (24, 28, 20, 20 and 16 bytes) twice over take one unit.
       {512, {23}, (257 + 1 + 8 + 2) * 512},
+      // The first file has a second name: its blocks stay taken when its backup goes, so the
+      // peak is 33 + 140.
+      {4096, {23, 100}, (173 + 4) * 4096, true},
   };
   for (const auto& f : faelle) {
     Testverzeichnis t;
     for (std::size_t i = 0; i < f.saetze.size(); ++i)
       schreiben(t.datei(std::string(1, static_cast<char>('a' + i)) + ".ltr"),
                 beispiel::altdatei(Satz_1_01, f.saetze[i], i + 1));
+    if (f.zweiter_name) {
+      ASSERT_TRUE(hardlink_anlegen(t.datei("a.ltr"), t.datei("a.zweitname")));
+    }
     Fehler_Dateisystem fs;
     fs.einheit_setzen(f.einheit);
     fs.art_setzen(Dateisystemart::unbekannt);
     EXPECT_EQ(planen(fs, t.pfad(), &Satz_1_01, false).benoetigt, f.benoetigt)
-        << f.einheit << " bytes a unit, " << f.saetze.size() << " files";
+        << f.einheit << " bytes a unit, " << f.saetze.size() << " files"
+        << (f.zweiter_name ? ", a second name" : "");
   }
 }
 
@@ -463,6 +471,8 @@ TEST(Verzeichniskonvertierung, AbbruchInJederPhaseMeldetSichSofort) {
   }
 }
 
+// An interrupt puts the file back; when that fails, the message says where its data are, never
+// that the file is unchanged, and the next run puts it back.
 TEST(Verzeichniskonvertierung, AbbruchLegtDieDateiZurueck) {
   struct Abbrecher : Konvert_Beobachter {
     Phase phase;
@@ -470,26 +480,52 @@ TEST(Verzeichniskonvertierung, AbbruchLegtDieDateiZurueck) {
       if (p == phase && satz == 2) abbruch_anfordern();
     }
   };
-  for (const Phase phase : {Phase::schreiben, Phase::pruefen}) {
-    Testverzeichnis t;
-    const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1), b = beispiel::altdatei(Satz_1_01, 5, 2);
-    schreiben(t.datei("a.ltr"), a);
-    schreiben(t.datei("b.ltr"), b);
-    Satz_3_00_Bild bild;
-    Speicher_Memo memo;
-    Abbrecher abbrecher;
-    abbrecher.phase = phase;
-    try {
-      verzeichnis_konvertieren({system_dateisystem(), bild, memo, abbrecher}, t.pfad(), Satz_1_01);
-      ADD_FAILURE() << "not stopped";
-    } catch (const Abgebrochen& e) {
-      EXPECT_STREQ(e.what(), "Abgebrochen: Die Datei \"a.ltr\" ist unverändert.");
+  for (const bool zuruecklegen_scheitert : {false, true})
+    for (const Phase phase : {Phase::schreiben, Phase::pruefen}) {
+      SCOPED_TRACE(zuruecklegen_scheitert);
+      Testverzeichnis t;
+      const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1), b = beispiel::altdatei(Satz_1_01, 5, 2);
+      schreiben(t.datei("a.ltr"), a);
+      schreiben(t.datei("b.ltr"), b);
+      Fehler_Dateisystem fs;
+      // The move back from the backup fails once the interrupt is asked for.
+      if (zuruecklegen_scheitert)
+        fs.vorher([&](const testhilfe::Aufruf& c) {
+          if (c.op == Op::umbenennen && abbruch_angefordert() && c.pfad == t.datei(bak_name))
+            fs.fehler_bei(Op::umbenennen, fs.anzahl(Op::umbenennen), code::eio);
+        });
+      Satz_3_00_Bild bild;
+      Speicher_Memo memo;
+      Abbrecher abbrecher;
+      abbrecher.phase = phase;
+      try {
+        verzeichnis_konvertieren({fs, bild, memo, abbrecher}, t.pfad(), Satz_1_01);
+        ADD_FAILURE() << "not stopped";
+      } catch (const std::exception& e) {
+        if (zuruecklegen_scheitert) {
+          EXPECT_EQ(std::string(e.what()).rfind(
+                        "Die Datei \"a.ltr\" wurde nicht konvertiert. Ihre Daten stehen "
+                        "vollständig in \"Literatur.Bak\"; der nächste Aufruf der "
+                        "Konvertierung stellt sie wieder her",
+                        0),
+                    0u)
+              << e.what();
+          EXPECT_EQ(lesen(t.datei(bak_name)), a);
+        } else {
+          EXPECT_STREQ(e.what(), "Abgebrochen: Die Datei \"a.ltr\" ist unverändert.");
+        }
+      }
+      abbruch_zuruecksetzen();
+      if (zuruecklegen_scheitert) {
+        Befehl nochmal;
+        EXPECT_EQ(nochmal.ausfuehren(t.pfad(), Satz_1_01), std::nullopt);
+        EXPECT_EQ(lesen(t.datei("a.ltr")), orakel::konvertiert(a, Altformat::v1_01));
+        continue;
+      }
+      EXPECT_EQ(lesen(t.datei("a.ltr")), a);
+      EXPECT_EQ(lesen(t.datei("b.ltr")), b);
+      EXPECT_FALSE(vorhanden(t.datei(bak_name)));
     }
-    abbruch_zuruecksetzen();
-    EXPECT_EQ(lesen(t.datei("a.ltr")), a);
-    EXPECT_EQ(lesen(t.datei("b.ltr")), b);
-    EXPECT_FALSE(vorhanden(t.datei(bak_name)));
-  }
 }
 
 #ifndef _WIN32

@@ -197,7 +197,7 @@ void Formular::befehl(const konv::Altsatz_Layout& format) {
   optionen.format = &format;
   optionen.schritte = schritte_.get();
   const konv::Befehl_Ergebnis b = konv::verzeichnis_konvertieren(kontext_, Pfad, optionen);
-  marke_ = b.version_geschrieben;
+  marke_ = b.version_geschrieben || b.version_unveraendert;
   originale_ = b.originale;
 }
 
