@@ -2,13 +2,17 @@
 // under its own name or in "Literatur.Bak", and the message says which.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "beispiel/beispieldaten.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
+#include "conversion/journal.hpp"
 #include "conversion/originalsicherung.hpp"
 #include "conversion/satzpruefung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
@@ -176,4 +180,111 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
   std::printf(
       "[ covered  ] %zu file operations of two batches, %zu failing runs, every %zu. call\n",
       operationen, laeufe, schritt);
+}
+
+// A flush that fails is never a success: whichever flush of a command fails, the command ends
+// with a message and loses nothing. On Linux a failed fsync marks the pages clean, so that a
+// later flush of the same file succeeds on data that never reached the medium.
+TEST(Verlustfreiheit, GescheitertesSichernIstNieErfolg) {
+  const auto orig = originale(Satz_1_01);
+  Testverzeichnis ablage;
+  auto vorbereiten = [&](const Testverzeichnis& tv) {
+    for (const auto& o : orig) schreiben(tv.datei(o.name), o.inhalt);
+  };
+  // The command before: all converted, the last backup settled; then a new file.
+  auto nach_einem_lauf = [&](const Testverzeichnis& tv) {
+    vorbereiten(tv);
+    ASSERT_EQ(konvertieren(system_dateisystem(), tv.pfad(), Satz_1_01), std::nullopt);
+    schreiben(tv.datei("vier.ltr"), beispiel::altdatei(Satz_1_01, 2, 4));
+  };
+  auto mit_vier = orig;
+  mit_vier.push_back({"vier.ltr", beispiel::altdatei(Satz_1_01, 2, 4)});
+  using Lauf = std::function<std::optional<std::string>(Dateisystem&, const Testverzeichnis&)>;
+  const Lauf befehl = [](Dateisystem& fs, const Testverzeichnis& tv) {
+    return konvertieren(fs, tv.pfad(), Satz_1_01);
+  };
+  const struct {
+    const char* fall;
+    std::function<void(const Testverzeichnis&)> aufbau;
+    Lauf lauf;
+    const std::vector<Original>& dateien;
+  } faelle[] = {
+      {"the folder of originals beside the data", vorbereiten, befehl, orig},
+      {"--sicherung ZIEL",
+       [&](const Testverzeichnis& tv) {
+         vorbereiten(tv);
+         for (const auto& o : orig) std::filesystem::remove(ablage.datei(o.name));
+         std::filesystem::remove(ablage.datei(std::string(originale_liste_name)));
+       },
+       [&](Dateisystem& fs, const Testverzeichnis& tv) -> std::optional<std::string> {
+         Befehl b;
+         return b.ausfuehren(tv.pfad(), optionen(ablage.pfad()), fs);
+       },
+       orig},
+      // A leftover settled backup goes before the new file's hot record.
+      {"a settled backup of the command before", nach_einem_lauf, befehl, mit_vier},
+      // The journal puts a partial file back first.
+      {"a partial file put back",
+       [&](const Testverzeichnis& tv) {
+         vorbereiten(tv);
+         const Bytes k = konvertiert(orig[2].inhalt);
+         std::filesystem::rename(tv.datei(orig[2].name), tv.datei(bak));
+         schreiben(tv.datei(orig[2].name), Bytes(k.begin(), k.begin() + 5720 + 99));
+         schreiben(tv.datei(std::string(sperr_name)),
+                   zeile_bytes(vermerk_zeile(orig[2].name, orig[2].inhalt.size())));
+       },
+       befehl, orig},
+      {"the restore of the originals",
+       [&](const Testverzeichnis& tv) {
+         vorbereiten(tv);
+         ASSERT_EQ(konvertieren(system_dateisystem(), tv.pfad(), Satz_1_01), std::nullopt);
+       },
+       [](Dateisystem& fs, const Testverzeichnis& tv) -> std::optional<std::string> {
+         Satz_3_00_Bild bild;
+         Speicher_Memo memo;
+         Konvert_Beobachter stumm;
+         try {
+           const auto ordner = originale_ordner(fs, tv.pfad());
+           if (ordner.size() != 1) return "no folder";
+           originale_wiederherstellen({fs, bild, memo, stumm}, tv.pfad() + ordner[0] + "/",
+                                      tv.pfad(), false);
+         } catch (const std::exception& e) {
+           return std::string(e.what());
+         }
+         return std::nullopt;
+       },
+       orig},
+  };
+  std::size_t laeufe = 0;
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    std::vector<Aufruf> sauber;
+    {
+      Testverzeichnis tv;
+      f.aufbau(tv);
+      Fehler_Dateisystem fs;
+      ASSERT_EQ(f.lauf(fs, tv), std::nullopt);
+      sauber = fs.aufrufe();
+    }
+    for (const Op op : {Op::sichern, Op::verzeichnis_sichern}) {
+      const auto n = static_cast<std::size_t>(
+          std::count_if(sauber.begin(), sauber.end(), [&](const Aufruf& a) { return a.op == op; }));
+      EXPECT_GT(n, 0u);
+      for (std::size_t k = 1; k <= n; ++k) {
+        SCOPED_TRACE(std::string(op_name(op)) + " " + std::to_string(k) + " of " +
+                     std::to_string(n));
+        ++laeufe;
+        Testverzeichnis tv;
+        f.aufbau(tv);
+        Fehler_Dateisystem fs;
+        fs.fehler_bei(op, k, code::eio);
+        const auto meldung = f.lauf(fs, tv);
+        EXPECT_TRUE(fs.ausgeloest());
+        EXPECT_TRUE(meldung) << "a failed flush ended as success";
+        EXPECT_TRUE(nichts_verloren(tv, f.dateien, Satz_1_01));
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+  std::printf("[ covered  ] %zu failing flushes\n", laeufe);
 }
