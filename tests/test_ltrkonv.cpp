@@ -149,18 +149,6 @@ std::vector<Json_Wert> json_pruefen(const Lauf& l, const std::string& befehl) {
   return zeilen_werte;
 }
 
-// Runs ltrkonv and sends SIGINT once its output holds warte_auf.
-Lauf unterbrochen(const std::vector<std::string>& argv, const std::string& warte_auf,
-                  int signal = SIGINT) {
-  Prozess p{Start(argv)};
-  const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!enthaelt(p.aus_bisher(), warte_auf) && std::chrono::steady_clock::now() < frist)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ::kill(p.pid(), signal);
-  const Ergebnis e = p.warten();
-  return {e.status, e.aus, e.fehler};
-}
-
 // The calls the child's main thread is blocked in, as /proc tells: "number fd ...", or
 // "running".
 std::string blockiert_in(pid_t pid) {
@@ -1253,8 +1241,9 @@ TEST(Ltrkonv, JsonVollstaendigNachEinemSignal) {
     for (const auto& f : faelle) {
       SCOPED_TRACE(f.befehl);
       SCOPED_TRACE(signal);
-      const Lauf l = unterbrochen(f.argv, f.warte_auf, signal);
-      EXPECT_TRUE(l.status == 130 || l.status == 0) << l.status << l.fehler;
+      const Lauf l = nach_der_ersten_zeile(f.argv, signal);
+      EXPECT_EQ(l.status, 130) << l.fehler;
+      EXPECT_TRUE(l.aus.starts_with(f.warte_auf)) << l.aus;
       json_pruefen(l, f.befehl);
     }
   }
