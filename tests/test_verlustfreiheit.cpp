@@ -288,3 +288,99 @@ TEST(Verlustfreiheit, GescheitertesSichernIstNieErfolg) {
   }
   std::printf("[ covered  ] %zu failing flushes\n", laeufe);
 }
+
+// Four races between a check and its step: another program changes the directory right before
+// the step, after the check passed. The step's own guard holds: the command stops with a message,
+// nothing of the other program's bytes or of an original is lost, and no marker is written.
+TEST(Verlustfreiheit, ZweiteWacheJedesWettlaufs) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1), b = beispiel::altdatei(Satz_1_01, 2, 2);
+  // The other program's bytes: a file of its own, or bytes appended, fewer than a record so
+  // that the check of the records alone does not see them.
+  const Bytes fremd(700, 0x5a), stueck(100, 0x5b);
+  struct Fall {
+    const char* fall;
+    std::string datei;         // the file of the command
+    bool abgeschlossen_davor;  // a command before left b.ltr's backup settled
+    Op op;                     // the step, on the path of
+    std::string an;
+    // The change, on the data directory, and where the other program's bytes are afterwards
+    std::function<void(const Testverzeichnis&)> aendern;
+    std::function<bool(const Testverzeichnis&)> fremdes_da;
+  };
+  auto anhaengen = [&](const Testverzeichnis& t, const std::string& name) {
+    Bytes x = lesen(t.datei(name));
+    x.insert(x.end(), stueck.begin(), stueck.end());
+    schreiben(t.datei(name), x);
+  };
+  auto endet_mit_fremdem = [&](const Testverzeichnis& t, const std::string& name) {
+    if (!vorhanden(t.datei(name))) return false;
+    const Bytes x = lesen(t.datei(name));
+    return x.size() >= stueck.size() &&
+           std::equal(stueck.begin(), stueck.end(), x.end() - static_cast<long>(stueck.size()));
+  };
+  const Fall faelle[] = {
+      // Rule 4: the settled backup, judged at the start, changed before the first move needs
+      // its name.
+      {"the settled backup changed after the journal's check", "a.ltr", true, Op::anlegen,
+       "Kopie1.neu", [&](const Testverzeichnis& t) { anhaengen(t, bak); },
+       [&](const Testverzeichnis& t) { return endet_mit_fremdem(t, bak); }},
+      // Rule 7: the backup written to while its file is converted.
+      {"the backup changed while its file is converted", "a.ltr", false, Op::sichern, "a.ltr",
+       [&](const Testverzeichnis& t) { anhaengen(t, bak); },
+       [&](const Testverzeichnis& t) {
+         return endet_mit_fremdem(t, "a.ltr") || endet_mit_fremdem(t, bak);
+       }},
+      // The new name, free when planned, taken before the new file is created.
+      {"the new name taken before the new file", "A.LTR", false, Op::anlegen, "A.ltr",
+       [&](const Testverzeichnis& t) { schreiben(t.datei("A.ltr"), fremd); },
+       [&](const Testverzeichnis& t) {
+         return vorhanden(t.datei("A.ltr")) && lesen(t.datei("A.ltr")) == fremd;
+       }},
+      // The backup's name, free after the removal, taken before the move.
+      {"the backup's name taken before the move", "a.ltr", false, Op::umbenennen, "a.ltr",
+       [&](const Testverzeichnis& t) { schreiben(t.datei(bak), fremd); },
+       [&](const Testverzeichnis& t) {
+         return vorhanden(t.datei(bak)) && lesen(t.datei(bak)) == fremd;
+       }},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+#ifdef _WIN32
+    if (klein(f.datei) != f.datei) continue;  // one name for both spellings
+#endif
+    Testverzeichnis t;
+    std::vector<Original> orig = {{f.datei, a}};
+    if (f.abgeschlossen_davor) {
+      schreiben(t.datei("b.ltr"), b);
+      ASSERT_EQ(konvertieren(system_dateisystem(), t.pfad(), Satz_1_01), std::nullopt);
+      orig.push_back({"b.ltr", b});
+    }
+    schreiben(t.datei(f.datei), a);
+    Fehler_Dateisystem fs;
+    bool geaendert = false;
+    fs.vorher([&](const Aufruf& x) {
+      if (geaendert || x.op != f.op || !x.pfad.ends_with("/" + f.an)) return;
+      geaendert = true;
+      f.aendern(t);
+    });
+    const auto meldung = konvertieren(fs, t.pfad(), Satz_1_01);
+    ASSERT_TRUE(geaendert) << "the step was not reached";
+    EXPECT_TRUE(meldung) << "the command went on as if nothing had changed";
+    EXPECT_TRUE(f.fremdes_da(t)) << "the other program's bytes are lost";
+    EXPECT_EQ(vorhanden(t.datei(std::string(version_name))), f.abgeschlossen_davor)
+        << "a marker written by this command";
+    std::vector<std::string> nur_gesichert;
+    for (const auto& o : orig) {
+      const std::string jetzt = t.datei(o.name);
+      const bool da =
+          (vorhanden(jetzt) &&
+           (lesen(jetzt) == o.inhalt || ist_konvertierung(lesen(jetzt), o.inhalt, Satz_1_01))) ||
+          (vorhanden(t.datei(bak)) && lesen(t.datei(bak)) == o.inhalt);
+      bool kopie = false;
+      for (const auto& ordner : originale_ordner(system_dateisystem(), t.pfad()))
+        kopie = kopie || (vorhanden(t.datei(ordner + "/" + o.name)) &&
+                          lesen(t.datei(ordner + "/" + o.name)) == o.inhalt);
+      EXPECT_TRUE(da || kopie) << o.name << " lost";
+    }
+  }
+}
