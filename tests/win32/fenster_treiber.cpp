@@ -586,7 +586,7 @@ void ueberdeckung() {
   GetWindowRect(hauptfenster, &vorher_fenster);
   GetWindowRect(optionsfeld, &o);
   GetWindowRect(gruppe, &g);
-  // A third of the radio button under the group box: over its blank end, clear of its caption.
+  // A third of the radio button under the group box.
   const int schmaler = g.left - o.right + (o.right - o.left) / 3;
   SetWindowPos(hauptfenster, nullptr, 0, 0, vorher_fenster.right - vorher_fenster.left - schmaler,
                vorher_fenster.bottom - vorher_fenster.top, SWP_NOMOVE | SWP_NOZORDER);
@@ -625,6 +625,7 @@ void ueberdeckung() {
   }
   Sleep(800);
   const auto nachher = bildschirm_pixel(g);
+  bild_ablegen("schmal");
   ShowWindow(optionsfeld, SW_HIDE);
   Sleep(800);
   const auto allein = bildschirm_pixel(g);
