@@ -81,8 +81,8 @@ struct Textstand {
   HFONT schrift = nullptr;
   COLORREF farbe = 0;
   HBRUSH pinsel = nullptr;
-  int oben = 0;   // scrolled by so many pixels
-  int hoehe = 0;  // the whole text's, as measured
+  int oben = 0;    // scrolled by so many pixels
+  int hoehe = 0;   // the whole text's, as measured
   int breite = 0;  // the width it was wrapped to, drawn at the same
 };
 
