@@ -256,6 +256,10 @@ TEST(Verlustfreiheit, GescheitertesSichernIstNieErfolg) {
        orig},
   };
   std::size_t laeufe = 0;
+  // BK_JEDE_NTE: every n-th flush only, where each run is slow (the Windows build under Wine).
+  const char* nte = std::getenv("BK_JEDE_NTE");
+  const std::size_t schritt =
+      nte != nullptr && std::atoi(nte) > 1 ? static_cast<std::size_t>(std::atoi(nte)) : 1;
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
     std::vector<Aufruf> sauber;
@@ -270,7 +274,7 @@ TEST(Verlustfreiheit, GescheitertesSichernIstNieErfolg) {
       const auto n = static_cast<std::size_t>(
           std::count_if(sauber.begin(), sauber.end(), [&](const Aufruf& a) { return a.op == op; }));
       EXPECT_GT(n, 0u);
-      for (std::size_t k = 1; k <= n; ++k) {
+      for (std::size_t k = 1; k <= n; k += schritt) {
         SCOPED_TRACE(std::string(op_name(op)) + " " + std::to_string(k) + " of " +
                      std::to_string(n));
         ++laeufe;
@@ -324,13 +328,15 @@ TEST(Verlustfreiheit, ZweiteWacheJedesWettlaufs) {
       {"the settled backup changed after the journal's check", "a.ltr", true, Op::anlegen,
        "Kopie1.neu", [&](const Testverzeichnis& t) { anhaengen(t, bak); },
        [&](const Testverzeichnis& t) { return endet_mit_fremdem(t, bak); }},
-      // Rule 7: the backup written to while its file is converted.
+      // Rule 7: the backup written to while its file is converted (POSIX: Windows lets no
+      // other handle write it meanwhile).
       {"the backup changed while its file is converted", "a.ltr", false, Op::sichern, "a.ltr",
        [&](const Testverzeichnis& t) { anhaengen(t, bak); },
        [&](const Testverzeichnis& t) {
          return endet_mit_fremdem(t, "a.ltr") || endet_mit_fremdem(t, bak);
        }},
-      // The new name, free when planned, taken before the new file is created.
+      // The new name, free when planned, taken before the new file is created (POSIX: one
+      // name for both spellings on Windows).
       {"the new name taken before the new file", "A.LTR", false, Op::anlegen, "A.ltr",
        [&](const Testverzeichnis& t) { schreiben(t.datei("A.ltr"), fremd); },
        [&](const Testverzeichnis& t) {
@@ -346,7 +352,7 @@ TEST(Verlustfreiheit, ZweiteWacheJedesWettlaufs) {
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
 #ifdef _WIN32
-    if (klein(f.datei) != f.datei) continue;  // one name for both spellings
+    if (klein(f.datei) != f.datei || f.op == Op::sichern) continue;  // see above
 #endif
     Testverzeichnis t;
     std::vector<Original> orig = {{f.datei, a}};
