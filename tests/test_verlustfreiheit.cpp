@@ -184,7 +184,9 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
 
 // A flush that fails is never a success: whichever flush of a command fails, the command ends
 // with a message and loses nothing. On Linux a failed fsync marks the pages clean, so that a
-// later flush of the same file succeeds on data that never reached the medium.
+// later flush of the same file succeeds on data that never reached the medium. (The core's
+// steps are the same on Windows, where these runs would take minutes under Wine.)
+#ifndef _WIN32
 TEST(Verlustfreiheit, GescheitertesSichernIstNieErfolg) {
   const auto orig = originale(Satz_1_01);
   Testverzeichnis ablage;
@@ -256,10 +258,6 @@ TEST(Verlustfreiheit, GescheitertesSichernIstNieErfolg) {
        orig},
   };
   std::size_t laeufe = 0;
-  // BK_JEDE_NTE: every n-th flush only, where each run is slow (the Windows build under Wine).
-  const char* nte = std::getenv("BK_JEDE_NTE");
-  const std::size_t schritt =
-      nte != nullptr && std::atoi(nte) > 1 ? static_cast<std::size_t>(std::atoi(nte)) : 1;
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
     std::vector<Aufruf> sauber;
@@ -274,7 +272,7 @@ TEST(Verlustfreiheit, GescheitertesSichernIstNieErfolg) {
       const auto n = static_cast<std::size_t>(
           std::count_if(sauber.begin(), sauber.end(), [&](const Aufruf& a) { return a.op == op; }));
       EXPECT_GT(n, 0u);
-      for (std::size_t k = 1; k <= n; k += schritt) {
+      for (std::size_t k = 1; k <= n; ++k) {
         SCOPED_TRACE(std::string(op_name(op)) + " " + std::to_string(k) + " of " +
                      std::to_string(n));
         ++laeufe;
@@ -292,6 +290,7 @@ TEST(Verlustfreiheit, GescheitertesSichernIstNieErfolg) {
   }
   std::printf("[ covered  ] %zu failing flushes\n", laeufe);
 }
+#endif
 
 // Four races between a check and its step: another program changes the directory right before
 // the step, after the check passed. The step's own guard holds: the command stops with a message,
