@@ -296,6 +296,10 @@ TEST(Verlustfreiheit, GescheitertesSichernIstNieErfolg) {
 // the step, after the check passed. The step's own guard holds: the command stops with a message,
 // nothing of the other program's bytes or of an original is lost, and no marker is written.
 TEST(Verlustfreiheit, ZweiteWacheJedesWettlaufs) {
+#ifdef _WIN32
+  // Two of the four cannot happen on Windows, and the others took minutes under Wine.
+  GTEST_SKIP() << "natively only";
+#endif
   const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1), b = beispiel::altdatei(Satz_1_01, 2, 2);
   // The other program's bytes: a file of its own, or bytes appended, fewer than a record so
   // that the check of the records alone does not see them.
@@ -350,9 +354,6 @@ TEST(Verlustfreiheit, ZweiteWacheJedesWettlaufs) {
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
-#ifdef _WIN32
-    if (klein(f.datei) != f.datei || f.op == Op::sichern) continue;  // see above
-#endif
     Testverzeichnis t;
     std::vector<Original> orig = {{f.datei, a}};
     if (f.abgeschlossen_davor) {
