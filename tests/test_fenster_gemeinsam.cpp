@@ -279,10 +279,11 @@ TEST(Kastenmass, JedeBoxPasstMitTextUndKnoepfen) {
     EXPECT_TRUE(innen(p.text, p.client));
     EXPECT_GE(p.text.links, p.symbol.links + p.symbol.breite);
     EXPECT_EQ(p.rollt, f.rollt) << p.text_inhalt.hoehe << " in " << p.text.hoehe;
-    // What the text needs at the width it is given, measured afresh.
+    // What the text needs at the width it is drawn at, measured afresh; its room (less the
+    // scroll bar) keeps two units right of the widest line for the last letter's ink.
     const int breite = p.text.breite - (p.rollt ? 17 : 0);
-    const fenster::Groesse g = messen(breite);
-    EXPECT_LE(g.breite, breite);
+    const fenster::Groesse g = messen(p.text_inhalt.breite);
+    EXPECT_LE(g.breite + static_cast<int>(2 * f.skala), breite);
     if (p.rollt) {
       EXPECT_GT(g.hoehe, p.text.hoehe) << "scrolls only what does not fit";
       EXPECT_EQ(p.text_inhalt.hoehe, g.hoehe);
