@@ -514,12 +514,17 @@ bool ist_konvertierung(Dateisystem& fs, const std::string& daten, const std::str
   return false;
 }
 
+void zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::string& original,
+                      const std::string& ziel, const std::string& daten, Bytezaehler& zaehler);
+
 // The original's spelling for a data file that holds it under the name the conversion wrote
 // (daten, with ".ltr"): renamed to ziel where no other file has that name; on a system that
 // ignores case the one entry takes the new spelling where the system allows (an error there
-// changes nothing and is not one of the restore's).
+// changes nothing and is not one of the restore's). A driver that damages a file in a rename of
+// its case alone (fusefat keeps its first cluster) is caught as the medium returns the file:
+// the original is written anew under that spelling.
 void schreibweise_herstellen(Dateisystem& fs, const std::string& pfad, const std::string& ziel,
-                             const std::string& daten) {
+                             const std::string& daten, const std::string& original) {
   if (daten == ziel) return;
   const auto gelistet = fs.verzeichnis_lesen(pfad, daten_muster);
   if (std::find(gelistet.begin(), gelistet.end(), ziel.substr(pfad.size())) != gelistet.end())
@@ -532,6 +537,15 @@ void schreibweise_herstellen(Dateisystem& fs, const std::string& pfad, const std
     return;
   }
   fs.verzeichnis_sichern(pfad);
+  bool gleich = false;
+  try {
+    gleich = dateien_gleich(fs, original, ziel, true);
+  } catch (const EA_Fehler&) {
+    // Unreadable as it is now (fusefat's lost clusters): written anew.
+  }
+  if (gleich) return;
+  Bytezaehler ohne;
+  zurueckschreiben(fs, pfad, original, ziel, ziel, ohne);
 }
 
 // Writes the original to a new file beside the data file, with the data file's mode and owner
@@ -563,7 +577,7 @@ void zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::strin
       }
     throw;
   }
-  schreibweise_herstellen(fs, pfad, ziel, daten);
+  schreibweise_herstellen(fs, pfad, ziel, daten, original);
 }
 
 // The folder given belongs to this user or to root and no other may write it; else whoever
@@ -670,7 +684,7 @@ Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std
       d.art = Wiederherstellung_Datei::Art::fehlt;
     } else if (dateien_gleich(fs, original, gelesen, false)) {
       d.art = Wiederherstellung_Datei::Art::original;
-      if (!nur_planen && gelesen == daten) schreibweise_herstellen(fs, pfad, ziel, daten);
+      if (!nur_planen && gelesen == daten) schreibweise_herstellen(fs, pfad, ziel, daten, original);
     } else if (ist_konvertierung(fs, gelesen, original)) {
       d.art = Wiederherstellung_Datei::Art::ersetzt;
       zu_ersetzen.push_back({original, ziel, daten});

@@ -919,3 +919,41 @@ TEST(Journal, Regel2_FremderOrdnerWirdAbgelehnt) {
   }
 }
 #endif
+
+// The restore gives a file the original's spelling by a rename of its case alone, which a
+// driver may botch (fusefat keeps the first cluster of the file): the file as the medium returns
+// it after that rename is the original, else the original is written anew under that spelling.
+// For a file put back and for one already the original under the converted name.
+TEST(Journal, Regel1_WiederherstellenSchreibweiseBeschaedigt) {
+  Bytes a = beispiel::altdatei(Satz_1_01, 8, 1);
+  a.resize(a.size() + 7, 0x20);
+  ASSERT_GT(a.size(), 4096u);
+  for (const bool schon_original : {false, true}) {
+    SCOPED_TRACE(schon_original ? "schon das Original" : "konvertiert");
+    Testverzeichnis t;
+    schreiben(t.datei("A.LTR"), a);
+    Befehl c;
+    ASSERT_EQ(c.ausfuehren(t.pfad()), std::nullopt);
+    const std::string o = c.ergebnis.originale;
+    ASSERT_TRUE(vorhanden(t.datei("A.ltr")));
+    if (schon_original) schreiben(t.datei("A.ltr"), a);
+    Fehler_Dateisystem fs;
+    std::size_t beschaedigt = 0;
+    fs.vorher([&](const Aufruf& x) {
+      if (x.op != Op::umbenennen || x.pfad != t.datei("A.ltr")) return;
+      Bytes b = lesen(x.pfad);
+      b.resize(4096);
+      schreiben(x.pfad, b);
+      ++beschaedigt;
+    });
+    Kontext k(fs);
+    const Wiederherstellung w = originale_wiederherstellen(k.k, o, t.pfad(), false);
+    ASSERT_EQ(w.dateien.size(), 1u);
+    EXPECT_EQ(w.dateien[0].art, schon_original ? Wiederherstellung_Datei::Art::original
+                                               : Wiederherstellung_Datei::Art::ersetzt);
+    EXPECT_EQ(beschaedigt, 1u);
+    EXPECT_TRUE(lesen(t.datei("A.LTR")) == a) << "the original's bytes";
+    EXPECT_FALSE(vorhanden(t.datei("A.ltr")));
+    EXPECT_FALSE(vorhanden(t.datei(std::string(original_neu_name))));
+  }
+}
