@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include "beispiel/beispieldaten.hpp"
@@ -15,6 +14,7 @@
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/lauf.hpp"
 #include "tests/support/plattform.hpp"
+#include "tests/support/stichprobe.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
 
@@ -132,9 +132,7 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
                {"Zugriff verweigert", code::verweigert, Fehlerart::einmal},
                {"kurzes Schreiben", 0, Fehlerart::kurz}};
   std::size_t laeufe = 0, operationen = 0;
-  const char* nte = std::getenv("BK_JEDE_NTE");
-  const std::size_t schritt =
-      nte != nullptr && std::atoi(nte) > 1 ? static_cast<std::size_t>(std::atoi(nte)) : 1;
+  const std::size_t schritt = jede_nte();
   for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
     const auto orig = originale(*format);
     std::vector<Aufruf> sauber;
@@ -148,8 +146,7 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
     operationen += sauber.size();
     for (std::size_t art_nr = 0; art_nr < std::size(arten); ++art_nr) {
       const auto& art = arten[art_nr];
-      // BK_JEDE_NTE: only every n-th call, each kind of failure at another offset, where a
-      // system's emulation makes each run slow (the Windows build under Wine).
+      // Every n-th call only (BK_JEDE_NTE), each kind of failure at another offset.
       for (std::size_t k = 1 + art_nr % schritt; k <= sauber.size(); k += schritt) {
         if (art.fehlerart == Fehlerart::kurz && sauber[k - 1].op != Op::schreiben) continue;
         SCOPED_TRACE(std::string(format->version) + ", " + art.art + ", call " + std::to_string(k) +
