@@ -47,79 +47,66 @@ std::vector<std::string> platz_namen(Dateisystem& fs, const std::string& pfad,
 // The name the default folder of copies gets, with room for a number should it be taken.
 std::string ordnername_fuer_platz() { return originale_ordner_name(std::time(nullptr)) + " (99)"; }
 
-// beobachter: of a run, which hears of each file recognised and stops on an interrupt.
-Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
-                std::vector<std::string> namen, Journalbefund journal, bool mit_originalen,
-                const std::string& ziel, bool sperre_neu,
-                Konvert_Beobachter* beobachter = nullptr) {
-  Plan p;
-  p.ort = pfad;
-  p.journal = std::move(journal);
-  const bool zurueck = p.journal.zustand == Journalzustand::teilweise;
-  if (zurueck && std::find(namen.begin(), namen.end(), p.journal.datei) == namen.end())
-    namen.push_back(p.journal.datei);
-  // The partial new file goes when the backup goes back: it takes no name from its original.
-  if (zurueck && !p.journal.teil_neu.empty()) std::erase(namen, p.journal.teil_neu);
+// The names to recognise, in the batch's order: with the file a hot backup puts back, without
+// the partial new file that goes when it does (it takes no name from its original).
+std::vector<std::string> namen_ordnen(std::vector<std::string> namen, const Journalbefund& j) {
+  const bool zurueck = j.zustand == Journalzustand::teilweise;
+  if (zurueck && std::find(namen.begin(), namen.end(), j.datei) == namen.end())
+    namen.push_back(j.datei);
+  if (zurueck && !j.teil_neu.empty()) std::erase(namen, j.teil_neu);
   std::sort(namen.begin(), namen.end(), vor_im_namen);
+  return namen;
+}
 
-  const std::string bak = pfad + std::string(sicherung_name);
-  std::uint64_t erkannt = 0;
-  for (const auto& name : namen) {
-    if (beobachter != nullptr) {
-      if (abbruch_angefordert()) throw Abgebrochen({});
-      beobachter->fortschritt(Phase::erkennen, erkannt++, namen.size());
-    }
-    Eintrag_Ergebnis e;
-    e.name = name;
-    const std::string neu = neuer_name(name);
-    if (neu != name && std::find(namen.begin(), namen.end(), neu) != namen.end()) {
-      e.befund = Befund::namenskonflikt;
-      e.ursache = "eine Datei \"" + neu + "\" besteht bereits";
-      p.eintraege.push_back(std::move(e));
-      continue;
-    }
-    try {
-      // Rule 6: a link is never followed, whatever it leads to.
-      if (!(zurueck && name == p.journal.datei) &&
-          fs.eintrag(pfad + name).art == Eintragsart::link) {
-        e.befund = Befund::verknuepfung;
-        e.ursache = ursache_verknuepfung;
-        e.eintrag = fs.eintrag(pfad + name);
-        p.eintraege.push_back(std::move(e));
-        continue;
-      }
-      // A file to be put back is judged by what goes back.
-      Formatbefund b(fs, zurueck && name == p.journal.datei ? bak : pfad + name);
-      e.eintrag = b.eintrag();
-      if (format != nullptr) {
-        e.befund = b.einordnen(*format);
-        e.format = format;
-      } else if (!b.ist_datei()) {
-        e.befund = Befund::keine_datei;
-      } else if (b.groesse() == 0 || b.ist_neu()) {
-        e.befund = Befund::bereits_neu;
-      } else {
-        e.format = b.altformat();
-        e.befund = e.format != nullptr ? Befund::konvertieren : Befund::unklar;
-      }
-      if (e.befund == Befund::konvertieren) {
-        e.saetze = b.groesse() / e.format->groesse;
-        e.rest = b.rest(e.format->groesse);
-      } else {
-        e.format = nullptr;
-      }
-    } catch (const EA_Fehler& f) {
-      e.befund = Befund::nicht_lesbar;
-      e.ursache = f.ursache().empty() ? std::string(f.what()) : f.ursache();
-    }
-    p.eintraege.push_back(std::move(e));
+// What one name of namen is and what the batch does with it; a file to be put back (zurueck)
+// is judged by what goes back.
+Eintrag_Ergebnis eintrag_erkennen(Dateisystem& fs, const std::string& pfad, const std::string& name,
+                                  const std::vector<std::string>& namen,
+                                  const Altsatz_Layout* format, bool zurueck) {
+  Eintrag_Ergebnis e;
+  e.name = name;
+  const std::string neu = neuer_name(name);
+  if (neu != name && std::find(namen.begin(), namen.end(), neu) != namen.end()) {
+    e.befund = Befund::namenskonflikt;
+    e.ursache = "eine Datei \"" + neu + "\" besteht bereits";
+    return e;
   }
+  try {
+    // Rule 6: a link is never followed, whatever it leads to.
+    if (!zurueck && fs.eintrag(pfad + name).art == Eintragsart::link) {
+      e.befund = Befund::verknuepfung;
+      e.ursache = ursache_verknuepfung;
+      e.eintrag = fs.eintrag(pfad + name);
+      return e;
+    }
+    Formatbefund b(fs, zurueck ? pfad + std::string(sicherung_name) : pfad + name);
+    e.eintrag = b.eintrag();
+    if (format != nullptr) {
+      e.befund = b.einordnen(*format);
+      e.format = format;
+    } else if (!b.ist_datei()) {
+      e.befund = Befund::keine_datei;
+    } else if (b.groesse() == 0 || b.ist_neu()) {
+      e.befund = Befund::bereits_neu;
+    } else {
+      e.format = b.altformat();
+      e.befund = e.format != nullptr ? Befund::konvertieren : Befund::unklar;
+    }
+    if (e.befund == Befund::konvertieren) {
+      e.saetze = b.groesse() / e.format->groesse;
+      e.rest = b.rest(e.format->groesse);
+    } else {
+      e.format = nullptr;
+    }
+  } catch (const EA_Fehler& f) {
+    e.befund = Befund::nicht_lesbar;
+    e.ursache = f.ursache().empty() ? std::string(f.what()) : f.ursache();
+  }
+  return e;
+}
 
-  if (beobachter != nullptr) beobachter->fortschritt(Phase::erkennen, namen.size(), namen.size());
-  if (p.journal.zustand == Journalzustand::konvertiert)
-    p.sicherung_attribute = eigene_attribute(fs, pfad, p.journal.datei);
-
-  // What the run meets at each file it converts, before it changes that file.
+// What the run meets at each file it converts, before it changes that file.
+void hindernisse_finden(Dateisystem& fs, const std::string& pfad, Plan& p) {
   bool erste = true;
   const bool verzeichnis_ok = fs.verzeichnis_schreibbar(pfad);
   for (auto& e : p.eintraege) {
@@ -137,27 +124,57 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
       e.hindernis = EA_Fehler(EA_Fehler::nicht_offen, pfad + e.name, ursache_schreibgeschuetzt)
                         .beschreibung();
   }
+}
 
-  p.bedarf = platzbedarf_schaetzen(fs, pfad, p.eintraege, sperre_neu);
-  // Rule 2: the copies beside the data in a new folder, or in ziel on the same file system.
+// Rule 2: the space of the copies beside the data in a new folder, or in ziel on the same file
+// system; none for copies on another one.
+void kopien_bedarf(Dateisystem& fs, const std::string& pfad, Plan& p, bool mit_originalen,
+                   const std::string& ziel, bool sperre_neu) {
   const bool ziel_hier = !mit_originalen && !ziel.empty() && fs.gleicher_datentraeger(pfad, ziel);
-  if ((mit_originalen || ziel_hier) && p.bedarf.dateien > 0) {
-    std::vector<std::string> kopien;
-    for (const auto& e : p.eintraege)
-      if (e.befund == Befund::konvertieren) {
-        kopien.push_back(e.name);
-        p.bedarf.originale += platz_fuer(e.eintrag.groesse, p.bedarf.einheit);
-      }
+  if (!(mit_originalen || ziel_hier) || p.bedarf.dateien == 0) return;
+  std::vector<std::string> kopien;
+  for (const auto& e : p.eintraege)
+    if (e.befund == Befund::konvertieren) {
+      kopien.push_back(e.name);
+      p.bedarf.originale += platz_fuer(e.eintrag.groesse, p.bedarf.einheit);
+    }
+  p.bedarf.originale +=
+      verzeichnis_wachstum(p.bedarf.art, p.bedarf.einheit, kopien, mit_originalen);
+  // The folder's own name in the directory, beside the names the batch writes there.
+  if (mit_originalen)
     p.bedarf.originale +=
-        verzeichnis_wachstum(p.bedarf.art, p.bedarf.einheit, kopien, mit_originalen);
-    // The folder's own name in the directory, beside the names the batch writes there.
-    if (mit_originalen)
-      p.bedarf.originale +=
-          verzeichnis_wachstum(
-              p.bedarf.art, p.bedarf.einheit,
-              platz_namen(fs, pfad, p.eintraege, sperre_neu, ordnername_fuer_platz()), false) -
-          p.bedarf.verzeichnis;
+        verzeichnis_wachstum(
+            p.bedarf.art, p.bedarf.einheit,
+            platz_namen(fs, pfad, p.eintraege, sperre_neu, ordnername_fuer_platz()), false) -
+        p.bedarf.verzeichnis;
+}
+
+// beobachter: of a run, which hears of each file recognised and stops on an interrupt.
+Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
+                std::vector<std::string> namen, Journalbefund journal, bool mit_originalen,
+                const std::string& ziel, bool sperre_neu,
+                Konvert_Beobachter* beobachter = nullptr) {
+  Plan p;
+  p.ort = pfad;
+  p.journal = std::move(journal);
+  namen = namen_ordnen(std::move(namen), p.journal);
+  const bool zurueck = p.journal.zustand == Journalzustand::teilweise;
+  std::uint64_t erkannt = 0;
+  for (const auto& name : namen) {
+    if (beobachter != nullptr) {
+      if (abbruch_angefordert()) throw Abgebrochen({});
+      beobachter->fortschritt(Phase::erkennen, erkannt++, namen.size());
+    }
+    p.eintraege.push_back(
+        eintrag_erkennen(fs, pfad, name, namen, format, zurueck && name == p.journal.datei));
   }
+  if (beobachter != nullptr) beobachter->fortschritt(Phase::erkennen, namen.size(), namen.size());
+  if (p.journal.zustand == Journalzustand::konvertiert)
+    p.sicherung_attribute = eigene_attribute(fs, pfad, p.journal.datei);
+
+  hindernisse_finden(fs, pfad, p);
+  p.bedarf = platzbedarf_schaetzen(fs, pfad, p.eintraege, sperre_neu);
+  kopien_bedarf(fs, pfad, p, mit_originalen, ziel, sperre_neu);
   p.kopien = p.bedarf.originale;
   p.benoetigt = p.bedarf.summe();
   if (p.benoetigt > 0) {

@@ -19,6 +19,7 @@
 #include "conversion/originalsicherung.hpp"
 #include "tests/support/orakel.hpp"
 #include "tests/support/prozess.hpp"
+#include "tests/support/stichprobe.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
 
@@ -59,8 +60,10 @@ TEST(Abbruch, GetoetetZuJedemZeitpunkt) {
   }
 
   constexpr int laeufe = 12;
-  int mitten_drin = 0, angehalten = 0;
+  int genommene = 0, mitten_drin = 0, angehalten = 0;
   for (int i = 0; i < laeufe; ++i) {
+    if (!genommen(static_cast<std::size_t>(i))) continue;
+    ++genommene;
     const double verzoegerung = dauer * (i + 0.5) / (laeufe - 2);  // the last ones after the end
     SCOPED_TRACE("killed after " + std::to_string(verzoegerung) + " s");
     Testverzeichnis tv;
@@ -88,7 +91,7 @@ TEST(Abbruch, GetoetetZuJedemZeitpunkt) {
   std::printf(
       "[ covered  ] %d kill runs over %.2f s; %d caught a file mid-way, %d next runs stopped at "
       "the backup\n",
-      laeufe, dauer, mitten_drin, angehalten);
+      genommene, dauer, mitten_drin, angehalten);
 }
 
 namespace {
@@ -540,6 +543,7 @@ TEST(Abbruch, SicherungUndWiederherstellenGetoetet) {
   };
 
   int punkte = 0, fertige = 0, wiederhergestellt = 0;
+  std::size_t punkt = 0;
   for (const bool beim_wiederherstellen : {false, true}) {
     std::map<std::string, std::vector<int>> aufrufe;
     {
@@ -550,6 +554,7 @@ TEST(Abbruch, SicherungUndWiederherstellenGetoetet) {
     }
     for (const auto& [name, nummern] : aufrufe) {
       for (const int k : nummern) {
+        if (!genommen(punkt++)) continue;
         SCOPED_TRACE(std::string(beim_wiederherstellen ? "wiederherstellen" : "konvertiere") +
                      " killed before " + name + " #" + std::to_string(k));
         ++punkte;
@@ -609,8 +614,8 @@ TEST(Abbruch, SicherungUndWiederherstellenGetoetet) {
     }
   }
   std::printf(
-      "[ covered  ] %d kill points of the copies and the restore; %d finished folders judged, %d "
-      "restores after a kill exited 0\n",
-      punkte, fertige, wiederhergestellt);
+      "[ covered  ] %d kill points of the copies and the restore (every %zu. of %zu); %d finished "
+      "folders judged, %d restores after a kill exited 0\n",
+      punkte, jede_nte(), punkt, fertige, wiederhergestellt);
   EXPECT_GT(wiederhergestellt, 0);
 }

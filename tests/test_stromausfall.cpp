@@ -17,6 +17,7 @@
 #include "tests/support/lauf.hpp"
 #include "tests/support/orakel.hpp"
 #include "tests/support/speicher_dateisystem.hpp"
+#include "tests/support/stichprobe.hpp"
 #include "tests/support/vergleich.hpp"
 
 using namespace konv;
@@ -51,9 +52,11 @@ TEST(Stromausfall, NachJedemSchritt) {
       const auto ordner = originale_ordner(lauf, pfad);
       ASSERT_EQ(ordner.size(), 1u);
       for (const auto& o : orig) EXPECT_EQ(lauf.datei(ordner[0] + "/" + o.name), o.inhalt);
+      const std::size_t versatz = schritte;
       schritte += lauf.bilder();
 
       for (std::size_t i = 0; i < lauf.bilder(); ++i) {
+        if (!genommen(i, versatz)) continue;
         for (const Rest namen : {Rest::alles, Rest::nichts, Rest::anfang}) {
           for (const Rest daten : {Rest::alles, Rest::nichts, Rest::anfang}) {
             SCOPED_TRACE(std::string(format->version) + ", " + v.fall + ", cut after step " +
@@ -105,8 +108,10 @@ TEST(Stromausfall, NachJedemSchritt) {
       }
     }
   }
-  std::printf("[ covered  ] %zu steps, %zu crash states; the next command completed on %zu\n",
-              schritte, zustaende, vollendet);
+  std::printf(
+      "[ covered  ] %zu steps (every %zu. cut after), %zu crash states; the next command completed "
+      "on %zu\n",
+      schritte, jede_nte(), zustaende, vollendet);
 }
 
 // What two FUSE drivers do: fusefat takes only the first write of each handle into a file of
@@ -178,8 +183,10 @@ template <class Pruefen>
 void nach_jedem_ausfall(const Speicher_Dateisystem& lauf, Zaehlung& z, Pruefen pruefen) {
   std::mt19937 zufall(28);
   std::set<std::size_t> gesehen;
+  const std::size_t versatz = z.schritte;
   z.schritte += lauf.bilder();
   for (std::size_t i = 0; i < lauf.bilder(); ++i) {
+    if (!genommen(i, versatz)) continue;
     for (const auto& wahl : schicksale(lauf.offene_aenderungen(i), alle_bis, zufall)) {
       Speicher_Dateisystem fs = lauf.nach_stromausfall(i, wahl);
       if (!gesehen.insert(std::hash<std::string>{}(fs.abbild())).second) continue;
@@ -304,8 +311,10 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
       return true;
     });
   }
-  std::printf("[ covered  ] %zu steps, %zu distinct states, %zu stopped with a message\n",
-              z.schritte, z.zustaende, z.gemeldet);
+  std::printf(
+      "[ covered  ] %zu steps (every %zu. cut after), %zu distinct states, %zu stopped with a "
+      "message\n",
+      z.schritte, jede_nte(), z.zustaende, z.gemeldet);
 }
 
 // A restore cut off at any point: the next restore puts every original back and says nothing
@@ -352,6 +361,8 @@ TEST(Stromausfall, WiederherstellenInBeliebigerReihenfolge) {
     EXPECT_FALSE(fs.datei(std::string(version_name))) << "the marker stays";
     return true;
   });
-  std::printf("[ covered  ] %zu steps, %zu distinct states, %zu stopped with a message\n",
-              z.schritte, z.zustaende, z.gemeldet);
+  std::printf(
+      "[ covered  ] %zu steps (every %zu. cut after), %zu distinct states, %zu stopped with a "
+      "message\n",
+      z.schritte, jede_nte(), z.zustaende, z.gemeldet);
 }

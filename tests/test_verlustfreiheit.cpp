@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "tests/support/fehler_dateisystem.hpp"
 #include "tests/support/lauf.hpp"
 #include "tests/support/plattform.hpp"
+#include "tests/support/stichprobe.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
 
@@ -136,9 +136,7 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
                {"Zugriff verweigert", code::verweigert, Fehlerart::einmal},
                {"kurzes Schreiben", 0, Fehlerart::kurz}};
   std::size_t laeufe = 0, operationen = 0;
-  const char* nte = std::getenv("BK_JEDE_NTE");
-  const std::size_t schritt =
-      nte != nullptr && std::atoi(nte) > 1 ? static_cast<std::size_t>(std::atoi(nte)) : 1;
+  const std::size_t schritt = jede_nte();
   for (const auto* format : {&Satz_1_00, &Satz_1_01}) {
     const auto orig = originale(*format);
     std::vector<Aufruf> sauber;
@@ -152,8 +150,7 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
     operationen += sauber.size();
     for (std::size_t art_nr = 0; art_nr < std::size(arten); ++art_nr) {
       const auto& art = arten[art_nr];
-      // BK_JEDE_NTE: only every n-th call, each kind of failure at another offset, where a
-      // system's emulation makes each run slow (the Windows build under Wine).
+      // Every n-th call only (BK_JEDE_NTE), each kind of failure at another offset.
       for (std::size_t k = 1 + art_nr % schritt; k <= sauber.size(); k += schritt) {
         if (art.fehlerart == Fehlerart::kurz && sauber[k - 1].op != Op::schreiben) continue;
         SCOPED_TRACE(std::string(format->version) + ", " + art.art + ", call " + std::to_string(k) +

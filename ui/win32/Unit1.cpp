@@ -38,6 +38,77 @@ void ohne_thema(HWND w) {
   if (setzen != nullptr) setzen(w, L"", L"");
 }
 
+// The window class of a control of the layout, its styles and whether it shows its text.
+struct Klasse {
+  const wchar_t* name = L"STATIC";
+  DWORD ws = 0;
+  DWORD ex = 0;
+  bool mit_text = true;
+};
+
+Klasse klasse_von(const fenster::Steuerelement& st) {
+  Klasse k;
+  k.ws = WS_CHILD | WS_CLIPSIBLINGS | (st.sichtbar ? WS_VISIBLE : 0u) |
+         (st.aktiviert ? 0u : static_cast<DWORD>(WS_DISABLED));
+  switch (st.art) {
+    case Art::fenster:
+      break;
+    case Art::panel:
+    case Art::seite:
+      k.name = behaelterklasse;
+      k.ws |= WS_CLIPCHILDREN;
+      k.ex |= WS_EX_CONTROLPARENT;
+      k.mit_text = false;
+      if (st.art == Art::seite) k.ws &= ~static_cast<DWORD>(WS_VISIBLE);
+      break;
+    case Art::knopf:  // drawn by us in a style: the system's theme would paint them white
+      k.name = L"BUTTON";
+      k.ws |= (win32::aktiver_stil ? BS_OWNERDRAW : BS_PUSHBUTTON) | WS_TABSTOP;
+      break;
+    case Art::seitenregister:
+      k.name = WC_TABCONTROLW;
+      k.ws |= WS_TABSTOP;
+      break;
+    case Art::optionsfeld:
+      k.name = L"BUTTON";
+      k.ws |= BS_RADIOBUTTON;
+      break;
+    case Art::beschriftung:
+      k.ws |= SS_LEFT | SS_NOPREFIX;
+      break;
+    case Art::gruppe:  // drawn by us, so that it takes its colours on every system
+      k.name = behaelterklasse;
+      k.ws |= WS_CLIPCHILDREN;
+      k.ex |= WS_EX_CONTROLPARENT;
+      break;
+    case Art::dateiliste:
+      k.name = L"LISTBOX";
+      k.ws |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP;
+      if (win32::aktiver_stil)
+        k.ws |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;  // the selection's colours
+      k.ex |= WS_EX_CLIENTEDGE;
+      k.mit_text = false;
+      break;
+    case Art::memo:
+      k.name = L"EDIT";
+      k.ws |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP;
+      k.ex |= WS_EX_CLIENTEDGE;
+      break;
+  }
+  return k;
+}
+
+// The width of text in w's font f.
+LONG textbreite(HWND w, HFONT f, const std::wstring& text) {
+  HDC dc = GetDC(w);
+  HGDIOBJ alt = SelectObject(dc, f);
+  SIZE g{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &g);
+  SelectObject(dc, alt);
+  ReleaseDC(w, dc);
+  return g.cx;
+}
+
 }  // namespace
 
 TForm1::TForm1() = default;
@@ -72,8 +143,7 @@ void TForm1::schrift_erzeugen() {
     if (w && w != fenster()) SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(schrift_), TRUE);
 }
 
-void TForm1::erzeugen() {
-  const HINSTANCE inst = GetModuleHandleW(nullptr);
+void TForm1::klassen_anmelden(HINSTANCE inst) {
   WNDCLASSEXW k{};
   k.cbSize = sizeof k;
   k.lpfnWndProc = fensterprozedur;
@@ -90,7 +160,9 @@ void TForm1::erzeugen() {
   k.hIcon = k.hIconSm = nullptr;
   k.lpszClassName = behaelterklasse;
   RegisterClassExW(&k);
+}
 
+void TForm1::hauptfenster_anlegen(HINSTANCE inst) {
   // The window first, to learn the density of its monitor; then everything at that density.
   const auto& form = gestaltung(Element::Form1);
   const DWORD stil = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -103,83 +175,36 @@ void TForm1::erzeugen() {
   const RECT r = win32::rahmen_fuer({0, 0, s(form.breite), s(form.hoehe)}, stil, stil_ex, dpi_);
   SetWindowPos(fenster(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
-  for (const auto& st : gestaltung()) {
-    if (st.element == Element::Form1) continue;
-    // Pages stand beside their register, over its display area, so that the register stays
-    // a stop of the focus chain of its own.
-    HWND eltern = st.art == Art::seite ? GetParent(h(st.eltern)) : h(st.eltern);
-    DWORD ws = WS_CHILD | WS_CLIPSIBLINGS | (st.sichtbar ? WS_VISIBLE : 0u) |
-               (st.aktiviert ? 0u : static_cast<DWORD>(WS_DISABLED));
-    DWORD ex = 0;
-    const wchar_t* klasse = L"STATIC";
-    std::wstring text = win32::breit(st.text);
-    switch (st.art) {
-      case Art::fenster:
-        break;
-      case Art::panel:
-      case Art::seite:
-        klasse = behaelterklasse;
-        ws |= WS_CLIPCHILDREN;
-        ex |= WS_EX_CONTROLPARENT;
-        text.clear();
-        if (st.art == Art::seite) ws &= ~static_cast<DWORD>(WS_VISIBLE);
-        break;
-      case Art::knopf:  // drawn by us in a style: the system's theme would paint them white
-        klasse = L"BUTTON";
-        ws |= (win32::aktiver_stil ? BS_OWNERDRAW : BS_PUSHBUTTON) | WS_TABSTOP;
-        break;
-      case Art::seitenregister:
-        klasse = WC_TABCONTROLW;
-        ws |= WS_TABSTOP;
-        break;
-      case Art::optionsfeld:
-        klasse = L"BUTTON";
-        ws |= BS_RADIOBUTTON;
-        break;
-      case Art::beschriftung:
-        ws |= SS_LEFT | SS_NOPREFIX;
-        break;
-      case Art::gruppe:  // drawn by us, so that it takes its colours on every system
-        klasse = behaelterklasse;
-        ws |= WS_CLIPCHILDREN;
-        ex |= WS_EX_CONTROLPARENT;
-        break;
-      case Art::dateiliste:
-        klasse = L"LISTBOX";
-        ws |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP;
-        if (win32::aktiver_stil)
-          ws |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;  // the selection's colours
-        ex |= WS_EX_CLIENTEDGE;
-        text.clear();
-        break;
-      case Art::memo:
-        klasse = L"EDIT";
-        ws |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP;
-        ex |= WS_EX_CLIENTEDGE;
-        break;
+void TForm1::steuerelement_anlegen(const fenster::Steuerelement& st, HINSTANCE inst) {
+  // Pages stand beside their register, over its display area, so that the register stays
+  // a stop of the focus chain of its own.
+  HWND eltern = st.art == Art::seite ? GetParent(h(st.eltern)) : h(st.eltern);
+  const Klasse k = klasse_von(st);
+  const std::wstring text = k.mit_text ? win32::breit(st.text) : std::wstring();
+  HWND w = CreateWindowExW(
+      k.ex, k.name, text.c_str(), k.ws, s(st.links), s(st.oben), s(st.breite), s(st.hoehe), eltern,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32::kennung(st.element))), inst, this);
+  h_[index(st.element)] = w;
+  if (st.art == Art::seitenregister) {
+    TCITEMW t{};
+    t.mask = TCIF_TEXT;
+    int i = 0;
+    for (Element seite : fenster::kinder(st.element)) {
+      std::wstring reiter = win32::breit(gestaltung(seite).text);
+      t.pszText = reiter.data();
+      SendMessageW(w, TCM_INSERTITEMW, static_cast<WPARAM>(i++), reinterpret_cast<LPARAM>(&t));
     }
-    HWND w = CreateWindowExW(
-        ex, klasse, text.c_str(), ws, s(st.links), s(st.oben), s(st.breite), s(st.hoehe), eltern,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32::kennung(st.element))), inst, this);
-    h_[index(st.element)] = w;
-    if (st.art == Art::seitenregister) {
-      TCITEMW t{};
-      t.mask = TCIF_TEXT;
-      int i = 0;
-      for (Element seite : fenster::kinder(st.element)) {
-        std::wstring reiter = win32::breit(gestaltung(seite).text);
-        t.pszText = reiter.data();
-        SendMessageW(w, TCM_INSERTITEMW, static_cast<WPARAM>(i++), reinterpret_cast<LPARAM>(&t));
-      }
-    }
-    if (st.art == Art::optionsfeld) ohne_thema(w);  // themed, they would take no colour of ours
-    if (st.art == Art::knopf || st.art == Art::optionsfeld || st.art == Art::dateiliste ||
-        st.art == Art::memo)
-      SetWindowSubclass(w, unterklasse, 1, reinterpret_cast<DWORD_PTR>(this));
-    if (st.art == Art::knopf) win32::knopf_einrichten(w);
   }
+  if (st.art == Art::optionsfeld) ohne_thema(w);  // themed, they would take no colour of ours
+  if (st.art == Art::knopf || st.art == Art::optionsfeld || st.art == Art::dateiliste ||
+      st.art == Art::memo)
+    SetWindowSubclass(w, unterklasse, 1, reinterpret_cast<DWORD_PTR>(this));
+  if (st.art == Art::knopf) win32::knopf_einrichten(w);
+}
 
+void TForm1::fokuskette_ordnen() {
   // The order of the focus chain is the order of the siblings: each parent's children in their
   // tab order; the pages, which stand beside their register, after the window's other children.
   for (const auto& st : gestaltung()) {
@@ -193,37 +218,23 @@ void TForm1::erzeugen() {
       davor = h(e);
     }
   }
+}
 
-  schrift_erzeugen();
-  for (Element e : {Element::Label1, Element::Label2}) {  // their width follows the text
-    HDC dc = GetDC(h(e));
-    HGDIOBJ alt = SelectObject(dc, schrift_);
-    const std::wstring t = win32::breit(gestaltung(e).text);
-    SIZE g{};
-    GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &g);
-    SelectObject(dc, alt);
-    ReleaseDC(h(e), dc);
-    SetWindowPos(h(e), nullptr, 0, 0, g.cx, s(gestaltung(e).hoehe),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+void TForm1::inhalte_setzen() {
+  for (Element e : {Element::Label1, Element::Label2})  // their width follows the text
+    SetWindowPos(h(e), nullptr, 0, 0, textbreite(h(e), schrift_, win32::breit(gestaltung(e).text)),
+                 s(gestaltung(e).hoehe), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  HWND liste = h(Element::FileListBox1);
+  SendMessageW(liste, LB_SETITEMHEIGHT, 0, s(fenster::zeilenhoehe));
+  // A name wider than the list scrolls it sideways, measured in the list's font.
+  const auto listenschrift = reinterpret_cast<HFONT>(SendMessageW(liste, WM_GETFONT, 0, 0));
+  LONG breitester = 0;
+  for (const auto& name : konv::listen_namen(konv::system_dateisystem(), Pfad)) {
+    const std::wstring n = win32::breit(name);
+    SendMessageW(liste, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
+    breitester = std::max(breitester, textbreite(liste, listenschrift, n));
   }
-  SendMessageW(h(Element::FileListBox1), LB_SETITEMHEIGHT, 0, s(fenster::zeilenhoehe));
-  {
-    // A name wider than the list scrolls it sideways, measured in the list's font.
-    HWND liste = h(Element::FileListBox1);
-    HDC dc = GetDC(liste);
-    HGDIOBJ alt = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(liste, WM_GETFONT, 0, 0)));
-    LONG breitester = 0;
-    for (const auto& name : konv::listen_namen(konv::system_dateisystem(), Pfad)) {
-      const std::wstring n = win32::breit(name);
-      SendMessageW(liste, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
-      SIZE g{};
-      GetTextExtentPoint32W(dc, n.c_str(), static_cast<int>(n.size()), &g);
-      breitester = std::max(breitester, g.cx);
-    }
-    SelectObject(dc, alt);
-    ReleaseDC(liste, dc);
-    SendMessageW(liste, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(breitester + s(6)), 0);
-  }
+  SendMessageW(liste, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(breitester + s(6)), 0);
   std::wstring hilfe;
   for (const auto& zeile : fenster::hilfetext) {
     if (!hilfe.empty()) hilfe += L"\r\n";
@@ -231,6 +242,17 @@ void TForm1::erzeugen() {
   }
   hilfe += L"\r\n\r\n" + win32::breit(fenster::versionszeile());
   SetWindowTextW(h(Element::Memo1), hilfe.c_str());
+}
+
+void TForm1::erzeugen() {
+  const HINSTANCE inst = GetModuleHandleW(nullptr);
+  klassen_anmelden(inst);
+  hauptfenster_anlegen(inst);
+  for (const auto& st : gestaltung())
+    if (st.element != Element::Form1) steuerelement_anlegen(st, inst);
+  fokuskette_ordnen();
+  schrift_erzeugen();
+  inhalte_setzen();
   seite_zeigen(fenster::aktive_seite);
   anordnen();
 }

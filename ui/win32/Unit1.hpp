@@ -54,6 +54,12 @@ class TForm1 final : public fenster::Formular {
   LRESULT behaelter(HWND w, UINT n, WPARAM wp, LPARAM lp);
   LRESULT unterklasse(HWND w, UINT n, WPARAM wp, LPARAM lp);
 
+  // The steps of erzeugen.
+  void klassen_anmelden(HINSTANCE inst);
+  void hauptfenster_anlegen(HINSTANCE inst);
+  void steuerelement_anlegen(const fenster::Steuerelement& st, HINSTANCE inst);
+  void fokuskette_ordnen();
+  void inhalte_setzen();  // the labels' widths, the list of files, the help text
   void schrift_erzeugen();
   void anordnen();  // the aligned controls after a change of size
   void register_ausschneiden();
