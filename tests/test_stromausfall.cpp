@@ -222,13 +222,22 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
   // A file of more records than one buffer writes at once, whose new file takes several writes.
   std::vector<Original> lang = kleine_originale();
   lang.push_back({"c.ltr", beispiel::altdatei(Satz_1_01, 200, 3)});
+  // Two files of the same bytes, so that the backup's bytes alone cannot tell the settled
+  // backup of the one from the original of the other; one of the same length but other bytes.
+  std::vector<Original> gleich = kleine_originale();
+  gleich.insert(gleich.begin() + 1, {"a2.ltr", gleich[0].inhalt});
+  Bytes anders = gleich[0].inhalt;
+  anders[40] ^= 0x01;
+  gleich.push_back({"d.ltr", anders});
   const struct {
     const char* fall;
-    bool eigene_ablage;
+    bool eigene_ablage, ohne;
     std::vector<Original> orig;
-  } faelle[] = {{"folder of copies beside the data", false, kleine_originale()},
-                {"--sicherung ZIEL", true, kleine_originale()},
-                {"a file of several writes", false, lang}};
+  } faelle[] = {{"folder of copies beside the data", false, false, kleine_originale()},
+                {"--sicherung ZIEL", true, false, kleine_originale()},
+                {"a file of several writes", false, false, lang},
+                {"--ohne-sicherung", false, true, kleine_originale()},
+                {"--ohne-sicherung, files of the same bytes and length", false, true, gleich}};
   Zaehlung z;
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
@@ -236,7 +245,7 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
     Speicher_Dateisystem lauf(pfad);
     for (const auto& o : orig) lauf.datei_setzen(o.name, o.inhalt);
     const Befehl_Optionen opt =
-        optionen(f.eigene_ablage ? pfad + ablage + "/" : std::string(), false, &Satz_1_01);
+        optionen(f.eigene_ablage ? pfad + ablage + "/" : std::string(), f.ohne, &Satz_1_01);
     if (f.eigene_ablage) {
       lauf.verzeichnis_anlegen(pfad + ablage);
       lauf.verzeichnis_sichern(pfad);
@@ -250,7 +259,7 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
         return fs.datei(o.name) != o.inhalt;
       });
       for (const auto& o : orig) {
-        if (!beruehrt) break;
+        if (!beruehrt || f.ohne) break;
         const std::vector<std::string> ordner =
             f.eigene_ablage ? std::vector<std::string>{ablage} : originale_ordner(fs, pfad);
         EXPECT_TRUE(std::any_of(
