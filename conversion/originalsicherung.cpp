@@ -425,8 +425,9 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
       kopieren(fs, pfad + namen[i], ziel + kopie_neu(i + 1), angelegt, &kopiert, &rechte, &schub);
       if (schub.size() == schub_groesse) schub_sichern();
     }
+    // Their entries need no flush before the check, which reads each through its handle: the
+    // flush before the list makes them durable with their names.
     schub_sichern();
-    fs.verzeichnis_sichern(ziel);  // rules 1, 2: the copies' entries before their check
     // Rule 2: each copy as the medium returns it, past the cache; then it takes its name.
     Bytezaehler geprueft{beobachter, Phase::kopien_pruefen, bytes};
     for (std::size_t i = 0; i < namen.size(); ++i)

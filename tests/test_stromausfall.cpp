@@ -267,8 +267,30 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
             [&](const std::string& d) { return fs.datei(d + "/" + o.name) == o.inhalt; }))
             << "no durable copy of " << o.name << " once an original is touched";
       }
+      // Rule 2: a folder with a whole list holds under each name it lists that original.
+      std::vector<std::string> ordner = originale_ordner(fs, pfad);
+      if (f.eigene_ablage) ordner.push_back(ablage);
+      for (const auto& d : ordner) {
+        const auto liste = liste_lesen(fs, pfad + d + "/");
+        for (const auto& e : liste ? liste->dateien : std::vector<Originale_Liste::Datei>{}) {
+          const auto o = std::find_if(orig.begin(), orig.end(),
+                                      [&](const Original& x) { return x.name == e.name; });
+          EXPECT_TRUE(o != orig.end() && fs.datei(d + "/" + e.name) == o->inhalt)
+              << d << " lists " << e.name << " without holding it";
+        }
+      }
+      const bool markiert = fs.datei(std::string(version_name)).has_value();
       Befehl naechster;
       const auto meldung = naechster.ausfuehren(pfad, opt, fs);
+      // Rule 1: once the marker is durable so is every file's settled record: nothing goes back.
+      for (const auto& o : orig) {
+        for (const bool unlesbar : {false, true}) {
+          EXPECT_FALSE(markiert && std::count(naechster.hoerer.hinweise.begin(),
+                                              naechster.hoerer.hinweise.end(),
+                                              wiederhergestellt_meldung(o.name, unlesbar)) > 0)
+              << o.name << " put back after the marker";
+        }
+      }
       if (meldung) {
         ++z.gemeldet;
         for (const auto& o : orig)
