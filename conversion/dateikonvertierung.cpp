@@ -165,9 +165,7 @@ void Dateikonvertierung::schreiben_und_pruefen(Konvert_Ergebnis& ergebnis,
   if (abgeschlossen) inhalt = inhalt_lesen(fs, bak_);
   const Stand geprueft = stand_von(fs.eintrag(bak_));
   if (geprueft != verschoben_ || (inhalt && inhalt->laenge != geprueft.groesse))
-    throw Pruefungsfehler(
-        "ein anderes Programm hat die Datei während der Konvertierung "
-        "verändert");
+    throw Pruefungsfehler(waehrend_veraendert);
   if (abgeschlossen) abgeschlossen(geprueft, inhalt->pruefsumme);
   alt.schliessen();
 }

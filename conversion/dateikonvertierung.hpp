@@ -81,6 +81,10 @@ struct Konvert_Ergebnis {
   std::uint64_t saetze = 0;
 };
 
+// The check's cause when the moved file changed while it was converted (rule 7).
+inline constexpr const char* waehrend_veraendert =
+    "ein anderes Programm hat die Datei während der Konvertierung verändert";
+
 // One data file's conversion: the file is moved to "Literatur.Bak", written anew under its
 // name (dateiname + ".ltr"), made durable, given the original's permissions and read back and
 // checked record by record. Any failure after the move puts the original back before the error

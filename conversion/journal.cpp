@@ -359,37 +359,46 @@ std::string veraendert_meldung() {
          "Es wurde nichts verändert.";
 }
 
+void Pruefsumme::dazu(std::span<const unsigned char> bytes) {
+  const auto wort_aus = [](const unsigned char* p) {
+    std::uint64_t wort = 0;
+    for (std::size_t b = 8; b-- > 0;) wort = wort << 8 | p[b];
+    return wort;
+  };
+  std::size_t i = 0;
+  if (im_rest_ > 0) {
+    for (; i < bytes.size() && im_rest_ < 8; ++i) rest_[im_rest_++] = bytes[i];
+    if (im_rest_ < 8) return;
+    h_ = (h_ ^ wort_aus(rest_.data())) * faktor;
+    im_rest_ = 0;
+  }
+  for (; i + 8 <= bytes.size(); i += 8) h_ = (h_ ^ wort_aus(bytes.data() + i)) * faktor;
+  for (; i < bytes.size(); ++i) rest_[im_rest_++] = bytes[i];
+}
+
+std::uint64_t Pruefsumme::wert() const {
+  std::uint64_t h = h_;
+  for (std::size_t i = 0; i < im_rest_; ++i) h = (h ^ rest_[i]) * faktor;
+  return h;
+}
+
 Inhalt inhalt_lesen(Dateisystem& fs, const std::string& datei) {
-  // FNV-1a 64 over little-endian words of 8 bytes, the last bytes one by one: however the reads
-  // fall, the same bytes give the same hash on every system.
-  constexpr std::uint64_t faktor = 1099511628211ull;
   constexpr std::size_t block = 64 * 1024;
-  std::uint64_t h = 14695981039346656037ull;
-  std::vector<unsigned char> puffer(block + 8);
-  std::size_t rest = 0;  // bytes at the buffer's start not yet taken, fewer than 8
+  std::vector<unsigned char> puffer(block);
+  Pruefsumme summe;
   Inhalt ergebnis;
   const Datei_Handle d = fs.oeffnen(datei, Zugriff::lesen);
   try {
-    for (std::size_t n;
-         (n = fs.lesen(d, ergebnis.laenge, std::span(puffer).subspan(rest, block))) > 0;) {
+    for (std::size_t n; (n = fs.lesen(d, ergebnis.laenge, puffer)) > 0;) {
       ergebnis.laenge += n;
-      const std::size_t da = rest + n, ganz = da / 8 * 8;
-      for (std::size_t i = 0; i < ganz; i += 8) {
-        std::uint64_t wort = 0;
-        for (std::size_t b = 8; b-- > 0;) wort = wort << 8 | puffer[i + b];
-        h = (h ^ wort) * faktor;
-      }
-      std::copy(puffer.begin() + static_cast<std::ptrdiff_t>(ganz),
-                puffer.begin() + static_cast<std::ptrdiff_t>(da), puffer.begin());
-      rest = da - ganz;
+      summe.dazu(std::span(puffer).first(n));
     }
   } catch (...) {
     fs.schliessen(d);
     throw;
   }
   fs.schliessen(d);
-  for (std::size_t i = 0; i < rest; ++i) h = (h ^ puffer[i]) * faktor;
-  ergebnis.pruefsumme = h;
+  ergebnis.pruefsumme = summe.wert();
   return ergebnis;
 }
 

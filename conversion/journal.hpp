@@ -78,8 +78,11 @@
 // ohne_daten before the record.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -151,7 +154,21 @@ struct Vermerk {
 // The settled record a hot one stands for (its vorher), else v itself.
 Vermerk abgeschlossener_vermerk(const Vermerk& v);
 
-// A file's bytes as read now: how many, and their hash (FNV-1a 64 over words; rules 3 and 4).
+// FNV-1a 64 over little-endian words of 8 bytes, the last bytes one by one: however the bytes
+// are handed in, the same bytes give the same hash on every system.
+class Pruefsumme {
+ public:
+  void dazu(std::span<const unsigned char> bytes);
+  [[nodiscard]] std::uint64_t wert() const;
+
+ private:
+  static constexpr std::uint64_t faktor = 1099511628211ull;
+  std::uint64_t h_ = 14695981039346656037ull;
+  std::array<unsigned char, 8> rest_{};
+  std::size_t im_rest_ = 0;  // bytes in rest_, fewer than 8
+};
+
+// A file's bytes as read now: how many, and their hash (Pruefsumme; rules 3 and 4).
 struct Inhalt {
   std::uint64_t laenge = 0;
   std::uint64_t pruefsumme = 0;

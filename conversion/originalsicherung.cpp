@@ -150,9 +150,9 @@ std::string liste_text(const Originale_Liste& liste) {
   for (const auto& d : liste.dateien)
     t += std::to_string(d.inhalt.laenge) + " " + hex(d.inhalt.pruefsumme) + " " +
          std::to_string(d.name.size()) + ":" + d.name + "\n";
-  std::uint64_t h = 14695981039346656037ull;
-  for (const char c : t) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return t + "ende " + hex(h) + "\n";
+  Pruefsumme h;
+  h.dazu({reinterpret_cast<const unsigned char*>(t.data()), t.size()});
+  return t + "ende " + hex(h.wert()) + "\n";
 }
 
 void loeschen_falls_datei(Dateisystem& fs, const std::string& pfad) {

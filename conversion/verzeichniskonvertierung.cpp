@@ -6,6 +6,7 @@
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/originalsicherung.hpp"
+#include "conversion/satzpruefung.hpp"
 #include "conversion/versionsdatei.hpp"
 #include "conversion/zahlwort.hpp"
 
@@ -544,6 +545,22 @@ void Konvertierungslauf::originale_sichern(const std::string& ziel) {
                     " Es wurde nichts konvertiert.");
 }
 
+bool Konvertierungslauf::kopie_gelistet(const std::string& name) const {
+  return !originale_.empty() && liste_.finden(name) != nullptr;
+}
+
+bool Konvertierungslauf::kopie_nachziehen(const std::string& name, const std::string& quelle,
+                                          const Inhalt& inhalt) {
+  if (liste_.finden(name)->inhalt == inhalt) return true;
+  liste_.setzen(name, kopie_anlegen(k_.fs, quelle, originale_, name, k_.fs.eintrag(quelle), true));
+  k_.fs.verzeichnis_sichern(originale_);  // rule 1: the copy's name before the list
+  liste_schreiben(k_.fs, originale_, liste_);
+  k_.beobachter.hinweis("\"" + name +
+                        "\" wurde seit dem Anlegen der Sicherungskopien geändert; der Ordner "
+                        "der Originale hält nun die Fassung, die konvertiert wird.");
+  return liste_.finden(name)->inhalt == inhalt;
+}
+
 Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant) {
   return datei(geplant, geplant.format != nullptr ? *geplant.format : Satz_1_01);
 }
@@ -575,18 +592,9 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
         std::optional<Inhalt> jetzt;  // the file's bytes as read right before the move
         // Rule 2: the folder keeps what is converted. A file changed since its copy was made
         // is copied anew before it is moved.
-        if (const auto* kopie = liste_.finden(e.name); kopie != nullptr && !originale_.empty()) {
+        if (kopie_gelistet(e.name)) {
           jetzt = inhalt_lesen(k_.fs, daten);
-          if (*jetzt != kopie->inhalt) {
-            jetzt = kopie_anlegen(k_.fs, daten, originale_, e.name, k_.fs.eintrag(daten), true);
-            liste_.setzen(e.name, *jetzt);
-            k_.fs.verzeichnis_sichern(originale_);
-            liste_schreiben(k_.fs, originale_, liste_);
-            k_.beobachter.hinweis("\"" + e.name +
-                                  "\" wurde seit dem Anlegen der Sicherungskopien geändert; "
-                                  "der Ordner der Originale hält nun die Fassung, die "
-                                  "konvertiert wird.");
-          }
+          kopie_nachziehen(e.name, daten, *jetzt);
         }
         // Rule 4: the backup of the file before goes if it is as its check left it. The move
         // replaces it where the hot record can stand for its settled one (its bytes tell the two
@@ -616,6 +624,11 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
         }
       },
       [&](const Stand& geprueft, std::uint64_t pruefsumme) {
+        // Rule 2 once more, on the bytes checked: a change between the compare above and the
+        // move is copied from the backup before the record lets it go.
+        if (kopie_gelistet(e.name) && !kopie_nachziehen(e.name, pfad_ + std::string(sicherung_name),
+                                                        {geprueft.groesse, pruefsumme}))
+          throw Pruefungsfehler(waehrend_veraendert);
         // Rule 3: the bytes decide, as every system reads them alike; the times stay with this
         // run only, not in the record.
         // Unflushed: the next file's hot record, flushed before its move, stands for it, and

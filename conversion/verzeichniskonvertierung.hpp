@@ -188,6 +188,12 @@ class Konvertierungslauf {
   [[nodiscard]] const std::string& pfad() const { return pfad_; }
 
  private:
+  // The folder of this run lists a copy of name.
+  [[nodiscard]] bool kopie_gelistet(const std::string& name) const;
+  // Rule 2: where the copy of name does not hold inhalt, quelle (which should) is copied into
+  // the folder anew and the list rewritten, with a notice. False when quelle did not hold it.
+  bool kopie_nachziehen(const std::string& name, const std::string& quelle, const Inhalt& inhalt);
+
   const Konvert_Kontext& k_;
   std::string pfad_;
   Abbruch_Waechter waechter_;

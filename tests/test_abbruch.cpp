@@ -234,6 +234,61 @@ TEST(Abbruch, GetoetetVorJedemAenderndenAufruf) {
   EXPECT_GT(nur_gesichert, 0) << "no kill left an original in the backup alone";
 }
 
+// A flush of the real file layer that fails, one at a time (strace makes the k-th fsync fail
+// with EIO): ltrkonv never exits 0 after it, every original is itself, its conversion or in
+// "Literatur.Bak", and the next run completes. Linux marks the pages clean after a failed
+// fsync, so that an error passed over is data that may never reach the medium.
+TEST(Abbruch, GescheitertesFsyncEndetNieMitErfolg) {
+  const std::string strace = strace_pfad();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  if (ausfuehren({strace, "-f", "-qq", "-o", "/dev/null", "/bin/true"}).status != 0)
+    GTEST_SKIP() << "strace cannot trace processes here";
+  const std::vector<Original> orig = {{"a.ltr", beispiel::altdatei(konv::Satz_1_01, 3, 1)},
+                                      {"b.ltr", beispiel::altdatei(konv::Satz_1_01, 1, 2)}};
+  auto aufbauen = [&](const Testverzeichnis& tv) {
+    for (const auto& o : orig) schreiben(tv.datei(o.name), o.inhalt);
+  };
+  auto ltrkonv = [](const Testverzeichnis& tv) {
+    return std::vector<std::string>{BK_LTRKONV, "konvertiere", "--quelle", "1.01", tv.pfad()};
+  };
+  std::map<std::string, std::vector<int>> aufrufe;
+  {
+    Testverzeichnis tv, log;
+    aufbauen(tv);
+    auto befehl = ltrkonv(tv);
+    befehl.insert(befehl.begin(), {strace, "-f", "-qq", "-E", ohne_lsan, "-e",
+                                   "trace=fsync,fdatasync", "-o", log.datei("p")});
+    ASSERT_EQ(ausfuehren(befehl).status, 0);
+    aufrufe = aendernde_aufrufe_zaehlen(log.datei("p"));
+  }
+  ASSERT_GT(aufrufe["fsync"].size(), 0u);
+  int punkte = 0;
+  for (const auto& [name, nummern] : aufrufe) {
+    for (const int k : nummern) {
+      SCOPED_TRACE(name + " #" + std::to_string(k) + " fails");
+      ++punkte;
+      Testverzeichnis tv;
+      aufbauen(tv);
+      auto befehl = ltrkonv(tv);
+      befehl.insert(befehl.begin(),
+                    {strace, "-f", "-qq", "-E", ohne_lsan, "-o", "/dev/null", "-e", "trace=" + name,
+                     "-e", "inject=" + name + ":error=EIO:when=" + std::to_string(k)});
+      const Ergebnis gescheitert = ausfuehren(befehl);
+      EXPECT_EQ(gescheitert.status, 2) << gescheitert.aus << gescheitert.fehler;
+      EXPECT_NE(gescheitert.fehler.find("Ein-/Ausgabefehler des Datenträgers"), std::string::npos)
+          << gescheitert.fehler;
+      wiederherstellbar(tv, orig);
+      const Ergebnis weiter = ausfuehren(ltrkonv(tv));
+      EXPECT_EQ(weiter.status, 0) << weiter.aus << weiter.fehler;
+      for (const auto& o : orig)
+        EXPECT_TRUE(ist_konvertierung(lesen(tv.datei(o.name)), o.inhalt, konv::Satz_1_01))
+            << o.name;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  std::printf("[ covered  ] %d failing flushes of ltrkonv\n", punkte);
+}
+
 // Rule 1 in the real file layer: in a trace of ltrkonv, every rename, create, unlink and mkdir
 // in the data directory or the folder of copies is followed by an fsync of that directory
 // before the next flush of the lock's record, before a backup may go, and before the end; and

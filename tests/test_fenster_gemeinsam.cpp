@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -278,10 +279,11 @@ TEST(Kastenmass, JedeBoxPasstMitTextUndKnoepfen) {
     EXPECT_TRUE(innen(p.text, p.client));
     EXPECT_GE(p.text.links, p.symbol.links + p.symbol.breite);
     EXPECT_EQ(p.rollt, f.rollt) << p.text_inhalt.hoehe << " in " << p.text.hoehe;
-    // What the text needs at the width it is given, measured afresh.
+    // What the text needs at the width it is drawn at, measured afresh; its room (less the
+    // scroll bar) keeps two units right of the widest line for the last letter's ink.
     const int breite = p.text.breite - (p.rollt ? 17 : 0);
-    const fenster::Groesse g = messen(breite);
-    EXPECT_LE(g.breite, breite);
+    const fenster::Groesse g = messen(p.text_inhalt.breite);
+    EXPECT_LE(g.breite + static_cast<int>(2 * f.skala), breite);
     if (p.rollt) {
       EXPECT_GT(g.hoehe, p.text.hoehe) << "scrolls only what does not fit";
       EXPECT_EQ(p.text_inhalt.hoehe, g.hoehe);
@@ -742,6 +744,35 @@ TEST_F(Befehl, JournalInEigenerBoxVorDerArbeit) {
             "wiederhergestellt.");
   EXPECT_TRUE(f.boxen[1].starts_with("2 Dateien konvertiert und geprüft (6 Sätze)."));
   EXPECT_EQ(lesen(tv.datei("Version.ver")).size(), 104u);
+}
+
+// An unfinished folder of originals is named with what it lacks, an empty one of a stopped
+// command removed, each in a box of its own before the work, as ltrkonv's notices.
+TEST_F(Befehl, UnfertigerOrdnerInEigenerBoxVorDerArbeit) {
+  const Bytes a = beispiel::altdatei(konv::Satz_1_01, 2, 1);
+  schreiben(tv.datei("a.ltr"), a);
+  const std::string leer = "Originale vor der Konvertierung 2020-01-01 09.00";
+  const std::string ohne_liste = "Originale vor der Konvertierung 2020-01-01 10.00";
+  std::filesystem::create_directory(als_pfad(tv.datei(leer)));
+  std::filesystem::create_directory(als_pfad(tv.datei(ohne_liste)));
+  const std::string trenner(1, tv.pfad().back());
+  schreiben(tv.datei(ohne_liste) + trenner + "a.ltr", a);
+  Testform f;
+  f.markieren(Element::RadioButton1);
+  f.antworten = {true};
+  f.Button1Click(&f);
+  EXPECT_EQ(f.protokoll, (std::vector<std::string>{"frage", "box", "box", "beginnt", "fortschritt",
+                                                   "endet", "box"}));
+  ASSERT_EQ(f.boxen.size(), 3u);
+  EXPECT_EQ(f.boxen[0], "Der leere Ordner \"" + tv.datei(leer) + trenner +
+                            "\" eines unterbrochenen Befehls wurde entfernt.");
+  EXPECT_EQ(f.boxen[1], "Der Ordner der Originale \"" + tv.datei(ohne_liste) + trenner +
+                            "\" ist unvollständig: ihm fehlt die Liste \"Originale.lst\". Nur "
+                            "die Dateien, die seine Liste mit Länge und Prüfsumme nennt, sind "
+                            "ganze Originale.");
+  EXPECT_TRUE(f.boxen[2].starts_with("1 Datei konvertiert und geprüft (2 Sätze)."));
+  EXPECT_FALSE(vorhanden(tv.datei(leer)));
+  EXPECT_EQ(lesen(tv.datei(ohne_liste) + trenner + "a.ltr"), a) << "left as it is";
 }
 
 // Rule 2 through the window's flow: the originals in one new folder, without asking.

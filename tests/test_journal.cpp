@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "beispiel/beispieldaten.hpp"
@@ -636,6 +637,105 @@ TEST(Journal, TeilweiseNeueDateiAndererSchreibweise) {
   EXPECT_EQ(lesen(t.datei("X.ltr")), kx);
   EXPECT_FALSE(vorhanden(t.datei("X.LTR")));
   EXPECT_EQ(lesen(t.datei(bak)), x);
+}
+#endif
+
+#ifndef _WIN32
+// Rules 3 and 5 on a system that tells case apart: the backup of X.LTR beside files of both
+// spellings, ours and another's, whole and partial, with the hot record and without, one
+// candidate and two. Only our own partial file goes; another's file stays byte for byte; a name
+// taken again, or two candidates, stop before any change.
+TEST(Journal, Regel5_ZweiSchreibweisenEinesNamens) {
+  const Bytes x = beispiel::altdatei(Satz_1_01, 3, 8), y = beispiel::altdatei(Satz_1_01, 3, 9);
+  const Bytes kx = konvertiert(x), ky = konvertiert(y);
+  const std::size_t satz = Satz_3_00.groesse;
+  using Dateien = std::map<std::string, Bytes>;
+  enum class Ausgang { weiter, haelt_an };
+  const struct {
+    const char* fall;
+    Dateien dateien;  // beside the backup of X.LTR
+    bool vermerkt;    // a hot record names X.LTR
+    Journalzustand zustand;
+    Ausgang ausgang;
+    Dateien danach;  // weiter: every data file afterwards
+  } faelle[] = {
+      {"X.ltr unsere, teilweise",
+       {{"X.ltr", anfang(kx, satz)}},
+       true,
+       Journalzustand::teilweise,
+       Ausgang::weiter,
+       {{"X.ltr", kx}}},
+      {"X.ltr unsere, ganz, vor dem Abschluss",
+       {{"X.ltr", kx}},
+       true,
+       Journalzustand::teilweise,
+       Ausgang::weiter,
+       {{"X.ltr", kx}}},
+      // The original goes back; the other file keeps the new name, so X.LTR stays as it was.
+      {"X.ltr fremd, ganz",
+       {{"X.ltr", ky}},
+       true,
+       Journalzustand::teilweise,
+       Ausgang::weiter,
+       {{"X.LTR", x}, {"X.ltr", ky}}},
+      {"X.ltr fremd, teilweise",
+       {{"X.ltr", anfang(ky, satz + 100)}},
+       true,
+       Journalzustand::teilweise,
+       Ausgang::weiter,
+       {{"X.LTR", x}, {"X.ltr", anfang(ky, satz + 100)}}},
+      {"X.LTR wieder belegt, X.ltr unsere, teilweise",
+       {{"X.LTR", y}, {"X.ltr", anfang(kx, satz)}},
+       true,
+       Journalzustand::unklar,
+       Ausgang::haelt_an,
+       {}},
+      {"X.LTR wieder belegt, X.ltr fremd",
+       {{"X.LTR", y}, {"X.ltr", ky}},
+       true,
+       Journalzustand::unklar,
+       Ausgang::haelt_an,
+       {}},
+      {"ohne Vermerk, ein Kandidat X.ltr",
+       {{"X.ltr", anfang(kx, 2 * satz)}},
+       false,
+       Journalzustand::teilweise,
+       Ausgang::weiter,
+       {{"X.ltr", kx}}},
+      {"ohne Vermerk, zwei Kandidaten X.LTR und X.ltr",
+       {{"X.LTR", anfang(kx, satz)}, {"X.ltr", anfang(kx, 2 * satz)}},
+       false,
+       Journalzustand::unklar,
+       Ausgang::haelt_an,
+       {}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    Testverzeichnis t;
+    schreiben(t.datei(bak), x);
+    for (const auto& [name, inhalt] : f.dateien) schreiben(t.datei(name), inhalt);
+    if (f.vermerkt) heiss(t, "X.LTR", x.size());
+    const Plan p = planen(system_dateisystem(), t.pfad(), Satz_1_01);
+    EXPECT_EQ(p.journal.zustand, f.zustand);
+    const auto vorher = abbild(t.pfad());
+    Befehl c;
+    const auto meldung = c.ausfuehren(t.pfad());
+    if (f.ausgang == Ausgang::haelt_an) {
+      EXPECT_TRUE(meldung);
+      if (!meldung) continue;
+      EXPECT_EQ(*meldung, p.halt()) << "pruefe said the same";
+      EXPECT_TRUE(meldung->ends_with("Es wurde nichts verändert.")) << *meldung;
+      EXPECT_EQ(abbild(t.pfad()), vorher);
+      continue;
+    }
+    EXPECT_EQ(meldung, std::nullopt);
+    EXPECT_EQ(c.hoerer.hinweise.size(), 1u) << "the file put back is named";
+    Dateien jetzt;
+    for (const auto& n : daten_namen(system_dateisystem(), t.pfad())) jetzt[n] = lesen(t.datei(n));
+    EXPECT_TRUE(jetzt == f.danach) << "data files afterwards differ";
+    // The original is converted or back as it was, never only in a backup of another name.
+    EXPECT_TRUE(jetzt.contains("X.LTR") || jetzt.at("X.ltr") == kx);
+  }
 }
 #endif
 

@@ -1,13 +1,16 @@
 // ltrkonv through the real executable.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -146,16 +149,69 @@ std::vector<Json_Wert> json_pruefen(const Lauf& l, const std::string& befehl) {
   return zeilen_werte;
 }
 
-// Runs ltrkonv and sends SIGINT once its output holds warte_auf.
-Lauf unterbrochen(const std::vector<std::string>& argv, const std::string& warte_auf,
-                  int signal = SIGINT) {
-  Prozess p{Start(argv)};
-  const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!enthaelt(p.aus_bisher(), warte_auf) && std::chrono::steady_clock::now() < frist)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// The calls the child's main thread is blocked in, as /proc tells: "number fd ...", or
+// "running".
+std::string blockiert_in(pid_t pid) {
+  std::ifstream ein("/proc/" + std::to_string(pid) + "/syscall");
+  std::string z;
+  std::getline(ein, z);
+  return z;
+}
+
+bool wartet_auf_ausgabe(pid_t pid) {
+  return blockiert_in(pid).starts_with(std::to_string(SYS_write) + " 0x1 ");
+}
+
+// The signal is still pending at the child, not yet taken by its handler.
+bool signal_offen(pid_t pid, int signal) {
+  std::ifstream ein("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long bit = 1ull << (signal - 1);
+  for (std::string z; std::getline(ein, z);)
+    if (z.starts_with("SigPnd:") || z.starts_with("ShdPnd:"))
+      if ((std::stoull(z.substr(7), nullptr, 16) & bit) != 0) return true;
+  return false;
+}
+
+// Runs argv with its standard output into a pipe that is full already, so that the child waits
+// in the write of its first line; the signal comes while it waits there, and is taken by its
+// handler before the pipe is read. The signal thus falls right after that line, whatever the
+// machine's load. Gives the output without the filling.
+Lauf nach_der_ersten_zeile(const std::vector<std::string>& argv, int signal = SIGINT) {
+  Testverzeichnis rohr;
+  const std::string fifo = rohr.datei("aus");
+  if (::mkfifo(fifo.c_str(), 0600) != 0) return {-1, "", "mkfifo"};
+  const int lesen_fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fuellen = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  (void)::fcntl(fuellen, F_SETPIPE_SZ, 4096);
+  std::size_t voll = 0;
+  const std::string block(512, ' ');
+  for (ssize_t n; (n = ::write(fuellen, block.data(), block.size())) > 0;)
+    voll += static_cast<std::size_t>(n);
+  for (ssize_t n; (n = ::write(fuellen, block.data(), 1)) > 0;) voll += 1;
+  ::close(fuellen);
+  Start start(argv);
+  start.aus = Kanal::datei(fifo);
+  Prozess p(start);
+  auto warten_bis = [&](const std::function<bool()>& bedingung) {
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!bedingung() && std::chrono::steady_clock::now() < frist)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return bedingung();
+  };
+  const bool gewartet = warten_bis([&] { return wartet_auf_ausgabe(p.pid()); });
+  EXPECT_TRUE(gewartet) << "the child never wrote its first line: " << blockiert_in(p.pid());
   ::kill(p.pid(), signal);
+  // Taken by the handler, and the write resumed: the stop is requested before any more work.
+  EXPECT_TRUE(warten_bis([&] { return !signal_offen(p.pid(), signal); }));
+  EXPECT_TRUE(warten_bis([&] { return wartet_auf_ausgabe(p.pid()); }));
+  ::fcntl(lesen_fd, F_SETFL, 0);
+  std::string aus;
+  char puffer[4096];
+  for (ssize_t n; (n = ::read(lesen_fd, puffer, sizeof puffer)) > 0;)
+    aus.append(puffer, static_cast<std::size_t>(n));
+  ::close(lesen_fd);
   const Ergebnis e = p.warten();
-  return {e.status, e.aus, e.fehler};
+  return {e.status, aus.substr(std::min(voll, aus.size())), e.fehler};
 }
 
 }  // namespace
@@ -530,7 +586,7 @@ TEST(Ltrkonv, JsonWieImReadme) {
   Testverzeichnis tv;
   const std::string kein_utf8 = "f\xe4h.ltr";
   schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 3, 1));
-  schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_00, 20000, 2));
+  schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_00, 20, 2));
   schreiben(tv.datei(kein_utf8), beispiel::altdatei(konv::Satz_1_01, 2, 3));
   ::mkdir(tv.datei("x.ltr").c_str(), 0755);
 
@@ -540,17 +596,18 @@ TEST(Ltrkonv, JsonWieImReadme) {
   ASSERT_EQ(aufruf.size(), 2u);
   EXPECT_EQ(aufruf[0].glied("fehler")->glied("art")->roh, "aufruf");
 
-  // Interrupted while b.ltr is converted: b.ltr as it was, exit 130.
-  const Lauf u = unterbrochen({BK_LTRKONV, "konvertiere", "--json", "--quelle", "auto", tv.pfad()},
-                              "\"a.ltr\"");
+  // Interrupted once a.ltr is done, before b.ltr is moved: b.ltr as it was, exit 130.
+  const Lauf u =
+      nach_der_ersten_zeile({BK_LTRKONV, "konvertiere", "--json", "--quelle", "auto", tv.pfad()});
   EXPECT_EQ(u.status, 130) << u.aus << u.fehler;
   const auto unterbrochen_zeilen = json_pruefen(u, "konvertiere");
-  ASSERT_GE(unterbrochen_zeilen.size(), 2u);
+  ASSERT_GE(unterbrochen_zeilen.size(), 3u) << u.aus;
+  EXPECT_EQ(unterbrochen_zeilen[0].glied("datei")->roh, "a.ltr") << "a.ltr's line first";
   const Json_Wert* abbruch = unterbrochen_zeilen[unterbrochen_zeilen.size() - 2].glied("fehler");
   ASSERT_NE(abbruch, nullptr) << u.aus;
   EXPECT_EQ(abbruch->glied("art")->roh, "abgebrochen");
   EXPECT_EQ(abbruch->glied("datei")->roh, tv.datei("b.ltr"));
-  EXPECT_EQ(lesen(tv.datei("b.ltr")), beispiel::altdatei(konv::Satz_1_00, 20000, 2));
+  EXPECT_EQ(lesen(tv.datei("b.ltr")), beispiel::altdatei(konv::Satz_1_00, 20, 2));
 
   // To its end; the name that is not UTF-8 keeps its bytes.
   const Lauf ok = ltrkonv_befehl("konvertiere --json --quelle auto " + tv.pfad());
@@ -1184,8 +1241,9 @@ TEST(Ltrkonv, JsonVollstaendigNachEinemSignal) {
     for (const auto& f : faelle) {
       SCOPED_TRACE(f.befehl);
       SCOPED_TRACE(signal);
-      const Lauf l = unterbrochen(f.argv, f.warte_auf, signal);
-      EXPECT_TRUE(l.status == 130 || l.status == 0) << l.status << l.fehler;
+      const Lauf l = nach_der_ersten_zeile(f.argv, signal);
+      EXPECT_EQ(l.status, 130) << l.fehler;
+      EXPECT_TRUE(l.aus.starts_with(f.warte_auf)) << l.aus;
       json_pruefen(l, f.befehl);
     }
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -449,6 +450,14 @@ TEST(Journal, Regel2_ListeZuletztUndDauerhaft) {
     EXPECT_EQ(d->inhalt.laenge, inhalt.size()) << name;
     EXPECT_EQ(d->inhalt.pruefsumme, fnv_worte(inhalt)) << name;
   }
+  // Its last line: the same hash over the list's bytes before it.
+  const Bytes text = lesen(o + liste_name);
+  ASSERT_GT(text.size(), 22u);
+  const Bytes vorher(text.begin(), text.end() - 22);
+  char zeile[32];
+  std::snprintf(zeile, sizeof zeile, "ende %016llx\n",
+                static_cast<unsigned long long>(fnv_worte(vorher)));
+  EXPECT_EQ(std::string(text.end() - 22, text.end()), zeile);
   EXPECT_EQ(ordner_unfertig(system_dateisystem(), o, true), "");
   for (const auto& [n, inhalt] : abbild(o))
     EXPECT_TRUE(n == liste_name || n == "a.ltr" || n == "B.LTR") << "left in the folder: " << n;
@@ -479,6 +488,15 @@ TEST(Journal, Regel2_UnfertigerOrdner) {
        [&](const std::string& o) {
          Bytes l = lesen(o + liste_name);
          l.resize(l.size() - 3);
+         schreiben(o + liste_name, l);
+       },
+       "ihm fehlt die Liste \"Originale.lst\"", Art::ungelistet, Art::ungelistet},
+      {"bearbeitete Liste",
+       [&](const std::string& o) {
+         Bytes l = lesen(o + liste_name);
+         const auto n = std::search(l.begin(), l.end(), std::begin("b.ltr"), std::end("b.ltr") - 1);
+         ASSERT_NE(n, l.end());
+         *n = 'c';
          schreiben(o + liste_name, l);
        },
        "ihm fehlt die Liste \"Originale.lst\"", Art::ungelistet, Art::ungelistet},
@@ -561,49 +579,104 @@ TEST(Journal, Regel8_WiederherstellenKlaertZuerstDasJournal) {
   }
 }
 
-// Rule 2: the folder holds what is converted. A file another program appends to after the
-// copies were made and before its turn is copied anew before it is moved: the folder's list
-// and copy are its new bytes, the summary says so, and the restore gives them back.
+// Rule 2: the folder holds what is converted. Another program appends to a file after the
+// copies were made: before its turn, between the last compare and its move aside, or after the
+// move (through the handle it holds). The folder's list and copy are the bytes converted, the
+// summary says so, and the restore gives them back.
 TEST(Journal, Regel2_GeaendertZwischenKopieUndKonvertierung) {
   const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
   const Bytes b = beispiel::altdatei(Satz_1_01, 2, 2);
   Bytes b_neu = b;
   const Bytes dazu = beispiel::altdatei(Satz_1_01, 1, 7);
   b_neu.insert(b_neu.end(), dazu.begin(), dazu.end());
+  enum class Wann { vor_der_reihe, vor_dem_verschieben, nach_dem_verschieben };
   struct Schreiber : Befehl_Schritte {
     std::string pfad;
     Bytes inhalt;
+    bool an = false;
     Eintrag_Ergebnis datei(Konvertierungslauf& lauf, const Eintrag_Ergebnis& geplant) override {
-      if (geplant.name == "b.ltr") schreiben(pfad, inhalt);  // as the other program appends
+      if (an && geplant.name == "b.ltr") schreiben(pfad, inhalt);  // as the other program appends
       return lauf.datei(geplant);
     }
   };
-  for (const bool eigener_ordner : {true, false}) {
-    SCOPED_TRACE(eigener_ordner ? "Standardordner" : "Ordner gegeben");
-    Testverzeichnis t, ziel;
-    schreiben(t.datei("a.ltr"), a);
-    schreiben(t.datei("b.ltr"), b);
-    Schreiber s;
-    s.pfad = t.datei("b.ltr");
-    s.inhalt = b_neu;
-    Befehl_Optionen opt = optionen(eigener_ordner ? std::string() : ziel.pfad());
-    opt.schritte = &s;
-    Befehl c;
-    ASSERT_EQ(c.ausfuehren(t.pfad(), opt), std::nullopt);
-    const std::string o = c.ergebnis.originale;
-    EXPECT_TRUE(ist_konvertierung(lesen(t.datei("b.ltr")), b_neu, Satz_1_01))
-        << "the new bytes are converted";
-    EXPECT_EQ(lesen(o + "b.ltr"), b_neu) << "and kept";
-    EXPECT_EQ(lesen(o + "a.ltr"), a);
-    EXPECT_EQ(ordner_unfertig(system_dateisystem(), o, true), "");
-    EXPECT_TRUE(
-        enthaelt_hinweis(c.hoerer, "\"b.ltr\" wurde seit dem Anlegen der Sicherungskopien"));
-    Kontext x;
-    const Wiederherstellung w = originale_wiederherstellen(x.k, o, t.pfad(), false);
-    ASSERT_EQ(w.dateien.size(), 2u);
-    EXPECT_EQ(w.dateien[1].art, Wiederherstellung_Datei::Art::ersetzt);
-    EXPECT_EQ(lesen(t.datei("b.ltr")), b_neu);
+  for (const Wann wann :
+       {Wann::vor_der_reihe, Wann::vor_dem_verschieben, Wann::nach_dem_verschieben}) {
+    for (const bool eigener_ordner : {true, false}) {
+      SCOPED_TRACE(static_cast<int>(wann));
+      SCOPED_TRACE(eigener_ordner ? "Standardordner" : "Ordner gegeben");
+      Testverzeichnis t, ziel;
+      schreiben(t.datei("a.ltr"), a);
+      schreiben(t.datei("b.ltr"), b);
+      Schreiber s;
+      s.pfad = t.datei("b.ltr");
+      s.inhalt = b_neu;
+      s.an = wann == Wann::vor_der_reihe;
+      // Right before the call that moves b.ltr aside, or right after it.
+      Fehler_Dateisystem fs;
+      bool verschoben = false;
+      fs.vorher([&](const Aufruf& x) {
+        if (verschoben && wann == Wann::nach_dem_verschieben) {
+          schreiben(t.datei(bak), b_neu);
+          verschoben = false;
+        }
+        if (x.op != Op::umbenennen || x.pfad != t.datei("b.ltr")) return;
+        if (wann == Wann::vor_dem_verschieben) schreiben(t.datei("b.ltr"), b_neu);
+        verschoben = true;
+      });
+      Befehl_Optionen opt = optionen(eigener_ordner ? std::string() : ziel.pfad());
+      opt.schritte = &s;
+      Befehl c;
+      ASSERT_EQ(c.ausfuehren(t.pfad(), opt, fs), std::nullopt);
+      const std::string o = c.ergebnis.originale;
+      EXPECT_TRUE(ist_konvertierung(lesen(t.datei("b.ltr")), b_neu, Satz_1_01))
+          << "the new bytes are converted";
+      EXPECT_EQ(lesen(o + "b.ltr"), b_neu) << "and kept";
+      EXPECT_EQ(lesen(o + "a.ltr"), a);
+      EXPECT_EQ(ordner_unfertig(system_dateisystem(), o, true), "");
+      EXPECT_TRUE(
+          enthaelt_hinweis(c.hoerer, "\"b.ltr\" wurde seit dem Anlegen der Sicherungskopien"));
+      Kontext x;
+      const Wiederherstellung w = originale_wiederherstellen(x.k, o, t.pfad(), false);
+      ASSERT_EQ(w.dateien.size(), 2u);
+      EXPECT_EQ(w.dateien[1].art, Wiederherstellung_Datei::Art::ersetzt);
+      EXPECT_EQ(lesen(t.datei("b.ltr")), b_neu);
+    }
   }
+  // Changed once more while the backup is copied anew: not what was converted, so the file goes
+  // back as it is now, unconverted, and the folder holds that.
+  Bytes b_drei = b_neu;
+  b_drei.insert(b_drei.end(), dazu.begin(), dazu.end());
+  Testverzeichnis t;
+  schreiben(t.datei("a.ltr"), a);
+  schreiben(t.datei("b.ltr"), b);
+  Fehler_Dateisystem fs;
+  bool verschoben = false;
+  std::string o;
+  fs.vorher([&](const Aufruf& x) {
+    if (verschoben) schreiben(t.datei(bak), b_neu);
+    verschoben = x.op == Op::umbenennen && x.pfad == t.datei("b.ltr");
+    if (x.op == Op::anlegen && !o.empty() && x.pfad == o + std::string(kopie_neu_name))
+      schreiben(t.datei(bak), b_drei);
+  });
+  struct Ordner : Befehl_Schritte {
+    std::string* o;
+    Eintrag_Ergebnis datei(Konvertierungslauf& lauf, const Eintrag_Ergebnis& geplant) override {
+      const Eintrag_Ergebnis e = lauf.datei(geplant);
+      *o = lauf.originale();
+      return e;
+    }
+  } schritte;
+  schritte.o = &o;
+  Befehl_Optionen opt = optionen();
+  opt.schritte = &schritte;
+  Befehl c;
+  const auto fehler = c.ausfuehren(t.pfad(), opt, fs);
+  ASSERT_TRUE(fehler);
+  EXPECT_NE(fehler->find(waehrend_veraendert), std::string::npos) << *fehler;
+  EXPECT_EQ(lesen(t.datei("b.ltr")), b_drei) << "back under its name as it is";
+  EXPECT_EQ(lesen(o + "b.ltr"), b_drei) << "and kept so";
+  EXPECT_EQ(ordner_unfertig(system_dateisystem(), o, true), "");
+  EXPECT_FALSE(vorhanden(t.datei(bak)));
 }
 
 // A command that converts nothing takes its copies back only where the data file still holds

@@ -229,23 +229,44 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
   Bytes anders = gleich[0].inhalt;
   anders[40] ^= 0x01;
   gleich.push_back({"d.ltr", anders});
+  // A backup the command before left: settled, or with a record that no longer counts (its
+  // file holds the whole conversion), which the first move needs gone durably first.
+  enum class Vorher { nichts, abgeschlossen, ohne_vermerk };
+  const std::vector<Original> schon = {{"d.ltr", beispiel::altdatei(Satz_1_01, 3, 4)}};
   const struct {
     const char* fall;
     bool eigene_ablage, ohne;
     std::vector<Original> orig;
+    Vorher vorher = Vorher::nichts;
   } faelle[] = {{"folder of copies beside the data", false, false, kleine_originale()},
                 {"--sicherung ZIEL", true, false, kleine_originale()},
                 {"a file of several writes", false, false, lang},
                 {"--ohne-sicherung", false, true, kleine_originale()},
-                {"--ohne-sicherung, files of the same bytes and length", false, true, gleich}};
+                {"--ohne-sicherung, files of the same bytes and length", false, true, gleich},
+                {"a settled backup of the command before", false, false, kleine_originale(),
+                 Vorher::abgeschlossen},
+                {"a settled backup of the command before, --ohne-sicherung", false, true,
+                 kleine_originale(), Vorher::abgeschlossen},
+                {"a backup of the command before without a record", false, false,
+                 kleine_originale(), Vorher::ohne_vermerk}};
   Zaehlung z;
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
-    const std::vector<Original>& orig = f.orig;
+    std::vector<Original> orig = f.orig;
     Speicher_Dateisystem lauf(pfad);
-    for (const auto& o : orig) lauf.datei_setzen(o.name, o.inhalt);
     const Befehl_Optionen opt =
         optionen(f.eigene_ablage ? pfad + ablage + "/" : std::string(), f.ohne, &Satz_1_01);
+    if (f.vorher != Vorher::nichts) {
+      for (const auto& o : schon) lauf.datei_setzen(o.name, o.inhalt);
+      Befehl davor;
+      ASSERT_EQ(davor.ausfuehren(pfad, opt, lauf), std::nullopt);
+      ASSERT_EQ(lauf.datei(std::string(sicherung_name)), schon.back().inhalt);
+      // A lock's file of no valid record: the journal judges the backup by the files alone.
+      if (f.vorher == Vorher::ohne_vermerk)
+        lauf.datei_setzen(std::string(sperr_name), Bytes(vermerk_block, '\n'));
+      orig.insert(orig.end(), schon.begin(), schon.end());
+    }
+    for (const auto& o : f.orig) lauf.datei_setzen(o.name, o.inhalt);
     if (f.eigene_ablage) {
       lauf.verzeichnis_anlegen(pfad + ablage);
       lauf.verzeichnis_sichern(pfad);
@@ -255,10 +276,10 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
     ASSERT_EQ(erster.ausfuehren(pfad, opt, lauf), std::nullopt);
     nach_jedem_ausfall(lauf, z, [&](Speicher_Dateisystem& fs, bool geordnet) {
       // Before the first original is touched its copy is whole where the command keeps them.
-      const bool beruehrt = std::any_of(orig.begin(), orig.end(), [&](const Original& o) {
+      const bool beruehrt = std::any_of(f.orig.begin(), f.orig.end(), [&](const Original& o) {
         return fs.datei(o.name) != o.inhalt;
       });
-      for (const auto& o : orig) {
+      for (const auto& o : f.orig) {
         if (!beruehrt || f.ohne) break;
         const std::vector<std::string> ordner =
             f.eigene_ablage ? std::vector<std::string>{ablage} : originale_ordner(fs, pfad);
@@ -279,7 +300,9 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
               << d << " lists " << e.name << " without holding it";
         }
       }
-      const bool markiert = fs.datei(std::string(version_name)).has_value();
+      // (The marker of the command before says nothing of this one.)
+      const bool markiert =
+          f.vorher == Vorher::nichts && fs.datei(std::string(version_name)).has_value();
       Befehl naechster;
       const auto meldung = naechster.ausfuehren(pfad, opt, fs);
       // Rule 1: once the marker is durable so is every file's settled record: nothing goes back.
@@ -297,8 +320,10 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
           EXPECT_TRUE(ist_konvertiert(fs, o, Satz_1_01) || original_da(fs, o, ablage))
               << o.name << " is lost; the command said: " << *meldung;
         // A stop is owed only to a file whose writes a cut kept out of order (the journal
-        // cannot tie it to its backup), or comes before any original was touched.
-        EXPECT_TRUE(!beruehrt || !geordnet) << "stopped where it could go on: " << *meldung;
+        // cannot tie it to its backup), or to a torn copy in ZIEL before any original was
+        // touched.
+        EXPECT_TRUE(!geordnet || (!beruehrt && f.eigene_ablage))
+            << "stopped where it could go on: " << *meldung;
         return true;
       }
       for (const auto& o : orig)

@@ -324,6 +324,8 @@ void knopf_pruefen(HWND k, const std::string& name, bool hervorgehoben) {
   const std::string was =
       name + (an ? "" : " (disabled)") + (hervorgehoben ? " (focus)" : " (no focus)");
   const fenster::Farbe rand = !an ? f.knopf_aus_rand : hervorgehoben ? f.knopf_fokus : f.knopf_rand;
+  // A box just shown may paint its buttons late on a busy machine: up to 3 s for the border.
+  warten_bis([&] { return nahe(pixel(k, 0, mitte), rand, 0); }, 3000);
   farbe_pruefen(pixel(k, 0, mitte), rand, 0, was + " border");
   if (hervorgehoben) farbe_pruefen(pixel(k, 1, mitte), rand, 0, was + " border's second pixel");
   const int innen = hervorgehoben ? 3 : 2;
@@ -386,6 +388,62 @@ bool enthalten(const RECT& innen, const RECT& aussen) {
          innen.bottom <= aussen.bottom && innen.right > innen.left && innen.bottom > innen.top;
 }
 
+// The screen's pixels in that rectangle (screen coordinates), row by row.
+std::vector<COLORREF> bildschirm_pixel(const RECT& r) {
+  const int b = r.right - r.left, h = r.bottom - r.top;
+  std::vector<COLORREF> p(static_cast<std::size_t>(b) * static_cast<std::size_t>(h));
+  HDC bildschirm = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(bildschirm);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = b;
+  bi.bmiHeader.biHeight = -h;  // top row first
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bild = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ alt = SelectObject(dc, bild);
+  BitBlt(dc, 0, 0, b, h, bildschirm, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const auto* q = static_cast<const DWORD*>(bits);
+  for (std::size_t i = 0; i < p.size(); ++i)  // the DIB's 0x00RRGGBB as a COLORREF
+    p[i] = RGB((q[i] >> 16) & 0xFF, (q[i] >> 8) & 0xFF, q[i] & 0xFF);
+  SelectObject(dc, alt);
+  DeleteObject(bild);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, bildschirm);
+  return p;
+}
+
+// With BK_BILDER naming a directory, the whole screen as it shows now into NAME.bmp there, for
+// a person to look at; nothing without it.
+void bild_ablegen(const std::string& name) {
+  const char* ordner = std::getenv("BK_BILDER");
+  if (!ordner || !*ordner) return;
+  Sleep(200);  // the box painted
+  const RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  auto p = bildschirm_pixel(r);
+  for (COLORREF& c : p) c = RGB(GetBValue(c), GetGValue(c), GetRValue(c));  // a file's BGR
+  BITMAPFILEHEADER k{};
+  BITMAPINFOHEADER i{};
+  i.biSize = sizeof i;
+  i.biWidth = r.right;
+  i.biHeight = -r.bottom;
+  i.biPlanes = 1;
+  i.biBitCount = 32;
+  k.bfType = 0x4D42;
+  k.bfOffBits = sizeof k + sizeof i;
+  k.bfSize = k.bfOffBits + static_cast<DWORD>(p.size() * sizeof(COLORREF));
+  const std::string pfad = std::string(ordner) + "\\" + name + ".bmp";
+  if (FILE* d = std::fopen(pfad.c_str(), "wb")) {
+    std::fwrite(&k, sizeof k, 1, d);
+    std::fwrite(&i, sizeof i, 1, d);
+    std::fwrite(p.data(), sizeof(COLORREF), p.size(), d);
+    std::fclose(d);
+  }
+}
+
 // The box's text as the driver sets it itself: the system's message font at the box's density,
 // wrapped as a word processor would, a word wider than the line within it.
 int text_hoehe(HWND box, const std::wstring& text, int breite) {
@@ -410,6 +468,18 @@ int text_hoehe(HWND box, const std::wstring& text, int breite) {
   ReleaseDC(nullptr, dc);
   DeleteObject(f);
   return r.bottom - r.top;
+}
+
+// Rows of the text's last client column (left of a scroll bar) that show ink: a letter
+// reaching the edge is cut there.
+int tinte_am_rand(HWND text) {
+  RECT c;
+  GetClientRect(text, &c);
+  MapWindowPoints(text, nullptr, reinterpret_cast<POINT*>(&c), 2);
+  const auto spalte = bildschirm_pixel({c.right - 1, c.top, c.right, c.bottom});
+  const COLORREF grund = win32::farbe(stil_farben().kasten);
+  return static_cast<int>(
+      std::count_if(spalte.begin(), spalte.end(), [&](COLORREF p) { return p != grund; }));
 }
 
 // A box wholly in the work area of its monitor, its text and every button inside it; the text
@@ -442,8 +512,14 @@ void kasten_pruefen(HWND box, const std::string& was) {
   GetClientRect(text, &innen);
   const int noetig = text_hoehe(box, inhalt, innen.right);
   const auto ganz = static_cast<int>(SendMessageW(text, win32::kasten_text_rollstand, 0, 0));
+  bild_ablegen(was);
+  Sleep(200);
+  int rand = tinte_am_rand(text);
   if (GetWindowLongPtrW(text, GWL_STYLE) & WS_VSCROLL) {
     SendMessageW(text, WM_VSCROLL, SB_BOTTOM, 0);
+    bild_ablegen(was + " unten");
+    Sleep(200);
+    rand += tinte_am_rand(text);
     const auto unten = static_cast<int>(SendMessageW(text, win32::kasten_text_rollstand, 1, 0));
     std::printf("     %s: scrolls %d pixels in %ld, shown down to %d\n", was.c_str(), ganz,
                 innen.bottom, unten);
@@ -454,6 +530,8 @@ void kasten_pruefen(HWND box, const std::string& was) {
     pruefen(innen.bottom >= noetig, was + ": every line shown: " + std::to_string(noetig) +
                                         " pixels in " + std::to_string(innen.bottom));
   }
+  pruefen(rand == 0, was + ": no letter cut at the text's right edge (" + std::to_string(rand) +
+                         " rows with ink in its last column)");
 }
 
 // Each control with a caption inside its parent and on the screen; where its caption's row
@@ -490,6 +568,77 @@ void beschriftungen() {
     // For the script that looks for it in a screenshot: where to look, and how wide it is.
     std::printf("Beschriftung %s %ld %ld %d %ld\n", name.c_str(), r.left, r.right, y, g.cx);
   }
+}
+
+std::size_t unterschiede(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+  std::size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// The window narrowed by hand until GroupBox1 stands over RadioButton1's laid-out place: the
+// radio button paints only beside the group box, before a box and after it closed. Oracle: the
+// group box with its list as it shows with the radio button hidden.
+void ueberdeckung() {
+  HWND optionsfeld = steuerelement(Element::RadioButton1);
+  HWND gruppe = steuerelement(Element::GroupBox1);
+  RECT vorher_fenster, o, g;
+  GetWindowRect(hauptfenster, &vorher_fenster);
+  GetWindowRect(optionsfeld, &o);
+  GetWindowRect(gruppe, &g);
+  // A third of the radio button under the group box.
+  const int schmaler = g.left - o.right + (o.right - o.left) / 3;
+  SetWindowPos(hauptfenster, nullptr, 0, 0, vorher_fenster.right - vorher_fenster.left - schmaler,
+               vorher_fenster.bottom - vorher_fenster.top, SWP_NOMOVE | SWP_NOZORDER);
+  Sleep(800);
+  GetWindowRect(optionsfeld, &o);
+  GetWindowRect(gruppe, &g);
+  RECT x;
+  pruefen(IntersectRect(&x, &o, &g) != FALSE, "narrowed, GroupBox1 " + rechteck_text(g) +
+                                                  " stands over RadioButton1 " + rechteck_text(o));
+  // What the radio button may paint: its rectangle, cut to its window region if it has one.
+  RECT sichtbar = o;
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  if (GetWindowRgn(optionsfeld, rgn) != ERROR) {
+    RECT box;
+    GetRgnBox(rgn, &box);
+    OffsetRect(&box, o.left, o.top);
+    IntersectRect(&sichtbar, &o, &box);
+    std::printf("     RadioButton1 paints in %s of %s\n", rechteck_text(sichtbar).c_str(),
+                rechteck_text(o).c_str());
+  }
+  DeleteObject(rgn);
+  pruefen(IntersectRect(&x, &sichtbar, &g) == FALSE,
+          "RadioButton1 paints nowhere on GroupBox1 " + rechteck_text(g));
+  // The focus where the question leaves it, so that the list shows no focus in any picture.
+  pruefen(tab_bis(steuerelement(Element::Button1)), "Tab reaches Konvertieren");
+  Sleep(500);
+  const auto vorher = bildschirm_pixel(g);
+  HWND frage = frage_stellen();
+  if (frage) {
+    RECT f;
+    GetWindowRect(frage, &f);
+    pruefen(IntersectRect(&x, &f, &g) != FALSE,
+            "the question " + rechteck_text(f) + " stands over the group box");
+    taste(VK_ESCAPE, 0x1B);
+    pruefen(warten_bis([] { return kasten() == nullptr; }, 5000), "Escape closes it");
+  }
+  Sleep(800);
+  const auto nachher = bildschirm_pixel(g);
+  bild_ablegen("schmal");
+  ShowWindow(optionsfeld, SW_HIDE);
+  Sleep(800);
+  const auto allein = bildschirm_pixel(g);
+  ShowWindow(optionsfeld, SW_SHOW);
+  pruefen(unterschiede(vorher, allein) == 0, "the group box and its list whole before a box: " +
+                                                 std::to_string(unterschiede(vorher, allein)) +
+                                                 " pixels differ from it alone");
+  pruefen(unterschiede(nachher, allein) == 0,
+          "the group box and its list whole after the box closed: " +
+              std::to_string(unterschiede(nachher, allein)) + " pixels differ from it alone");
+  SetWindowPos(hauptfenster, nullptr, 0, 0, vorher_fenster.right - vorher_fenster.left,
+               vorher_fenster.bottom - vorher_fenster.top, SWP_NOMOVE | SWP_NOZORDER);
+  Sleep(500);
 }
 
 // Konvertieren, "&Ja" and the error box a stop ends in: its whole text read back and checked.
@@ -867,6 +1016,8 @@ int wmain(int argc, wchar_t** argv) {
     beschriftungen();
   else if (schritt == L"fehlerbox")
     fehlerbox();
+  else if (schritt == L"ueberdeckung")
+    ueberdeckung();
   else if (schritt == L"konvertieren") {
     int i = 2;
     Antwort antwort = Antwort::eingabe;
@@ -880,7 +1031,7 @@ int wmain(int argc, wchar_t** argv) {
   else {
     std::printf(
         "usage: fenster_treiber kette|stil|hilfe|knoepfe|menue|waehlen|ablehnen|neu|beenden\n"
-        "       fenster_treiber beschriftungen|fehlerbox\n"
+        "       fenster_treiber beschriftungen|fehlerbox|ueberdeckung\n"
         "       fenster_treiber groesse BREITE HOEHE\n"
         "       fenster_treiber konvertieren [alt-j] [BILDSCHIRMBREITE BILDSCHIRMHOEHE]\n"
         "       fenster_treiber nebenher [MS_VOR_JA]\n");

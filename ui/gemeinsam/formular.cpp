@@ -171,6 +171,8 @@ void Formular::datei(const konv::Altsatz_Layout& format) {
     if (e == nullptr) return;
   }
   ergebnisse_.push_back(lauf_->datei(*e, format));
+  // Rule 1: the settled record flushed here, where a failure is told, not in the destructor.
+  if (eigener) eigener->abschliessen();
   if (ergebnisse_.back().befund == konv::Befund::konvertieren)
     saetze_vorher_ += ergebnisse_.back().saetze;
 }

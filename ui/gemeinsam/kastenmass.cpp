@@ -24,17 +24,19 @@ Kastenplan kasten_planen(Groesse frei, double skala, const Textmessung& messen,
   }
   const int unter_text = s(M::rand) + s(M::knopf_hoehe) + s(M::rand);  // below the text
 
-  Groesse t = messen(breite_max);
-  t.breite = std::min(t.breite, breite_max);
+  const int ueberhang = s(M::ueberhang);
+  Groesse t = messen(breite_max - ueberhang);
+  t.breite = std::min(t.breite, breite_max - ueberhang);
   int oben = std::max(s(M::symbol), t.hoehe);
   p.text_inhalt = t;
-  int text_hoehe = t.hoehe, text_breite = t.breite;
+  int text_hoehe = t.hoehe, text_breite = t.breite + ueberhang;
   if (s(M::rand) + oben + unter_text > frei.hoehe) {
     // The text scrolls in what is left, wrapped beside its scroll bar.
     p.rollt = true;
-    p.text_inhalt = messen(breite_max - rollbalken);
-    p.text_inhalt.breite = std::min(p.text_inhalt.breite, breite_max - rollbalken);
-    text_breite = p.text_inhalt.breite + rollbalken;
+    const int rest = breite_max - rollbalken - ueberhang;
+    p.text_inhalt = messen(rest);
+    p.text_inhalt.breite = std::min(p.text_inhalt.breite, rest);
+    text_breite = p.text_inhalt.breite + ueberhang + rollbalken;
     oben = std::max(s(M::symbol), frei.hoehe - s(M::rand) - unter_text);
     text_hoehe = oben;
   }

@@ -15,6 +15,8 @@ namespace fenster {
 struct Kastenmasse {
   static constexpr int rand = 11, symbol = 32, abstand = 10, text_breite_max = 420;
   static constexpr int text_breite_min = 120;
+  // A line's last letter may reach that far past its measured width: room kept right of it.
+  static constexpr int ueberhang = 2;
   static constexpr int knopf_breite = 75, knopf_hoehe = 23, knopf_abstand = 6, knopf_innen = 16;
 };
 
@@ -22,7 +24,7 @@ struct Kastenplan {
   Groesse client;       // the box's client area
   Rechteck symbol;      // the icon
   Rechteck text;        // what shows of the text, its scroll bar included when it scrolls
-  Groesse text_inhalt;  // the whole text wrapped to its width
+  Groesse text_inhalt;  // the whole text wrapped to its width: draw it at that width
   bool rollt = false;   // taller than the room: the text scrolls, the buttons stay
   std::vector<Rechteck> knoepfe;
 };

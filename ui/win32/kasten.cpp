@@ -81,8 +81,9 @@ struct Textstand {
   HFONT schrift = nullptr;
   COLORREF farbe = 0;
   HBRUSH pinsel = nullptr;
-  int oben = 0;   // scrolled by so many pixels
-  int hoehe = 0;  // the whole text's, as measured
+  int oben = 0;    // scrolled by so many pixels
+  int hoehe = 0;   // the whole text's, as measured
+  int breite = 0;  // the width it was wrapped to, drawn at the same
 };
 
 void rollen_auf(HWND w, Textstand& t, int ziel) {
@@ -131,6 +132,7 @@ LRESULT CALLBACK textprozedur(HWND w, UINT n, WPARAM wp, LPARAM lp) {
         RECT r = c;
         OffsetRect(&r, 0, -t->oben);
         r.bottom = r.top + 1000000;
+        if (t->breite > 0) r.right = r.left + t->breite;  // the room right of it for the ink
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, textformat);
         SelectObject(dc, alt);
       }
@@ -279,6 +281,7 @@ void aufbauen(HWND dlg, Kasten& k) {
     ts->pinsel = k.pinsel;
     ts->farbe = k.pinsel ? farbe(aktiver_stil->text) : GetSysColor(COLOR_WINDOWTEXT);
     ts->hoehe = p.text_inhalt.hoehe;
+    ts->breite = p.text_inhalt.breite;
   }
   MoveWindow(t, p.text.links, p.text.oben, p.text.breite, p.text.hoehe, FALSE);
   if (p.rollt) {
