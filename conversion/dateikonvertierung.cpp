@@ -88,7 +88,7 @@ Konvert_Ergebnis Dateikonvertierung::ausfuehren(const std::function<void()>& vor
   if (abbruch_angefordert()) throw Abgebrochen(name_);
   try {
     if (vor_verschieben) vor_verschieben();
-    fs.umbenennen(daten_, bak_, false);
+    fs.umbenennen(daten_, bak_, ueber_sicherung_);
   } catch (const EA_Fehler& f) {
     throw EA_Fehler::nicht_offen_wegen(f);
   }

@@ -102,6 +102,9 @@ class Dateikonvertierung {
   using Abschluss = std::function<void(const Stand&, std::uint64_t pruefsumme)>;
   Konvert_Ergebnis ausfuehren(const std::function<void()>& vor_verschieben = {},
                               const Abschluss& abgeschlossen = {});
+  // Called by vor_verschieben: the move replaces the settled backup, for which the hot record
+  // just made durable stands (rule 4).
+  void ueber_sicherung() { ueber_sicherung_ = true; }
 
  private:
   void schreiben_und_pruefen(Konvert_Ergebnis& ergebnis, const Abschluss& abgeschlossen);
@@ -115,6 +118,7 @@ class Dateikonvertierung {
   Eintrag original_;
   bool war_offen_ = false;     // the backup was opened
   bool neu_angelegt_ = false;  // the new file exists
+  bool ueber_sicherung_ = false;
   Stand verschoben_;           // of the backup right after the move
 };
 

@@ -80,6 +80,9 @@ class Dateisystem {
   virtual std::uint64_t laenge(Datei_Handle h) = 0;
   // Flushes the file's data to stable storage.
   virtual void sichern(Datei_Handle h) = 0;
+  // Starts writing the file's data to the medium without waiting for it, so that the sichern
+  // of many files after their writes finds most of it done. Makes nothing durable.
+  virtual void schreiben_anstossen(Datei_Handle h) { (void)h; }
   // Gives the open file the permission bits of von, and its owner and group where the process
   // may set them (Windows: its attributes but read-only).
   virtual void rechte_uebernehmen(Datei_Handle h, const Eintrag& von) = 0;

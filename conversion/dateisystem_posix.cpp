@@ -502,6 +502,11 @@ class Posix_Dateisystem final : public Dateisystem {
     return static_cast<std::uint64_t>(st.st_size);
   }
 
+  void schreiben_anstossen(Datei_Handle h) override {
+    // A hint: where the system lacks it, the later fsync writes all.
+    (void)::sync_file_range(zu_fd(h), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
   void sichern(Datei_Handle h) override {
     if (::fsync(zu_fd(h)) != 0) fehler(pfade_.von(h));
   }

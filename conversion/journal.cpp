@@ -270,6 +270,16 @@ Journalbefund journal_pruefen(Dateisystem& fs, const std::string& pfad,
   b.eintrag = fs.eintrag(l.bak);
   if (auto fertig = ohne_daten(b)) return *fertig;
   if (vermerk.art == Vermerk::Art::abgeschlossen) return abgeschlossen_pruefen(l, b);
+  if (vermerk.art == Vermerk::Art::heiss && vermerk.vorher && vermerk.inhalt) {
+    // Rules 4, 5: the move onto the settled backup's name may not be durable yet; its bytes
+    // tell whether the backup is the recorded file's original or still the settled one.
+    const Inhalt jetzt = inhalt_lesen(fs, l.bak);
+    if (jetzt == Inhalt{vermerk.stand.groesse, *vermerk.inhalt})
+      return name_gueltig(vermerk.name) ? heiss_pruefen(l, b) : anhalten(l, b);
+    if (jetzt != Inhalt{vermerk.vorher->laenge, vermerk.vorher->inhalt}) return anhalten(l, b);
+    const Vermerk abgeschlossen = abgeschlossener_vermerk(vermerk);
+    return abgeschlossen_pruefen({fs, pfad, namen, abgeschlossen, l.bak}, b);
+  }
   if (vermerk.art == Vermerk::Art::heiss && name_gueltig(vermerk.name)) return heiss_pruefen(l, b);
   return ohne_vermerk_pruefen(l, b);
 }
@@ -416,6 +426,19 @@ void sicherung_abschliessend_entfernen(Dateisystem& fs, const std::string& pfad,
   fs.verzeichnis_sichern(pfad);  // rule 1: gone before the next hot record
 }
 
+std::optional<Vermerk::Vorgaenger> ersetzbare_sicherung(Dateisystem& fs, const std::string& pfad,
+                                                        const Vermerk& vermerk) {
+  const std::string bak = pfad + std::string(sicherung_name);
+  const Eintrag e = fs.eintrag(bak);
+  if (vermerk.art != Vermerk::Art::abgeschlossen || !vermerk.inhalt ||
+      e.art != Eintragsart::datei || e.groesse == 0 || e.links != 1 || e.schreibgeschuetzt ||
+      e.versteckt || e.system)
+    return std::nullopt;
+  if (!sicherung_unveraendert(fs, bak, e, vermerk))
+    throw Konvertierungsfehler(veraendert_meldung());
+  return Vermerk::Vorgaenger{vermerk.name, vermerk.stand.groesse, *vermerk.inhalt};
+}
+
 namespace {
 
 constexpr std::string_view kennung = "LTRK1 ";
@@ -480,12 +503,15 @@ Vermerk vermerk_aus(Dateisystem& fs, Datei_Handle h) {
 }  // namespace
 
 // "LTRK1 <H|S> <length of name> <name> <length> <mtime> <ctime> <check>\n", and settled with the
-// hash of the backup's bytes "LTRK1 I <length of name> <name> <length> <hash> <check>\n"; the
-// name's bytes may be any, its length says where it ends.
+// hash of the backup's bytes "LTRK1 I <length of name> <name> <length> <hash> <check>\n"; hot
+// with the settled record it replaces "LTRK1 W <length of name> <name> <length> <hash> <length
+// of name> <name> <length> <hash> <check>\n"; a name's bytes may be any, its length says where
+// it ends.
 std::string vermerk_zeile(const Vermerk& v) {
-  const bool mit_inhalt = v.art == Vermerk::Art::abgeschlossen && v.inhalt;
+  const bool mit_vorher = v.art == Vermerk::Art::heiss && v.vorher && v.inhalt;
+  const bool mit_inhalt = mit_vorher || (v.art == Vermerk::Art::abgeschlossen && v.inhalt);
   std::string z(kennung);
-  z += mit_inhalt ? 'I' : v.art == Vermerk::Art::abgeschlossen ? 'S' : 'H';
+  z += mit_vorher ? 'W' : mit_inhalt ? 'I' : v.art == Vermerk::Art::abgeschlossen ? 'S' : 'H';
   z += ' ' + std::to_string(v.name.size()) + ' ' + v.name + ' ' + std::to_string(v.stand.groesse) +
        ' ';
   if (mit_inhalt)
@@ -493,6 +519,9 @@ std::string vermerk_zeile(const Vermerk& v) {
   else
     z += std::to_string(v.stand.geaendert) + ' ' + std::to_string(v.stand.status_geaendert);
   z += ' ';
+  if (mit_vorher)
+    z += std::to_string(v.vorher->name.size()) + ' ' + v.vorher->name + ' ' +
+         std::to_string(v.vorher->laenge) + ' ' + hex(v.vorher->inhalt, 16) + ' ';
   z += pruefsumme(z) + '\n';
   return z;
 }
@@ -501,26 +530,38 @@ Vermerk vermerk_aus_bytes(std::string_view s) {
   if (!s.starts_with(kennung) || s.size() < kennung.size() + 2) return {};
   Vermerk v;
   const char art = s[kennung.size()];
-  if (art != 'H' && art != 'S' && art != 'I') return {};
+  if (art != 'H' && art != 'S' && art != 'I' && art != 'W') return {};
   std::size_t pos = kennung.size() + 1;
   if (s[pos++] != ' ') return {};
-  std::size_t laenge = 0;
-  if (!zahl(s, pos, laenge) || laenge > s.size() - pos) return {};
-  v.name = std::string(s.substr(pos, laenge));
-  pos += laenge;
-  if (pos >= s.size() || s[pos++] != ' ') return {};
-  if (!zahl(s, pos, v.stand.groesse)) return {};
-  if (art == 'I') {
+  auto name = [&](std::string& n) {
+    std::size_t laenge = 0;
+    if (!zahl(s, pos, laenge) || laenge > s.size() - pos) return false;
+    n = std::string(s.substr(pos, laenge));
+    pos += laenge;
+    return pos < s.size() && s[pos++] == ' ';
+  };
+  if (!name(v.name) || !zahl(s, pos, v.stand.groesse)) return {};
+  if (art == 'I' || art == 'W') {
     std::uint64_t h = 0;
     if (!hexzahl(s, pos, h)) return {};
     v.inhalt = h;
   } else if (!zahl(s, pos, v.stand.geaendert) || !zahl(s, pos, v.stand.status_geaendert)) {
     return {};
   }
+  if (art == 'W') {
+    Vermerk::Vorgaenger vor;
+    if (!name(vor.name) || !zahl(s, pos, vor.laenge) || !hexzahl(s, pos, vor.inhalt)) return {};
+    v.vorher = std::move(vor);
+  }
   if (s.size() < pos + 9 || s[pos + 8] != '\n' || s.substr(pos, 8) != pruefsumme(s.substr(0, pos)))
     return {};
-  v.art = art == 'H' ? Vermerk::Art::heiss : Vermerk::Art::abgeschlossen;
+  v.art = art == 'H' || art == 'W' ? Vermerk::Art::heiss : Vermerk::Art::abgeschlossen;
   return v;
+}
+
+Vermerk abgeschlossener_vermerk(const Vermerk& v) {
+  if (v.art != Vermerk::Art::heiss || !v.vorher) return v;
+  return {Vermerk::Art::abgeschlossen, v.vorher->name, {v.vorher->laenge, 0, 0}, v.vorher->inhalt};
 }
 
 Verzeichnissperre::Verzeichnissperre(Dateisystem& fs, const std::string& pfad)

@@ -7,8 +7,9 @@
 //     directory) before any later step relies on them: the copies of the originals before the
 //     first move, the hot record (and the lock's name) before the move, the move before the
 //     new file of the old name, the new file before its check, the settled
-//     record after the check, the removal of a backup before the next hot record, the marker
-//     last.
+//     record after the check, the removal of a backup before the next hot record (unless that
+//     record stands for the settled one, with its length and hash, and the move replaces it),
+//     the copies of the originals, then their folder, the marker last.
 //  2. The originals are copied into a new folder (never an existing one, never overwritten),
 //     made durable and compared byte for byte as the medium returns them, before the first file
 //     of a command is moved; unless the caller chose another folder or none.
@@ -52,7 +53,14 @@
 //           unreadable, holds the backup's    journal_zurueckrollen
 //           bytes or their conversion's start
 //  hot      next: anything else               heiss_pruefen                     stop     5
-//  settled  the next file is moved aside      sicherung_abschliessend_entfernen hot      1, 4
+//  settled  the next file is moved onto its   ersetzbare_sicherung, then        hot (b)  1, 3, 4
+//           name                              Verzeichnissperre::vermerken
+//  settled  the next file is moved aside,     sicherung_abschliessend_entfernen hot      1, 4
+//           an older record or attributes
+//  hot (b)  next: the backup's bytes are the  journal_pruefen, then as settled  settled  3, 4
+//           settled one's                     (abgeschlossen_pruefen)
+//  hot (b)  next: they are the original's     heiss_pruefen, as hot             as hot   5
+//  hot (b)  next: neither                     journal_pruefen                   stop     4, 5
 //  settled  next: unchanged, its file there   abgeschlossen_pruefen,            settled  4
 //           with data                         sicherung_abschliessend_entfernen (a)
 //  settled  next: changed, or its file gone   abgeschlossen_pruefen             stop     4
@@ -63,7 +71,8 @@
 //           conversion; one file holds a part removal; journal_zurueckrollen;
 //           of it; neither                    stop
 //
-// (a): no backup left. "older": a settled record of the release before. "none": no record, a
+// (a): no backup left. (b): a hot record that stands for the settled one before it, with the
+// hash of the original moved. "older": a settled record of the release before. "none": no record, a
 // record whose check fails, or a lock's file of several names. "stop": the command stops before
 // any change, the record as it was. A backup that is no regular file with data is judged by
 // ohne_daten before the record.
@@ -129,9 +138,21 @@ struct Vermerk {
   // heiss: the original's length (times 0); abgeschlossen: the backup's at the end of its check;
   // with inhalt its times are not written, and only the run that checked it has them
   Stand stand;
-  // abgeschlossen: the hash of the backup's bytes at the end of its check
+  // abgeschlossen: the hash of the backup's bytes at the end of its check; heiss with vorher:
+  // of the original's bytes right before the move
   std::optional<std::uint64_t> inhalt = std::nullopt;
+  // heiss: the settled record it replaces, whose backup the move onto its name removes. Until
+  // that move is durable the backup may still be that one: the bytes tell which it is.
+  struct Vorgaenger {
+    std::string name;
+    std::uint64_t laenge = 0;
+    std::uint64_t inhalt = 0;
+  };
+  std::optional<Vorgaenger> vorher = std::nullopt;
 };
+
+// The settled record a hot one stands for (its vorher), else v itself.
+Vermerk abgeschlossener_vermerk(const Vermerk& v);
 
 // FNV-1a 64 over little-endian words of 8 bytes, the last bytes one by one: however the bytes
 // are handed in, the same bytes give the same hash on every system.
@@ -180,6 +201,12 @@ std::string veraendert_meldung();
 // with veraendert_meldung. The directory is flushed after.
 void sicherung_abschliessend_entfernen(Dateisystem& fs, const std::string& pfad,
                                        const Vermerk& vermerk);
+// A settled backup that the next move may replace (rule 4): unchanged as its record says (else
+// Konvertierungsfehler with veraendert_meldung), a file of one name without attributes of its
+// own; what the next hot record then stands for. nullopt: none, or one that must go through
+// sicherung_abschliessend_entfernen (an older record, attributes, other names).
+std::optional<Vermerk::Vorgaenger> ersetzbare_sicherung(Dateisystem& fs, const std::string& pfad,
+                                                        const Vermerk& vermerk);
 
 // The lock of a directory's conversion, in a file of its own that the data pattern does not
 // match; it also records the name of the file being converted.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -72,12 +73,16 @@ Sektorspeicher puffer_fuer(std::uint64_t laenge) {
 
 // angelegt receives nach once the copy exists, never a file that was there before. rechte,
 // where given, are applied through the handle that made the copy, before its first byte, so
-// that it is never more open than they allow. zaehler hears of the bytes.
+// that it is never more open than they allow. zaehler hears of the bytes. With schub the copy
+// is only sent on its way and its handle left open there: the caller flushes it before any
+// step relies on it.
 void kopieren(Dateisystem& fs, const std::string& von, const std::string& nach,
               std::vector<std::string>& angelegt, Bytezaehler* zaehler = nullptr,
-              const Eintrag* rechte = nullptr) {
+              const Eintrag* rechte = nullptr, std::deque<Offen>* schub = nullptr) {
   Offen quelle(fs, fs.oeffnen(von, Zugriff::lesen));
-  Offen ziel(fs, fs.anlegen(nach, Anlegen::exklusiv));
+  std::optional<Offen> eigen;
+  const Datei_Handle h = fs.anlegen(nach, Anlegen::exklusiv);
+  Offen& ziel = schub != nullptr ? schub->emplace_back(fs, h) : eigen.emplace(fs, h);
   angelegt.push_back(nach);
   if (rechte) fs.rechte_uebernehmen(ziel.h(), *rechte);
   const Sektorspeicher speicher = puffer_fuer(fs.laenge(quelle.h()));
@@ -91,8 +96,12 @@ void kopieren(Dateisystem& fs, const std::string& von, const std::string& nach,
     pos += n;
     if (zaehler != nullptr) zaehler->plus(n);
   }
-  fs.sichern(ziel.h());  // rules 1, 2: the copy (or the original put back) before it is relied on
-  ziel.schliessen();
+  if (schub != nullptr) {
+    fs.schreiben_anstossen(ziel.h());
+  } else {
+    fs.sichern(ziel.h());  // rules 1, 2: the copy (or the original put back) before it is relied on
+    ziel.schliessen();
+  }
   quelle.schliessen();
 }
 
@@ -401,12 +410,26 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
       if (!liste.finden(name)) liste.setzen(name, inhalt_lesen(fs, ziel + name));
     // Each copy under a temporary name of its own (rule 2), with its original's mode.
     for (const auto& n : unfertige_in(fs, ziel)) loeschen_falls_datei(fs, ziel + n);
+    // Written in batches, each copy flushed only after the batch's writes (rules 1, 2): a medium
+    // that commits its journal once for the lot then spends one flush, not one a copy.
+    constexpr std::size_t schub_groesse = 64;
+    std::deque<Offen> schub;
+    auto schub_sichern = [&] {
+      for (auto& kopie : schub) {
+        fs.sichern(kopie.h());
+        kopie.schliessen();
+      }
+      schub.clear();
+    };
     Bytezaehler kopiert{beobachter, Phase::kopieren, bytes};
     for (std::size_t i = 0; i < namen.size(); ++i) {
       const Eintrag rechte = fs.eintrag(pfad + namen[i]);
-      kopieren(fs, pfad + namen[i], ziel + kopie_neu(i + 1), angelegt, &kopiert, &rechte);
+      kopieren(fs, pfad + namen[i], ziel + kopie_neu(i + 1), angelegt, &kopiert, &rechte, &schub);
+      if (schub.size() == schub_groesse) schub_sichern();
     }
-    fs.verzeichnis_sichern(ziel);  // rules 1, 2: the copies' entries before their check
+    // Their entries need no flush before the check, which reads each through its handle: the
+    // flush before the list makes them durable with their names.
+    schub_sichern();
     // Rule 2: each copy as the medium returns it, past the cache; then it takes its name.
     Bytezaehler geprueft{beobachter, Phase::kopien_pruefen, bytes};
     for (std::size_t i = 0; i < namen.size(); ++i)

@@ -444,17 +444,25 @@ std::uint64_t frei_oder_null(Dateisystem& fs, const std::string& pfad) {
 
 }  // namespace
 
+namespace {
+
+void sicherung_entfernt_melden(const Konvert_Kontext& k, const Journalbefund& journal) {
+  k.beobachter.sicherung_entfernt(std::string(sicherung_name) +
+                                  " entfernt; sie hielt das Original von \"" + journal.datei +
+                                  "\", das konvertiert vorliegt.");
+}
+
+}  // namespace
+
 void abgeschlossene_sicherung_entfernen(const Konvert_Kontext& k, const std::string& pfad,
                                         const Journalbefund& journal, const Vermerk& vermerk) {
-  if (vermerk.art == Vermerk::Art::abgeschlossen) {
-    sicherung_abschliessend_entfernen(k.fs, pfad, vermerk);
+  if (const Vermerk v = abgeschlossener_vermerk(vermerk); v.art == Vermerk::Art::abgeschlossen) {
+    sicherung_abschliessend_entfernen(k.fs, pfad, v);
   } else {
     sicherung_entfernen(k.fs, pfad, Satz_1_01, journal.datei);
     k.fs.verzeichnis_sichern(pfad);  // rule 1: gone before the next hot record
   }
-  k.beobachter.sicherung_entfernt(std::string(sicherung_name) +
-                                  " entfernt; sie hielt das Original von \"" + journal.datei +
-                                  "\", das konvertiert vorliegt.");
+  sicherung_entfernt_melden(k, journal);
 }
 
 Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,
@@ -620,23 +628,39 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
         // Rule 6, once more right before the move.
         if (k_.fs.eintrag(daten).art != Eintragsart::datei)
           throw Konvertierungsfehler("\"" + e.name + "\" " + ursache_verknuepfung + ".");
+        std::optional<Inhalt> jetzt;  // the file's bytes as read right before the move
         // Rule 2: the folder keeps what is converted. A file changed since its copy was made
         // is copied anew before it is moved.
-        if (kopie_gelistet(e.name)) kopie_nachziehen(e.name, daten, inhalt_lesen(k_.fs, daten));
-        // Rule 4: the backup of the file before goes if it is as its check left it; rule 1:
-        // gone before the hot record.
-        if (sicherung_offen_) {
-          abgeschlossene_sicherung_entfernen(k_, pfad_, journal_, sperre_->vermerk());
-          sicherung_offen_ = false;
+        if (kopie_gelistet(e.name)) {
+          jetzt = inhalt_lesen(k_.fs, daten);
+          kopie_nachziehen(e.name, daten, *jetzt);
         }
-        const Eintrag bak = k_.fs.eintrag(pfad_ + std::string(sicherung_name));
-        if (bak.art == Eintragsart::datei && bak.groesse > 0)
+        // Rule 4: the backup of the file before goes if it is as its check left it. The move
+        // replaces it where the hot record can stand for its settled one (its bytes tell the two
+        // apart); else it goes before, durably before the hot record (rule 1).
+        const Vermerk bisher = abgeschlossener_vermerk(sperre_->vermerk());
+        const std::optional<Vermerk::Vorgaenger> vorher =
+            ersetzbare_sicherung(k_.fs, pfad_, bisher);
+        if (vorher) {
+          if (sicherung_offen_) sicherung_entfernt_melden(k_, journal_);
+        } else if (sicherung_offen_) {
+          abgeschlossene_sicherung_entfernen(k_, pfad_, journal_, sperre_->vermerk());
+        } else if (const Eintrag bak = k_.fs.eintrag(pfad_ + std::string(sicherung_name));
+                   bak.art == Eintragsart::datei && bak.groesse > 0) {
           sicherung_abschliessend_entfernen(k_.fs, pfad_, sperre_->vermerk());
-        else if (bak.art != Eintragsart::fehlt) {
+        } else if (bak.art != Eintragsart::fehlt) {
           sicherung_entfernen(k_.fs, pfad_, format);
           k_.fs.verzeichnis_sichern(pfad_);  // rule 1: gone before the hot record
         }
-        sperre_->vermerken({Vermerk::Art::heiss, e.name, {k_.fs.eintrag(daten).groesse, 0, 0}});
+        sicherung_offen_ = false;
+        if (vorher) {
+          if (!jetzt) jetzt = inhalt_lesen(k_.fs, daten);
+          sperre_->vermerken(
+              {Vermerk::Art::heiss, e.name, {jetzt->laenge, 0, 0}, jetzt->pruefsumme, vorher});
+          d.ueber_sicherung();
+        } else {
+          sperre_->vermerken({Vermerk::Art::heiss, e.name, {k_.fs.eintrag(daten).groesse, 0, 0}});
+        }
       },
       [&](const Stand& geprueft, std::uint64_t pruefsumme) {
         // Rule 2 once more, on the bytes checked: a change between the compare above and the

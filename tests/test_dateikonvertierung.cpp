@@ -270,7 +270,12 @@ TEST_F(Einzeldatei, JederSchrittScheitertEinmal) {
         }
       } else if (k <= oeffnen) {
         EXPECT_EQ(*meldung, "E/A-Fehler 103");
-        EXPECT_FALSE(vorhanden(t.datei(bak_name)));
+        // A move that failed has not replaced a.ltr's settled backup, which the hot record
+        // stands for; after the move b.ltr's backup went back under its name.
+        if (k == verschieben)
+          EXPECT_EQ(lesen(t.datei(bak_name)), bak_vorher);
+        else
+          EXPECT_FALSE(vorhanden(t.datei(bak_name)));
       } else {
         EXPECT_TRUE(meldung->starts_with("Die Datei \"b.ltr" + unveraendert + art.ursache))
             << *meldung;

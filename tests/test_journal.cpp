@@ -62,18 +62,30 @@ void zeit_verschieben(const Testverzeichnis& t, std::chrono::seconds um) {
 TEST(Journal, Regel3_VermerkMitJedemNamenUndPruefsumme) {
   for (const std::string& name : {std::string("a.ltr"), std::string("zeile\nbruch\t.ltr"),
                                   std::string("\0\xff x.ltr", 8), std::string(255, 'n') + ".ltr"}) {
-    // The older settled form with the times, the present one with the hash of the bytes.
+    // The older settled form with the times, the present one with the hash of the bytes, and a
+    // hot one that stands for the settled one before it.
     for (const Vermerk& v :
          {Vermerk{Vermerk::Art::abgeschlossen, name, {12345, -7, 99}},
-          Vermerk{Vermerk::Art::abgeschlossen, name, {12345, 0, 0}, 0xfedcba9876543210ull}}) {
+          Vermerk{Vermerk::Art::abgeschlossen, name, {12345, 0, 0}, 0xfedcba9876543210ull},
+          Vermerk{Vermerk::Art::heiss,
+                  "v.ltr",
+                  {12345, 0, 0},
+                  0x0123456789abcdefull,
+                  Vermerk::Vorgaenger{name, 678, 0xfedcba9876543210ull}}}) {
       const std::string z = vermerk_zeile(v);
       const Vermerk w = vermerk_aus_bytes(z);
-      EXPECT_EQ(w.art, Vermerk::Art::abgeschlossen);
-      EXPECT_EQ(w.name, name);
+      EXPECT_EQ(w.art, v.art);
+      EXPECT_EQ(w.name, v.name);
       EXPECT_EQ(w.stand, v.stand);
       EXPECT_EQ(w.inhalt, v.inhalt);
+      ASSERT_EQ(w.vorher.has_value(), v.vorher.has_value());
+      if (v.vorher) {
+        EXPECT_EQ(w.vorher->name, name);
+        EXPECT_EQ(w.vorher->laenge, v.vorher->laenge);
+        EXPECT_EQ(w.vorher->inhalt, v.vorher->inhalt);
+      }
       // A longer old record behind the new one does not matter; every torn or changed byte does.
-      EXPECT_EQ(vermerk_aus_bytes(z + "alter Rest\n").name, name);
+      EXPECT_EQ(vermerk_aus_bytes(z + "alter Rest\n").name, v.name);
       for (std::size_t i = 0; i < z.size(); ++i) {
         std::string kaputt = z;
         kaputt[i] = static_cast<char>(kaputt[i] ^ 0x01);
@@ -81,6 +93,63 @@ TEST(Journal, Regel3_VermerkMitJedemNamenUndPruefsumme) {
         EXPECT_EQ(vermerk_aus_bytes(z.substr(0, i)).art, Vermerk::Art::keiner) << "torn at " << i;
       }
     }
+  }
+}
+
+// Rules 4 and 5: a hot record that stands for the settled one before it, whose backup the move
+// replaces. The next command tells by the backup's bytes whether the move happened.
+TEST(Journal, Regeln4und5_HeisserVermerkStehtFuerDenAbgeschlossenen) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 2, 1), b = beispiel::altdatei(Satz_1_01, 3, 2),
+              c = beispiel::altdatei(Satz_1_01, 3, 3);
+  const Bytes ka = konvertiert(a, Satz_1_01);
+  const struct {
+    const char* fall;
+    Bytes sicherung;
+    bool a_da, b_da;  // a.ltr converted, b.ltr its original
+    Journalzustand zustand;
+    std::string datei;
+  } faelle[] = {
+      {"the move not durable: still a.ltr's settled backup", a, true, true,
+       Journalzustand::konvertiert, "a.ltr"},
+      {"the move durable: b.ltr's original, its name empty", b, true, false,
+       Journalzustand::teilweise, "b.ltr"},
+      {"the bytes of neither", c, true, true, Journalzustand::unklar, ""},
+      {"the settled backup, but a.ltr gone since", a, false, true, Journalzustand::unklar, ""},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    Testverzeichnis t;
+    schreiben(t.datei(bak), f.sicherung);
+    if (f.a_da) schreiben(t.datei("a.ltr"), ka);
+    if (f.b_da) schreiben(t.datei("b.ltr"), b);
+    // The record the run wrote before b.ltr's move: b's hash, and a's settled record.
+    auto hash = [&](const Bytes& inhalt) {
+      schreiben(t.datei("h.bin"), inhalt);
+      const std::uint64_t h = inhalt_lesen(system_dateisystem(), t.datei("h.bin")).pruefsumme;
+      std::filesystem::remove(t.datei("h.bin"));
+      return h;
+    };
+    Vermerk v{Vermerk::Art::heiss, "b.ltr", {b.size(), 0, 0}, hash(b)};
+    v.vorher = Vermerk::Vorgaenger{"a.ltr", a.size(), hash(a)};
+    schreiben(t.datei(sperre), zeile_bytes(vermerk_zeile(v)));
+
+    const Plan p = planen(system_dateisystem(), t.pfad(), Satz_1_01);
+    EXPECT_EQ(p.journal.zustand, f.zustand);
+    EXPECT_EQ(p.journal.datei, f.datei);
+    const auto vorher = abbild(t.pfad());
+    Befehl befehl;
+    const auto meldung = befehl.ausfuehren(t.pfad(), optionen({}, true, &Satz_1_01));
+    if (f.zustand == Journalzustand::unklar) {
+      ASSERT_TRUE(meldung);
+      EXPECT_EQ(abbild(t.pfad()), vorher) << "a stop changes nothing";
+      continue;
+    }
+    ASSERT_EQ(meldung, std::nullopt);
+    // Each file its own conversion; no backup left of a file that is not converted.
+    if (f.a_da) {
+      EXPECT_EQ(lesen(t.datei("a.ltr")), ka);
+    }
+    EXPECT_EQ(lesen(t.datei("b.ltr")), konvertiert(b, Satz_1_01));
   }
 }
 

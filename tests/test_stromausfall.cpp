@@ -229,29 +229,40 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
   // A file of more records than one buffer writes at once, whose new file takes several writes.
   std::vector<Original> lang = kleine_originale();
   lang.push_back({"c.ltr", beispiel::altdatei(Satz_1_01, 200, 3)});
+  // Two files of the same bytes, so that the backup's bytes alone cannot tell the settled
+  // backup of the one from the original of the other; one of the same length but other bytes.
+  std::vector<Original> gleich = kleine_originale();
+  gleich.insert(gleich.begin() + 1, {"a2.ltr", gleich[0].inhalt});
+  Bytes anders = gleich[0].inhalt;
+  anders[40] ^= 0x01;
+  gleich.push_back({"d.ltr", anders});
   // A backup the command before left: settled, or with a record that no longer counts (its
   // file holds the whole conversion), which the first move needs gone durably first.
   enum class Vorher { nichts, abgeschlossen, ohne_vermerk };
   const std::vector<Original> schon = {{"d.ltr", beispiel::altdatei(Satz_1_01, 3, 4)}};
   const struct {
     const char* fall;
-    bool eigene_ablage;
+    bool eigene_ablage, ohne;
     std::vector<Original> orig;
     Vorher vorher = Vorher::nichts;
-  } faelle[] = {
-      {"folder of copies beside the data", false, kleine_originale()},
-      {"--sicherung ZIEL", true, kleine_originale()},
-      {"a file of several writes", false, lang},
-      {"a settled backup of the command before", false, kleine_originale(), Vorher::abgeschlossen},
-      {"a backup of the command before without a record", false, kleine_originale(),
-       Vorher::ohne_vermerk}};
+  } faelle[] = {{"folder of copies beside the data", false, false, kleine_originale()},
+                {"--sicherung ZIEL", true, false, kleine_originale()},
+                {"a file of several writes", false, false, lang},
+                {"--ohne-sicherung", false, true, kleine_originale()},
+                {"--ohne-sicherung, files of the same bytes and length", false, true, gleich},
+                {"a settled backup of the command before", false, false, kleine_originale(),
+                 Vorher::abgeschlossen},
+                {"a settled backup of the command before, --ohne-sicherung", false, true,
+                 kleine_originale(), Vorher::abgeschlossen},
+                {"a backup of the command before without a record", false, false,
+                 kleine_originale(), Vorher::ohne_vermerk}};
   Zaehlung z;
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
     std::vector<Original> orig = f.orig;
     Speicher_Dateisystem lauf(pfad);
     const Befehl_Optionen opt =
-        optionen(f.eigene_ablage ? pfad + ablage + "/" : std::string(), false, &Satz_1_01);
+        optionen(f.eigene_ablage ? pfad + ablage + "/" : std::string(), f.ohne, &Satz_1_01);
     if (f.vorher != Vorher::nichts) {
       for (const auto& o : schon) lauf.datei_setzen(o.name, o.inhalt);
       Befehl davor;
@@ -276,7 +287,7 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
         return fs.datei(o.name) != o.inhalt;
       });
       for (const auto& o : f.orig) {
-        if (!beruehrt) break;
+        if (!beruehrt || f.ohne) break;
         const std::vector<std::string> ordner =
             f.eigene_ablage ? std::vector<std::string>{ablage} : originale_ordner(fs, pfad);
         EXPECT_TRUE(std::any_of(
@@ -284,8 +295,32 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
             [&](const std::string& d) { return fs.datei(d + "/" + o.name) == o.inhalt; }))
             << "no durable copy of " << o.name << " once an original is touched";
       }
+      // Rule 2: a folder with a whole list holds under each name it lists that original.
+      std::vector<std::string> ordner = originale_ordner(fs, pfad);
+      if (f.eigene_ablage) ordner.push_back(ablage);
+      for (const auto& d : ordner) {
+        const auto liste = liste_lesen(fs, pfad + d + "/");
+        for (const auto& e : liste ? liste->dateien : std::vector<Originale_Liste::Datei>{}) {
+          const auto o = std::find_if(orig.begin(), orig.end(),
+                                      [&](const Original& x) { return x.name == e.name; });
+          EXPECT_TRUE(o != orig.end() && fs.datei(d + "/" + e.name) == o->inhalt)
+              << d << " lists " << e.name << " without holding it";
+        }
+      }
+      // (The marker of the command before says nothing of this one.)
+      const bool markiert =
+          f.vorher == Vorher::nichts && fs.datei(std::string(version_name)).has_value();
       Befehl naechster;
       const auto meldung = naechster.ausfuehren(pfad, opt, fs);
+      // Rule 1: once the marker is durable so is every file's settled record: nothing goes back.
+      for (const auto& o : orig) {
+        for (const bool unlesbar : {false, true}) {
+          EXPECT_FALSE(markiert && std::count(naechster.hoerer.hinweise.begin(),
+                                              naechster.hoerer.hinweise.end(),
+                                              wiederhergestellt_meldung(o.name, unlesbar)) > 0)
+              << o.name << " put back after the marker";
+        }
+      }
       if (meldung) {
         ++z.gemeldet;
         for (const auto& o : orig)

@@ -82,11 +82,14 @@ TEST(Verlustfreiheit, SicherungFaelltErstNachDemSichern) {
   ASSERT_EQ(konvertieren(fs, tv.pfad(), Satz_1_01), std::nullopt);
   const auto& a = fs.aufrufe();
   int entfernt = 0;
+  bool verschoben = false;  // a file was moved onto the backup's name: a later move replaces it
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const bool sicherung_weg =
-        (a[i].op == Op::loeschen || a[i].op == Op::anlegen) && a[i].pfad == tv.datei(bak);
+    const bool ersetzt = a[i].op == Op::umbenennen && a[i].nach == tv.datei(bak) && verschoben;
+    verschoben = verschoben || (a[i].op == Op::umbenennen && a[i].nach == tv.datei(bak));
+    const bool sicherung_weg = ersetzt || ((a[i].op == Op::loeschen || a[i].op == Op::anlegen) &&
+                                           a[i].pfad == tv.datei(bak));
     if (!sicherung_weg) continue;
-    ++entfernt;
+    if (a[i].op != Op::anlegen) ++entfernt;  // truncated, then deleted: one removal
     // The file converted last before this point: the last one written.
     std::string zuletzt;
     std::size_t geschrieben = 0;
@@ -105,7 +108,7 @@ TEST(Verlustfreiheit, SicherungFaelltErstNachDemSichern) {
     EXPECT_GT(gesichert, geschrieben) << zuletzt << " flushed after its last write";
     EXPECT_GT(verzeichnis, gesichert) << "the directory made durable after that";
   }
-  EXPECT_EQ(entfernt, 4) << "two backups, each truncated and deleted";
+  EXPECT_EQ(entfernt, 2) << "two backups, each replaced by the next move or deleted";
 }
 
 // A backup that belongs to no file stops the command with the guard's message; every file keeps

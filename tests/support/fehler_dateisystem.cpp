@@ -61,7 +61,7 @@ std::size_t Fehler_Dateisystem::anzahl(Op op) const {
 }
 
 int Fehler_Dateisystem::faellt(Op op, const std::string& pfad) {
-  aufrufe_.push_back({op, pfad});
+  aufrufe_.push_back({op, pfad, {}});
   if (vorher_) vorher_(aufrufe_.back());
   kurz_ = false;
   for (auto& r : regeln_) {
@@ -170,7 +170,9 @@ void Fehler_Dateisystem::schliessen(konv::Datei_Handle h) {
 
 void Fehler_Dateisystem::umbenennen(const std::string& von, const std::string& nach,
                                     bool ersetzen) {
-  if (const int c = faellt(Op::umbenennen, von)) wirf(c, von);
+  const int c = faellt(Op::umbenennen, von);
+  aufrufe_.back().nach = nach;
+  if (c != 0) wirf(c, von);
   echt_.umbenennen(von, nach, ersetzen);
 }
 

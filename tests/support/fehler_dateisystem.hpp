@@ -50,6 +50,7 @@ enum class Verfaelschung {
 struct Aufruf {
   Op op;
   std::string pfad;  // for calls on a handle, the path it was opened with
+  std::string nach;  // umbenennen: the new name
 };
 
 class Fehler_Dateisystem final : public konv::Dateisystem {
