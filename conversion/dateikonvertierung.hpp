@@ -119,7 +119,7 @@ class Dateikonvertierung {
   bool war_offen_ = false;     // the backup was opened
   bool neu_angelegt_ = false;  // the new file exists
   bool ueber_sicherung_ = false;
-  Stand verschoben_;           // of the backup right after the move
+  Stand verschoben_;  // of the backup right after the move
 };
 
 // The names matching "*.ltr" in the order the directory reports them.

@@ -642,8 +642,10 @@ TEST(Journal, Regel2_GeaendertZwischenKopieUndKonvertierung) {
       EXPECT_EQ(lesen(t.datei("b.ltr")), b_neu);
     }
   }
+#ifndef _WIN32
   // Changed once more while the backup is copied anew: not what was converted, so the file goes
-  // back as it is now, unconverted, and the folder holds that.
+  // back as it is now, unconverted, and the folder holds that. Windows lets no other program
+  // write the backup while it is open for the copy.
   Bytes b_drei = b_neu;
   b_drei.insert(b_drei.end(), dazu.begin(), dazu.end());
   Testverzeichnis t;
@@ -677,6 +679,7 @@ TEST(Journal, Regel2_GeaendertZwischenKopieUndKonvertierung) {
   EXPECT_EQ(lesen(o + "b.ltr"), b_drei) << "and kept so";
   EXPECT_EQ(ordner_unfertig(system_dateisystem(), o, true), "");
   EXPECT_FALSE(vorhanden(t.datei(bak)));
+#endif
 }
 
 // A command that converts nothing takes its copies back only where the data file still holds
@@ -953,7 +956,15 @@ TEST(Journal, Regel1_WiederherstellenSchreibweiseBeschaedigt) {
                                                : Wiederherstellung_Datei::Art::ersetzt);
     EXPECT_EQ(beschaedigt, 1u);
     EXPECT_TRUE(lesen(t.datei("A.LTR")) == a) << "the original's bytes";
-    EXPECT_FALSE(vorhanden(t.datei("A.ltr")));
+    // One entry of that name: where names differ in case alone, the converted spelling is gone.
+    int eintraege = 0;
+    for (const auto& e : std::filesystem::directory_iterator(t.pfad())) {
+      std::string n = e.path().filename().string();
+      std::transform(n.begin(), n.end(), n.begin(),
+                     [](unsigned char z) { return std::tolower(z); });
+      eintraege += n == "a.ltr";
+    }
+    EXPECT_EQ(eintraege, 1);
     EXPECT_FALSE(vorhanden(t.datei(std::string(original_neu_name))));
   }
 }
