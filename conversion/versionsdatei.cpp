@@ -14,6 +14,13 @@ namespace {
 std::string marker(const std::string& pfad) { return pfad + std::string(version_name); }
 std::string neu(const std::string& pfad) { return pfad + std::string(version_neu_name); }
 
+// The marker's one record: data version 300, the rest zero.
+std::array<unsigned char, Versionssatz.groesse> versionssatz() {
+  std::array<unsigned char, Versionssatz.groesse> satz{};
+  int32_schreiben(satz, Versionssatz.Datenversion, datenversion_3_00);
+  return satz;
+}
+
 void neu_entfernen(Dateisystem& fs, const std::string& pfad) {
   try {
     if (fs.eintrag(neu(pfad)).art != Eintragsart::fehlt) fs.loeschen(neu(pfad));
@@ -28,13 +35,12 @@ bool version_aktuell(Dateisystem& fs, const std::string& pfad) {
   try {
     const Eintrag e = fs.eintrag(marker(pfad));
     if (e.art != Eintragsart::datei || e.groesse != Versionssatz.groesse) return false;
-    std::array<unsigned char, Versionssatz.groesse> soll{}, ist{};
-    int32_schreiben(soll, Versionssatz.Datenversion, datenversion_3_00);
+    std::array<unsigned char, Versionssatz.groesse> ist{};
     Satzdatei v(fs, Versionssatz.groesse);
     v.oeffnen(marker(pfad), Zugriff::lesen);
     v.lesen(ist);
     v.schliessen();
-    return ist == soll;
+    return ist == versionssatz();
   } catch (const EA_Fehler&) {
     return false;  // written anew
   }
@@ -67,8 +73,7 @@ void version_speichern(Dateisystem& fs, const std::string& pfad, bool nach_anleg
     version_anlegen(fs, pfad);
     return;
   }
-  std::array<unsigned char, Versionssatz.groesse> satz{};
-  int32_schreiben(satz, Versionssatz.Datenversion, datenversion_3_00);
+  const auto satz = versionssatz();
   try {
     Satzdatei v(fs, Versionssatz.groesse);
     v.oeffnen(neu(pfad));

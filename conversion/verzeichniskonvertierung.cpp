@@ -177,15 +177,11 @@ Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* 
   kopien_bedarf(fs, pfad, p, mit_originalen, ziel, sperre_neu);
   p.kopien = p.bedarf.originale;
   p.benoetigt = p.bedarf.summe();
-  if (p.benoetigt > 0) {
+  try {
     p.frei = fs.freier_platz(pfad);
-  } else {
-    // Told all the same; nothing depends on it.
-    try {
-      p.frei = fs.freier_platz(pfad);
-    } catch (const EA_Fehler&) {
-      p.frei = 0;
-    }
+  } catch (const EA_Fehler&) {
+    if (p.benoetigt > 0) throw;
+    p.frei = 0;  // told all the same where nothing needs space; nothing depends on it
   }
   return p;
 }
