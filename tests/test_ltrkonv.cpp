@@ -273,15 +273,20 @@ TEST(Ltrkonv, KonvertiertEinVerzeichnisUndEinZweiterLaufAendertNichts) {
             std::string::npos)
       << zweiter.aus;
 
-  // A marker of other bytes is written as the record, though nothing is converted.
-  schreiben(tv.datei("Version.ver"), Bytes(300, 1));
-  const Lauf dritter = ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad());
-  EXPECT_EQ(dritter.status, 0) << dritter.aus << dritter.fehler;
-  EXPECT_NE(dritter.aus.find("Version.ver geschrieben."), std::string::npos) << dritter.aus;
+  // A marker of other bytes, or the record with more after it, is written as the record,
+  // though nothing is converted.
   Bytes satz(104, 0);
   satz[16] = 0x2C;
   satz[17] = 0x01;
-  EXPECT_EQ(lesen(tv.datei("Version.ver")), satz);
+  Bytes laenger = satz;
+  laenger.resize(300, 0);
+  for (const Bytes& marke : {Bytes(300, 1), laenger}) {
+    schreiben(tv.datei("Version.ver"), marke);
+    const Lauf dritter = ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad());
+    EXPECT_EQ(dritter.status, 0) << dritter.aus << dritter.fehler;
+    EXPECT_NE(dritter.aus.find("Version.ver geschrieben."), std::string::npos) << dritter.aus;
+    EXPECT_EQ(lesen(tv.datei("Version.ver")), satz);
+  }
 }
 
 TEST(Ltrkonv, AnderesFormatBleibtUndDieMarkeFehlt) {
