@@ -84,7 +84,7 @@ std::string mit_zahl(std::string_view vorsatz, std::uint64_t zahl) {
 
 }  // namespace
 
-std::vector<unsigned char> altsatz(const konv::Altsatz_Layout& format, std::uint64_t i,
+std::vector<unsigned char> altsatz(const konv::Altsatzlayout& format, std::uint64_t i,
                                    std::uint64_t seed) {
   Zufall z(seed * 0x100000001B3ull + i);
   std::vector<unsigned char> s(format.groesse);
@@ -109,7 +109,7 @@ std::vector<unsigned char> altsatz(const konv::Altsatz_Layout& format, std::uint
   return s;
 }
 
-std::vector<unsigned char> altdatei(const konv::Altsatz_Layout& format, std::uint64_t n,
+std::vector<unsigned char> altdatei(const konv::Altsatzlayout& format, std::uint64_t n,
                                     std::uint64_t seed) {
   std::vector<unsigned char> d;
   d.reserve(n * format.groesse);
@@ -120,8 +120,8 @@ std::vector<unsigned char> altdatei(const konv::Altsatz_Layout& format, std::uin
   return d;
 }
 
-bool altdatei_schreiben(const std::string& pfad, const konv::Altsatz_Layout& format,
-                        std::uint64_t n, std::uint64_t seed) {
+bool altdatei_schreiben(const std::string& pfad, const konv::Altsatzlayout& format, std::uint64_t n,
+                        std::uint64_t seed) {
   std::ofstream aus(pfad, std::ios::binary | std::ios::trunc);
   for (std::uint64_t i = 0; i < n && aus; ++i) {
     const auto s = altsatz(format, i, seed);

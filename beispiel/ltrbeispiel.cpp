@@ -13,7 +13,7 @@ constexpr const char* aufruf_text =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const konv::Altsatz_Layout* format = &konv::Satz_1_01;
+  const konv::Altsatzlayout* format = &konv::Satz_1_01;
   std::uint64_t saetze = 300, seed = 1;
   std::string datei;
   try {

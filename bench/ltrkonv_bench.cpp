@@ -88,7 +88,7 @@ Messung messen(const std::vector<std::string>& befehl) {
 // The moments of one file's conversion through the core, as its observer hears them.
 enum Zeitpunkt { anfang, beginnt, geschrieben, gesichert, geprueft, ende, zeitpunkte };
 
-class Stoppuhr final : public konv::Konvert_Beobachter {
+class Stoppuhr final : public konv::Konvertbeobachter {
  public:
   std::array<Uhr::time_point, zeitpunkte> t{};
   void beginnt(const std::string&) override { t[Zeitpunkt::beginnt] = Uhr::now(); }
@@ -116,10 +116,10 @@ Phasen phasen_messen(const std::string& dir, bool kopien) {
     ::close(rohr[0]);
     Stoppuhr uhr;
     konv::Satz_3_00_Bild bild;
-    konv::Speicher_Memo memo;
-    const konv::Konvert_Kontext k{konv::system_dateisystem(), bild, memo, uhr};
+    konv::Speichermemo memo;
+    const konv::Konvertkontext k{konv::system_dateisystem(), bild, memo, uhr};
     uhr.t[anfang] = Uhr::now();
-    konv::Befehl_Optionen o;
+    konv::Befehlsoptionen o;
     o.format = &konv::Satz_1_01;
     o.ohne_sicherung = !kopien;
     konv::verzeichnis_konvertieren(k, dir + "/", o);
@@ -218,7 +218,7 @@ double minimum_messen(const fs::path& dir, bool kopien) {
   }
   if (kopien) verzeichnis_sichern(ordner);
   konv::Satz_3_00_Bild bild;
-  konv::Speicher_Memo memo;
+  konv::Speichermemo memo;
   std::vector<unsigned char> neu;
   for (std::size_t i = 0; i < dateien.size(); ++i) {
     const auto& alt = inhalte[i];

@@ -34,40 +34,40 @@ struct Posten {
 };
 
 // The system's file layer, each flush timed under the name of what it makes durable.
-class Messendes_Dateisystem final : public konv::Dateisystem {
+class Messdateisystem final : public konv::Dateisystem {
  public:
   std::map<std::string, Posten> posten;
 
   konv::Eintrag eintrag(const std::string& p) override { return echt_.eintrag(p); }
   bool existiert(const std::string& p) override { return echt_.existiert(p); }
-  konv::Datei_Handle oeffnen(const std::string& p, konv::Zugriff z) override {
+  konv::Dateihandle oeffnen(const std::string& p, konv::Zugriff z) override {
     return gemerkt(echt_.oeffnen(p, z), p);
   }
-  konv::Datei_Handle vom_datentraeger_oeffnen(const std::string& p) override {
+  konv::Dateihandle vom_datentraeger_oeffnen(const std::string& p) override {
     return gemerkt(echt_.vom_datentraeger_oeffnen(p), p);
   }
-  konv::Datei_Handle anlegen(const std::string& p, konv::Anlegen a) override {
+  konv::Dateihandle anlegen(const std::string& p, konv::Anlegen a) override {
     return gemerkt(echt_.anlegen(p, a), p);
   }
-  std::size_t lesen(konv::Datei_Handle h, std::uint64_t pos,
+  std::size_t lesen(konv::Dateihandle h, std::uint64_t pos,
                     std::span<unsigned char> daten) override {
     return echt_.lesen(h, pos, daten);
   }
   [[nodiscard]] bool nebenlaeufig_lesbar() const override { return echt_.nebenlaeufig_lesbar(); }
-  std::size_t schreiben(konv::Datei_Handle h, std::uint64_t pos,
+  std::size_t schreiben(konv::Dateihandle h, std::uint64_t pos,
                         std::span<const unsigned char> daten) override {
     return echt_.schreiben(h, pos, daten);
   }
-  std::uint64_t laenge(konv::Datei_Handle h) override { return echt_.laenge(h); }
-  void sichern(konv::Datei_Handle h) override {
+  std::uint64_t laenge(konv::Dateihandle h) override { return echt_.laenge(h); }
+  void sichern(konv::Dateihandle h) override {
     const std::string p = pfad_von(h);
     messen(datei_art(p), [&] { echt_.sichern(h); });
     zuletzt_ = datei_art(p) == "a file: the lock's record" ? "lock" : "file";
   }
-  void rechte_uebernehmen(konv::Datei_Handle h, const konv::Eintrag& von) override {
+  void rechte_uebernehmen(konv::Dateihandle h, const konv::Eintrag& von) override {
     echt_.rechte_uebernehmen(h, von);
   }
-  void schliessen(konv::Datei_Handle h) override {
+  void schliessen(konv::Dateihandle h) override {
     {
       const std::lock_guard l(m_);
       pfade_.erase(h);
@@ -121,15 +121,15 @@ class Messendes_Dateisystem final : public konv::Dateisystem {
   bool verzeichnis_schreibbar(const std::string& v) override {
     return echt_.verzeichnis_schreibbar(v);
   }
-  konv::Datei_Handle sperren(const std::string& p) override { return gemerkt(echt_.sperren(p), p); }
+  konv::Dateihandle sperren(const std::string& p) override { return gemerkt(echt_.sperren(p), p); }
 
  private:
-  konv::Datei_Handle gemerkt(konv::Datei_Handle h, const std::string& p) {
+  konv::Dateihandle gemerkt(konv::Dateihandle h, const std::string& p) {
     const std::lock_guard l(m_);
     pfade_[h] = p;
     return h;
   }
-  std::string pfad_von(konv::Datei_Handle h) {
+  std::string pfad_von(konv::Dateihandle h) {
     const std::lock_guard l(m_);
     const auto it = pfade_.find(h);
     return it == pfade_.end() ? std::string() : it->second;
@@ -165,7 +165,7 @@ class Messendes_Dateisystem final : public konv::Dateisystem {
 
   konv::Dateisystem& echt_ = konv::system_dateisystem();
   std::mutex m_;
-  std::map<konv::Datei_Handle, std::string> pfade_;
+  std::map<konv::Dateihandle, std::string> pfade_;
   std::string zuletzt_;
 };
 
@@ -193,14 +193,14 @@ void bericht(const char* fall, std::size_t dateien, double gesamt,
 
 void konvertieren(const char* fall, const fs::path& dir, std::size_t dateien) {
   ::sync();
-  Messendes_Dateisystem fs;
+  Messdateisystem fs;
   konv::Satz_3_00_Bild bild;
-  konv::Speicher_Memo memo;
-  konv::Konvert_Beobachter stumm;
-  konv::Befehl_Optionen o;
+  konv::Speichermemo memo;
+  konv::Konvertbeobachter stumm;
+  konv::Befehlsoptionen o;
   o.format = &konv::Satz_1_01;
   const auto t = Uhr::now();
-  const konv::Befehl_Ergebnis e =
+  const konv::Befehlsergebnis e =
       konv::verzeichnis_konvertieren({fs, bild, memo, stumm}, dir.string() + "/", o);
   const double gesamt = std::chrono::duration<double>(Uhr::now() - t).count();
   if (!e.version_geschrieben) {

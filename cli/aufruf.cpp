@@ -80,9 +80,9 @@ std::string verzeichnis_pfad(Dateisystem& fs, const Aufruf& a) {
   return verzeichnis(fs, a.argumente.empty() ? "." : a.argumente.front(), "das Verzeichnis");
 }
 
-const Altsatz_Layout* quelle_lesen(const std::string& wert) {
+const Altsatzlayout* quelle_lesen(const std::string& wert) {
   if (klein(wert) == "auto") return nullptr;
-  if (const Altsatz_Layout* f = format_der_version(wert)) return f;
+  if (const Altsatzlayout* f = format_der_version(wert)) return f;
   throw Aufruffehler{"unbekannte Quellversion \"" + wert + "\" (" + quellen_text + ")"};
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace konv {
-struct Altsatz_Layout;
+struct Altsatzlayout;
 class Dateisystem;
 }  // namespace konv
 
@@ -50,6 +50,6 @@ std::string verzeichnis_pfad(konv::Dateisystem& fs, const Aufruf& a);
 inline constexpr const char* quellen_text = "1.00, 1.01 bis 1.70 oder auto";
 
 // The format --quelle names; nullptr for "auto", each file in the format it clearly has.
-const konv::Altsatz_Layout* quelle_lesen(const std::string& wert);
+const konv::Altsatzlayout* quelle_lesen(const std::string& wert);
 
 }  // namespace ltrkonv

@@ -8,7 +8,7 @@ namespace ltrkonv {
 
 using namespace konv;
 
-void Zaehlung::dazu(const Eintrag_Ergebnis& e) {
+void Zaehlung::dazu(const Eintragsergebnis& e) {
   ++eintraege;
   // An empty file is left as it is, as 4.xx reads it; it is counted as what it is.
   if (e.befund == Befund::bereits_neu && e.eintrag.groesse == 0)
@@ -35,7 +35,7 @@ bool sicherung_unberuehrt(const Plan& p) {
           p.journal.zustand == Journalzustand::leer ||
           p.journal.zustand == Journalzustand::konvertiert) &&
          std::none_of(p.eintraege.begin(), p.eintraege.end(),
-                      [](const Eintrag_Ergebnis& e) { return e.befund == Befund::konvertieren; });
+                      [](const Eintragsergebnis& e) { return e.befund == Befund::konvertieren; });
 }
 
 const char* journal_text(const Plan& p) {
@@ -67,13 +67,13 @@ const char* journal_text(const Plan& p) {
   return "";
 }
 
-const char* marke_schluessel(const Pruefe_Ende& e) {
+const char* marke_schluessel(const Pruefabschluss& e) {
   if (e.plan.marke_bleibt) return "bleibt";
   return e.halt.empty() && e.blieben_alt == 0 && e.daten > 0 ? "wird_geschrieben"
                                                              : "nicht_geschrieben";
 }
 
-std::string marke_text(const Pruefe_Ende& e) {
+std::string marke_text(const Pruefabschluss& e) {
   if (e.plan.marke_bleibt)
     return "bliebe unverändert, da nichts zu konvertieren ist (es enthält bereits die "
            "Datenversion 300)";
@@ -83,7 +83,7 @@ std::string marke_text(const Pruefe_Ende& e) {
                          : "würde nicht geschrieben, da nicht alle Dateien konvertiert würden";
 }
 
-std::string attribute_text(const Eigene_Attribute& a) {
+std::string attribute_text(const Eigenattribute& a) {
   if (a.versteckt && a.system)
     return "; vorher würden ihre Attribute \"Versteckt\" und \"System\" entfernt";
   if (a.versteckt) return "; vorher würde ihr Attribut \"Versteckt\" entfernt";
@@ -91,7 +91,7 @@ std::string attribute_text(const Eigene_Attribute& a) {
   return {};
 }
 
-std::string attribute_schluessel(const Eigene_Attribute& a) {
+std::string attribute_schluessel(const Eigenattribute& a) {
   return a.versteckt && a.system ? "versteckt,system"
          : a.versteckt           ? "versteckt"
          : a.system              ? "system"

@@ -24,20 +24,20 @@ bool sicherung_unberuehrt(const konv::Plan& p);
 const char* journal_text(const konv::Plan& p);
 // What the run does to the backup's own attributes before it goes, to follow journal_text;
 // empty when it carries none. The key: "versteckt", "system" or both by a comma.
-std::string attribute_text(const konv::Eigene_Attribute& a);
-std::string attribute_schluessel(const konv::Eigene_Attribute& a);
+std::string attribute_text(const konv::Eigenattribute& a);
+std::string attribute_schluessel(const konv::Eigenattribute& a);
 
 // Counts of a command's entries by what became of them.
 struct Zaehlung {
   std::map<konv::Befund, std::uint64_t> zahl;  // empty files apart, under leer
   std::uint64_t eintraege = 0, saetze = 0, leer = 0;
 
-  void dazu(const konv::Eintrag_Ergebnis& e);
+  void dazu(const konv::Eintragsergebnis& e);
   [[nodiscard]] std::uint64_t alt() const;
   [[nodiscard]] std::uint64_t von(konv::Befund b) const;
 };
 
-struct Konvertiere_Ende {
+struct Konvertierabschluss {
   const Zaehlung& zaehlung;
   std::string pfad;
   bool fertig;  // "Version.ver" written
@@ -49,7 +49,7 @@ struct Konvertiere_Ende {
   std::string andere_quelle, andere_befehl;
 };
 
-struct Wiederherstellen_Ende {
+struct Wiederherstellabschluss {
   const konv::Wiederherstellung& w;
   std::string ordner, pfad;  // the folder of originals, the data directory
   bool nur_planen;           // --pruefe: what it would do
@@ -64,9 +64,9 @@ struct Erkennung {
   std::string ursache;  // nicht lesbar: why
 };
 
-struct Pruef_Eintrag {
-  const konv::Eintrag_Ergebnis& gewaehlt;  // with the source of the summary
-  const konv::Eintrag_Ergebnis &mit_1_00, &mit_1_01, &mit_auto;
+struct Pruefeintrag {
+  const konv::Eintragsergebnis& gewaehlt;  // with the source of the summary
+  const konv::Eintragsergebnis &mit_1_00, &mit_1_01, &mit_auto;
   // Each plan's run comes to the entry (Plan::erreicht), in the order above.
   struct {
     bool gewaehlt, mit_1_00, mit_1_01, mit_auto;
@@ -75,7 +75,7 @@ struct Pruef_Eintrag {
   std::string neuer_name;  // the name the conversion gives it when that differs; else empty
 };
 
-struct Pruefe_Ende {
+struct Pruefabschluss {
   const konv::Plan& plan;  // of the source of the summary
   std::string quelle;      // as given, or the one chosen; empty when nothing could be planned
   std::string befehl;      // the command to run
@@ -91,16 +91,16 @@ struct Pruefe_Ende {
 
 // What becomes of "Version.ver" by the plan: "wird_geschrieben", "bleibt", "nicht_geschrieben",
 // and in words.
-const char* marke_schluessel(const Pruefe_Ende& e);
-std::string marke_text(const Pruefe_Ende& e);
+const char* marke_schluessel(const Pruefabschluss& e);
+std::string marke_text(const Pruefabschluss& e);
 
-struct Zeige_Satz {
+struct Zeigesatz {
   std::uint64_t nummer;  // from 1
   const char* format;
   std::vector<std::pair<std::string, std::string>> felder;  // name, text
 };
 
-struct Zeige_Ende {
+struct Zeigeabschluss {
   std::string datei;
   const char* format;  // nullptr when the file could not be read
   std::uint64_t saetze, gezeigt;
@@ -126,15 +126,15 @@ class Bericht {
   virtual void wiederhergestellt(const std::string& datei, std::uint64_t bytes,
                                  const std::string& text) = 0;
 
-  virtual void konvertiert(const konv::Eintrag_Ergebnis& e, const konv::Altsatz_Layout* quelle) = 0;
-  virtual void konvertiere_ende(const Konvertiere_Ende& ende) = 0;
-  virtual void geprueft(const Pruef_Eintrag& e) = 0;
-  virtual void pruefe_ende(const Pruefe_Ende& ende) = 0;
-  virtual void satz(const Zeige_Satz& s) = 0;
-  virtual void zeige_ende(const Zeige_Ende& ende) = 0;
+  virtual void konvertiert(const konv::Eintragsergebnis& e, const konv::Altsatzlayout* quelle) = 0;
+  virtual void konvertiere_ende(const Konvertierabschluss& ende) = 0;
+  virtual void geprueft(const Pruefeintrag& e) = 0;
+  virtual void pruefe_ende(const Pruefabschluss& ende) = 0;
+  virtual void satz(const Zeigesatz& s) = 0;
+  virtual void zeige_ende(const Zeigeabschluss& ende) = 0;
   // One original of a kept folder, put back or left (nur_planen: what would be done).
-  virtual void original(const konv::Wiederherstellung_Datei& d, bool nur_planen) = 0;
-  virtual void wiederherstellen_ende(const Wiederherstellen_Ende& ende) = 0;
+  virtual void original(const konv::Wiederherstellungsdatei& d, bool nur_planen) = 0;
+  virtual void wiederherstellen_ende(const Wiederherstellabschluss& ende) = 0;
 
   // The code page's note went out in a summary.
   [[nodiscard]] bool codepage_gemeldet() const { return codepage_gemeldet_; }

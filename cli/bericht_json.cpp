@@ -97,7 +97,7 @@ const char* befund_text(Befund b) {
 }
 
 // A planned entry: the run would stop before it or at it, or what would become of it.
-const char* plan_text(const Eintrag_Ergebnis& e, bool erreicht) {
+const char* plan_text(const Eintragsergebnis& e, bool erreicht) {
   if (e.befund == Befund::konvertieren && !erreicht) return "nicht_erreicht";
   return e.hindernis.empty() ? befund_text(e.befund) : "haelt_an";
 }
@@ -121,19 +121,19 @@ const char* journal_schluessel(const Plan& p) {
   return "";
 }
 
-const char* art_text(Wiederherstellung_Datei::Art art) {
+const char* art_text(Wiederherstellungsdatei::Art art) {
   switch (art) {
-    case Wiederherstellung_Datei::Art::ersetzt:
+    case Wiederherstellungsdatei::Art::ersetzt:
       return "wiederhergestellt";
-    case Wiederherstellung_Datei::Art::original:
+    case Wiederherstellungsdatei::Art::original:
       return "bereits_original";
-    case Wiederherstellung_Datei::Art::abweichend:
+    case Wiederherstellungsdatei::Art::abweichend:
       return "abweichend";
-    case Wiederherstellung_Datei::Art::fehlt:
+    case Wiederherstellungsdatei::Art::fehlt:
       return "fehlt";
-    case Wiederherstellung_Datei::Art::ungelistet:
+    case Wiederherstellungsdatei::Art::ungelistet:
       return "unfertige_kopie";
-    case Wiederherstellung_Datei::Art::kein_original:
+    case Wiederherstellungsdatei::Art::kein_original:
       return "kein_original";
   }
   return "";
@@ -155,7 +155,7 @@ class Jsonbericht final : public Bericht {
     aus_.leeren();
   }
 
-  void konvertiert(const Eintrag_Ergebnis& e, const Altsatz_Layout*) override {
+  void konvertiert(const Eintragsergebnis& e, const Altsatzlayout*) override {
     Json j;
     j.name("datei", e.name).text("ergebnis", befund_text(e.befund));
     if (e.befund == Befund::konvertieren) {
@@ -168,7 +168,7 @@ class Jsonbericht final : public Bericht {
     aus_.leeren();
   }
 
-  void konvertiere_ende(const Konvertiere_Ende& ende) override {
+  void konvertiere_ende(const Konvertierabschluss& ende) override {
     const Zaehlung& z = ende.zaehlung;
     Json j;
     j.zahl("eintraege", z.eintraege).zahl("konvertiert", z.von(Befund::konvertieren));
@@ -185,7 +185,7 @@ class Jsonbericht final : public Bericht {
     zusammenfassung(j, ende.status);
   }
 
-  void geprueft(const Pruef_Eintrag& p) override {
+  void geprueft(const Pruefeintrag& p) override {
     const Erkennung& erk = p.erkennung;
     Json j;
     j.name("datei", p.gewaehlt.name).zahl("bytes", erk.groesse);
@@ -201,7 +201,7 @@ class Jsonbericht final : public Bericht {
     aus_.ausgeben(j.zeile());
   }
 
-  void pruefe_ende(const Pruefe_Ende& ende) override {
+  void pruefe_ende(const Pruefabschluss& ende) override {
     const Plan& p = ende.plan;
     if (!ende.quelle.empty()) {
       Json s;
@@ -225,14 +225,14 @@ class Jsonbericht final : public Bericht {
     zusammenfassung(z, ende.status);
   }
 
-  void satz(const Zeige_Satz& satz) override {
+  void satz(const Zeigesatz& satz) override {
     Json j;
     j.zahl("satz", satz.nummer);
     for (const auto& [n, w] : satz.felder) j.text(n, w);
     aus_.ausgeben(j.zeile());
   }
 
-  void zeige_ende(const Zeige_Ende& ende) override {
+  void zeige_ende(const Zeigeabschluss& ende) override {
     Json z;
     z.name("datei", ende.datei)
         .text_oder_null("format", ende.format ? ende.format : "")
@@ -241,7 +241,7 @@ class Jsonbericht final : public Bericht {
     zusammenfassung(z, ende.status);
   }
 
-  void original(const Wiederherstellung_Datei& d, bool) override {
+  void original(const Wiederherstellungsdatei& d, bool) override {
     Json j;
     j.name("datei", d.name).text("ergebnis", art_text(d.art));
     j.text_oder_null("ursache", nicht_wiederhergestellt_grund(d.art));
@@ -249,8 +249,8 @@ class Jsonbericht final : public Bericht {
     aus_.leeren();
   }
 
-  void wiederherstellen_ende(const Wiederherstellen_Ende& ende) override {
-    using Art = Wiederherstellung_Datei::Art;
+  void wiederherstellen_ende(const Wiederherstellabschluss& ende) override {
+    using Art = Wiederherstellungsdatei::Art;
     Json z;
     z.name("ordner", ende.ordner).name("verzeichnis", ende.pfad);
     z.zahl("originale", ende.w.dateien.size());

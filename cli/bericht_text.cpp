@@ -31,7 +31,7 @@ std::string dauer_text(double sekunden) {
   return s;
 }
 
-std::string plan_satz(const Eintrag_Ergebnis& e, bool erreicht) {
+std::string plan_satz(const Eintragsergebnis& e, bool erreicht) {
   switch (e.befund) {
     case Befund::konvertieren:
       if (!erreicht) return "bliebe unverändert (die Konvertierung hielte vorher an)";
@@ -60,7 +60,7 @@ class Textbericht final : public Bericht {
     aus_.fehlermeldung(text);
   }
 
-  void konvertiert(const Eintrag_Ergebnis& e, const Altsatz_Layout* quelle) override {
+  void konvertiert(const Eintragsergebnis& e, const Altsatzlayout* quelle) override {
     std::string s = maskiert(e.name) + ": ";
     if (e.befund == Befund::konvertieren) {
       s += saetze(e.saetze);
@@ -78,7 +78,7 @@ class Textbericht final : public Bericht {
     aus_.leeren();
   }
 
-  void konvertiere_ende(const Konvertiere_Ende& ende) override {
+  void konvertiere_ende(const Konvertierabschluss& ende) override {
     const Zaehlung& z = ende.zaehlung;
     if (ende.status > exit_unvollstaendig && z.eintraege == 0) {
       // Stopped before the first entry: the message says it all.
@@ -110,7 +110,7 @@ class Textbericht final : public Bericht {
     }
     if (!ende.andere_befehl.empty()) {
       const std::uint64_t n = z.von(Befund::anderes_format);
-      const Altsatz_Layout& andere = ende.andere_quelle == "1.00" ? Satz_1_00 : Satz_1_01;
+      const Altsatzlayout& andere = ende.andere_quelle == "1.00" ? Satz_1_00 : Satz_1_01;
       std::string s = n == 1 ? std::string("1 Datei ist") : zahl_text(n) + " Dateien sind";
       s += " im Format der anderen Version ";
       s += andere.version;
@@ -124,7 +124,7 @@ class Textbericht final : public Bericht {
     codepage_ausgeben();
   }
 
-  void geprueft(const Pruef_Eintrag& p) override {
+  void geprueft(const Pruefeintrag& p) override {
     const Erkennung& erk = p.erkennung;
     std::string s = maskiert(p.gewaehlt.name) + ": ";
     if (p.gewaehlt.befund == Befund::keine_datei && erk.ursache.empty()) {
@@ -150,7 +150,7 @@ class Textbericht final : public Bericht {
     aus_.ausgeben(s);
   }
 
-  void pruefe_ende(const Pruefe_Ende& ende) override {
+  void pruefe_ende(const Pruefabschluss& ende) override {
     if (ende.quelle.empty()) return;  // the failure says it all
     const Plan& p = ende.plan;
     std::string s = std::string(sicherung_name) + ": ";
@@ -186,7 +186,7 @@ class Textbericht final : public Bericht {
     codepage_ausgeben();
   }
 
-  void satz(const Zeige_Satz& satz) override {
+  void satz(const Zeigesatz& satz) override {
     std::string s = "Satz " + std::to_string(satz.nummer) + " (" + satz.format + ")\n";
     for (const auto& [n, w] : satz.felder) {
       if (n != "Langtext") {
@@ -209,13 +209,13 @@ class Textbericht final : public Bericht {
     aus_.ausgeben(s);
   }
 
-  void zeige_ende(const Zeige_Ende& ende) override {
+  void zeige_ende(const Zeigeabschluss& ende) override {
     if (ende.format != nullptr && ende.saetze == 0)
       aus_.ausgeben(maskiert(ende.datei) + ": " + saetze(0) + "\n");
   }
 
-  void original(const Wiederherstellung_Datei& d, bool nur_planen) override {
-    using Art = Wiederherstellung_Datei::Art;
+  void original(const Wiederherstellungsdatei& d, bool nur_planen) override {
+    using Art = Wiederherstellungsdatei::Art;
     std::string s = maskiert(d.name) + ": ";
     switch (d.art) {
       case Art::ersetzt:
@@ -238,13 +238,13 @@ class Textbericht final : public Bericht {
     aus_.leeren();
   }
 
-  void wiederherstellen_ende(const Wiederherstellen_Ende& ende) override {
-    const auto zahl = [&](Wiederherstellung_Datei::Art art) {
+  void wiederherstellen_ende(const Wiederherstellabschluss& ende) override {
+    const auto zahl = [&](Wiederherstellungsdatei::Art art) {
       return zahl_text(
           static_cast<std::uint64_t>(std::count_if(ende.w.dateien.begin(), ende.w.dateien.end(),
                                                    [&](const auto& d) { return d.art == art; })));
     };
-    using Art = Wiederherstellung_Datei::Art;
+    using Art = Wiederherstellungsdatei::Art;
     const bool p = ende.nur_planen;
     if (ende.status > exit_unvollstaendig && ende.w.dateien.empty()) {
       // The failure says it all; after an interrupt the count of what was done follows it.

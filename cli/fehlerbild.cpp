@@ -64,11 +64,11 @@ Fehlerbild fehlerbild(const std::exception_ptr& fehler, const std::string& datei
     f.art = "abgebrochen";
     f.meldung = f.ursache = e.what();
     f.exit = exit_abgebrochen;
-  } catch (const Sperre_Belegt& e) {
+  } catch (const Sperrkonflikt& e) {
     f.art = "gesperrt";
     f.ursache = e.what();
     f.meldung = f.ursache + " (\"" + f.datei + "\")";
-  } catch (const Platz_Fehlt& e) {
+  } catch (const Platzmangel& e) {
     f.art = "platz";
     f.meldung = f.ursache = e.what();
     f.benoetigt = e.benoetigt;
@@ -88,7 +88,7 @@ Fehlerbild fehlerbild(const std::exception_ptr& fehler, const std::string& datei
     f.datei = e.pfad();
     f.meldung = e.what();
     f.ursache = e.was();
-  } catch (const Ziel_Belegt& e) {
+  } catch (const Zielkonflikt& e) {
     f.art = "konvertierung";
     f.datei = e.ziel;
     f.meldung = f.ursache = e.what();

@@ -12,7 +12,7 @@ namespace ltrkonv {
 class Ausgabe;
 class Bericht;
 
-class Fortschritt final : public konv::Konvert_Beobachter {
+class Fortschritt final : public konv::Konvertbeobachter {
  public:
   // Shown when the error stream is a terminal; pfad: the directory on fs, ending in "/".
   Fortschritt(konv::Dateisystem& fs, Ausgabe& ausgabe, std::string pfad, Bericht& bericht);

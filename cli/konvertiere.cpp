@@ -26,11 +26,11 @@ namespace {
 
 // The command's own steps, noting the folder that holds the copies of the originals: it is
 // known once the first file is at hand, also when that file fails.
-class Schritte_Mit_Originalen final : public Befehl_Schritte {
+class Originalschritte final : public Befehlsschritte {
  public:
-  Eintrag_Ergebnis datei(Konvertierungslauf& lauf, const Eintrag_Ergebnis& geplant) override {
+  Eintragsergebnis datei(Konvertierungslauf& lauf, const Eintragsergebnis& geplant) override {
     try {
-      Eintrag_Ergebnis e = Befehl_Schritte::datei(lauf, geplant);
+      Eintragsergebnis e = Befehlsschritte::datei(lauf, geplant);
       originale = lauf.originale();
       return e;
     } catch (...) {
@@ -58,7 +58,7 @@ int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
   const auto q = a.optionen.find("quelle");
   if (q == a.optionen.end())
     throw Aufruffehler{std::string("die Option \"--quelle\" fehlt (") + quellen_text + ")"};
-  Befehl_Optionen optionen;
+  Befehlsoptionen optionen;
   optionen.format = quelle_lesen(q->second);
   const auto s = a.optionen.find("sicherung");
   if (s != a.optionen.end() && s->second.empty())
@@ -66,7 +66,7 @@ int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
   optionen.ohne_sicherung = a.optionen.contains("ohne-sicherung");
   if (optionen.ohne_sicherung && s != a.optionen.end())
     throw Aufruffehler{"\"--sicherung\" und \"--ohne-sicherung\" schließen einander aus"};
-  Schritte_Mit_Originalen schritte;
+  Originalschritte schritte;
   optionen.schritte = &schritte;
   std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
   Zaehlung z;
@@ -82,12 +82,12 @@ int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
   }
 
   Satz_3_00_Bild bild;  // one record image for the run
-  Speicher_Memo memo;
+  Speichermemo memo;
   Fortschritt beobachter(u.fs, u.ausgabe, pfad, r);
-  const Konvert_Kontext k{u.fs, bild, memo, beobachter};
-  const Abbruch_Waechter waechter;  // an interrupt ends with the summary too
+  const Konvertkontext k{u.fs, bild, memo, beobachter};
+  const Abbruchwaechter waechter;  // an interrupt ends with the summary too
 
-  const auto melden = [&](const Eintrag_Ergebnis& e) {
+  const auto melden = [&](const Eintragsergebnis& e) {
     beobachter.ende_anzeige();
     z.dazu(e);
     r.konvertiert(e, optionen.format);
@@ -96,7 +96,7 @@ int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
   bool fertig = false, bleibt = false;
   int status = exit_ok;
   try {
-    const Befehl_Ergebnis b = verzeichnis_konvertieren(k, pfad, optionen, melden);
+    const Befehlsergebnis b = verzeichnis_konvertieren(k, pfad, optionen, melden);
     fertig = b.version_geschrieben;
     bleibt = b.version_unveraendert;
     status = fertig || bleibt ? exit_ok : exit_unvollstaendig;
@@ -105,7 +105,7 @@ int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
     status = r.fehler(std::current_exception(), beobachter.datei());
   }
   beobachter.ende_anzeige();
-  Konvertiere_Ende ende{
+  Konvertierabschluss ende{
       z, pfad, fertig, status, originale_ordner_text(u.fs, schritte.originale), bleibt, {}, {}};
   // The way on for the files in the other old format.
   if (optionen.format != nullptr && z.von(Befund::anderes_format) > 0) {

@@ -30,7 +30,7 @@ Erkennung erkennen(Dateisystem& fs, const std::string& datei) {
     if (b.ist_neu()) {
       r.format = "4.xx";
       r.rest = b.rest(Satz_3_00.groesse);
-    } else if (const Altsatz_Layout* alt = b.altformat()) {
+    } else if (const Altsatzlayout* alt = b.altformat()) {
       r.format = alt->version;
       r.rest = b.rest(alt->groesse);
     } else {
@@ -52,7 +52,7 @@ Erkennung erkennen(Dateisystem& fs, const std::string& datei) {
 std::uint64_t alt_bleiben(const Plan& p) {
   return static_cast<std::uint64_t>(
       std::count_if(p.eintraege.begin(), p.eintraege.end(),
-                    [](const Eintrag_Ergebnis& e) { return bleibt_alt(e.befund); }));
+                    [](const Eintragsergebnis& e) { return bleibt_alt(e.befund); }));
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ int pruefen(const Aufruf& a, Dateisystem& fs, const std::string& programm, Beric
   std::string quelle;
   const Plan* gewaehlt = nullptr;
   if (const auto q = a.optionen.find("quelle"); q != a.optionen.end()) {
-    const Altsatz_Layout* f = quelle_lesen(q->second);
+    const Altsatzlayout* f = quelle_lesen(q->second);
     gewaehlt = f == nullptr ? &pauto : f == &Satz_1_00 ? &p100 : &p101;
     quelle = q->second;
   } else {
@@ -101,7 +101,7 @@ int pruefen(const Aufruf& a, Dateisystem& fs, const std::string& programm, Beric
 
   for (std::size_t i = 0; i < gewaehlt->eintraege.size(); ++i) {
     if (abbruch_angefordert()) throw Abgebrochen({});
-    const Eintrag_Ergebnis& e = gewaehlt->eintraege[i];
+    const Eintragsergebnis& e = gewaehlt->eintraege[i];
     const bool zurueck =
         gewaehlt->journal.zustand == Journalzustand::teilweise && gewaehlt->journal.datei == e.name;
     const std::string neu = neuer_name(e.name);
@@ -119,7 +119,7 @@ int pruefen(const Aufruf& a, Dateisystem& fs, const std::string& programm, Beric
   const std::string& halt = stop.ursache;
   const auto daten = static_cast<std::size_t>(
       std::count_if(gewaehlt->eintraege.begin(), gewaehlt->eintraege.end(),
-                    [](const Eintrag_Ergebnis& e) { return e.befund != Befund::keine_datei; }));
+                    [](const Eintragsergebnis& e) { return e.befund != Befund::keine_datei; }));
   const std::uint64_t alt = alt_bleiben(*gewaehlt);
   // The run converts in name order up to the entry it stops at; a stop before the first entry
   // (lock, backup, space) converts none.
@@ -132,10 +132,10 @@ int pruefen(const Aufruf& a, Dateisystem& fs, const std::string& programm, Beric
   const int status = !halt.empty()           ? exit_fehler
                      : daten == 0 || alt > 0 ? exit_unvollstaendig
                                              : exit_ok;
-  Pruefe_Ende ende{*gewaehlt, quelle,     konvertiere_befehl(programm, quelle, a),
-                   halt,      halt_datei, {},
-                   0,         konv,       alt,
-                   daten,     status};
+  Pruefabschluss ende{*gewaehlt, quelle,     konvertiere_befehl(programm, quelle, a),
+                      halt,      halt_datei, {},
+                      0,         konv,       alt,
+                      daten,     status};
   if (gewaehlt->journal.zustand == Journalzustand::teilweise) {
     ende.ziel = gewaehlt->journal.datei;
     ende.ziel_bytes = fs.eintrag(pfad + ende.ziel).groesse;
@@ -150,7 +150,7 @@ int pruefe(const Aufruf& a, Umgebung& u, Bericht& r) {
   if (const auto q = a.optionen.find("quelle"); q != a.optionen.end()) quelle_lesen(q->second);
   const std::string pfad = a.argumente.empty() ? "." : a.argumente.front();
   // An interrupt ends with the summary too.
-  const Abbruch_Waechter waechter;
+  const Abbruchwaechter waechter;
   abbruch_zuruecksetzen();
   try {
     return pruefen(a, u.fs, u.programm, r, verzeichnis_pfad(u.fs, a));

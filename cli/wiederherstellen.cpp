@@ -65,18 +65,18 @@ int wiederherstellen(const Aufruf& a, Umgebung& u, Bericht& r) {
   }
 
   Satz_3_00_Bild bild;
-  Speicher_Memo memo;
+  Speichermemo memo;
   Fortschritt beobachter(u.fs, u.ausgabe, pfad, r);
-  const Konvert_Kontext k{u.fs, bild, memo, beobachter};
-  const Abbruch_Waechter waechter;
+  const Konvertkontext k{u.fs, bild, memo, beobachter};
+  const Abbruchwaechter waechter;
   try {
     const Wiederherstellung w = originale_wiederherstellen(k, ordner, pfad, nur_planen);
     beobachter.ende_anzeige();
     bool alle = !w.dateien.empty();
     for (const auto& d : w.dateien) {
       r.original(d, nur_planen);
-      alle = alle && (d.art == Wiederherstellung_Datei::Art::ersetzt ||
-                      d.art == Wiederherstellung_Datei::Art::original);
+      alle = alle && (d.art == Wiederherstellungsdatei::Art::ersetzt ||
+                      d.art == Wiederherstellungsdatei::Art::original);
     }
     const int status = alle ? exit_ok : exit_unvollstaendig;
     const bool version_bleibt =
@@ -84,7 +84,7 @@ int wiederherstellen(const Aufruf& a, Umgebung& u, Bericht& r) {
         k.fs.eintrag(pfad + std::string(version_name)).art == Eintragsart::datei;
     r.wiederherstellen_ende({w, ordner, pfad, nur_planen, status, version_bleibt});
     return status;
-  } catch (const Wiederherstellung_Abgebrochen& abbruch) {
+  } catch (const Wiederherstellungsabbruch& abbruch) {
     // What was done before the interrupt, each file and the count.
     beobachter.ende_anzeige();
     for (const auto& d : abbruch.bisher.dateien) r.original(d, false);

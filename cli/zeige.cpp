@@ -40,9 +40,9 @@ std::string hex(std::span<const unsigned char> satz, Bytefeld f) {
 }
 
 // The format --format names: nullptr for the new one.
-const Altsatz_Layout* zeige_format(const std::string& wert) {
+const Altsatzlayout* zeige_format(const std::string& wert) {
   if (klein(wert) == "4.xx") return nullptr;
-  if (const Altsatz_Layout* f = format_der_version(wert)) return f;
+  if (const Altsatzlayout* f = format_der_version(wert)) return f;
   throw Aufruffehler{"unbekanntes Format \"" + wert + "\" (1.00, 1.01 bis 1.70 oder 4.xx)"};
 }
 
@@ -56,7 +56,7 @@ std::uint64_t satznummer_lesen(const std::string& wert) {
 }
 
 int zeigen(Dateisystem& fs, Bericht& r, const std::string& datei,
-           std::optional<std::uint64_t> nur_satz, const Altsatz_Layout* alt, bool format_gegeben,
+           std::optional<std::uint64_t> nur_satz, const Altsatzlayout* alt, bool format_gegeben,
            std::string& warnung);
 
 }  // namespace
@@ -68,12 +68,12 @@ int zeige(const Aufruf& a, Umgebung& u, Bericht& r) {
   if (const auto s = a.optionen.find("satz"); s != a.optionen.end())
     nur_satz = satznummer_lesen(s->second);
   const auto f = a.optionen.find("format");
-  const Altsatz_Layout* alt = nullptr;  // nullptr: the new format
+  const Altsatzlayout* alt = nullptr;  // nullptr: the new format
   if (f != a.optionen.end()) alt = zeige_format(f->second);
 
   std::string warnung;
   // An interrupt ends with the summary too.
-  const Abbruch_Waechter waechter;
+  const Abbruchwaechter waechter;
   abbruch_zuruecksetzen();
   try {
     return zeigen(u.fs, r, datei, nur_satz, alt, f != a.optionen.end(), warnung);
@@ -89,13 +89,13 @@ int zeige(const Aufruf& a, Umgebung& u, Bericht& r) {
 namespace {
 
 int zeigen(Dateisystem& fs, Bericht& r, const std::string& datei,
-           std::optional<std::uint64_t> nur_satz, const Altsatz_Layout* alt, bool format_gegeben,
+           std::optional<std::uint64_t> nur_satz, const Altsatzlayout* alt, bool format_gegeben,
            std::string& warnung) {
   {
     Formatbefund b(fs, datei);
     if (b.eintrag().art == Eintragsart::fehlt) fs.schliessen(fs.oeffnen(datei, Zugriff::lesen));
     if (!b.ist_datei()) throw Pfadfehler(datei, "ist keine Datei");
-    const Altsatz_Layout* erkannt = b.altformat();
+    const Altsatzlayout* erkannt = b.altformat();
     const bool neu = b.ist_neu();
     const char* erkannt_text = neu ? "4.xx" : erkannt ? erkannt->version : nullptr;
     if (!format_gegeben) {
@@ -122,7 +122,7 @@ int zeigen(Dateisystem& fs, Bericht& r, const std::string& datei,
   for (std::uint64_t k = von; k < bis; ++k) {
     if (abbruch_angefordert()) throw Abgebrochen({});
     d.lesen(satz);
-    Zeige_Satz s{k + 1, format_text, {}};
+    Zeigesatz s{k + 1, format_text, {}};
     auto& felder = s.felder;
     const auto& felder_layout = alt ? alt->Feld : Satz_3_00.Feld;
     for (std::size_t i = 0; i < felder_layout.size(); ++i)

@@ -16,11 +16,11 @@ void abbruch_anfordern() noexcept { angefordert = true; }
 bool abbruch_angefordert() noexcept { return angefordert; }
 void abbruch_zuruecksetzen() noexcept { angefordert = false; }
 
-Abbruch_Waechter::Abbruch_Waechter() {
+Abbruchwaechter::Abbruchwaechter() {
   if (waechter++ == 0) signale_uebernehmen();
 }
 
-Abbruch_Waechter::~Abbruch_Waechter() {
+Abbruchwaechter::~Abbruchwaechter() {
   if (--waechter == 0) signale_zurueckgeben();
 }
 

@@ -12,12 +12,12 @@ void abbruch_zuruecksetzen() noexcept;
 // While it lives, those signals request a stop instead of ending the process, and SIGPIPE and
 // SIGXFSZ are ignored, so that neither a closed output nor a file-size limit stops a conversion
 // half-way: the write fails and the file is put back.
-class Abbruch_Waechter {
+class Abbruchwaechter {
  public:
-  Abbruch_Waechter();
-  ~Abbruch_Waechter();
-  Abbruch_Waechter(const Abbruch_Waechter&) = delete;
-  Abbruch_Waechter& operator=(const Abbruch_Waechter&) = delete;
+  Abbruchwaechter();
+  ~Abbruchwaechter();
+  Abbruchwaechter(const Abbruchwaechter&) = delete;
+  Abbruchwaechter& operator=(const Abbruchwaechter&) = delete;
 
  private:
   // The system's side, in abbruch_posix.cpp or abbruch_win32.cpp: the first guard takes the

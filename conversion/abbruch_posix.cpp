@@ -15,7 +15,7 @@ void signal_behandeln(int) { abbruch_anfordern(); }
 
 }  // namespace
 
-void Abbruch_Waechter::signale_uebernehmen() {
+void Abbruchwaechter::signale_uebernehmen() {
   struct sigaction sa {};
   sa.sa_handler = signal_behandeln;
   sa.sa_flags = SA_RESTART;
@@ -29,7 +29,7 @@ void Abbruch_Waechter::signale_uebernehmen() {
   sigaction(SIGXFSZ, &ignorieren, &vorher_groesse);
 }
 
-void Abbruch_Waechter::signale_zurueckgeben() {
+void Abbruchwaechter::signale_zurueckgeben() {
   for (int i = 0; i < 3; ++i) sigaction(signale[i], &vorher[i], nullptr);
   sigaction(SIGPIPE, &vorher_pipe, nullptr);
   sigaction(SIGXFSZ, &vorher_groesse, nullptr);

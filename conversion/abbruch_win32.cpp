@@ -24,12 +24,12 @@ BOOL WINAPI strg_c(DWORD art) {
 
 }  // namespace
 
-void Abbruch_Waechter::signale_uebernehmen() {
+void Abbruchwaechter::signale_uebernehmen() {
   laeuft = true;
   SetConsoleCtrlHandler(strg_c, TRUE);
 }
 
-void Abbruch_Waechter::signale_zurueckgeben() {
+void Abbruchwaechter::signale_zurueckgeben() {
   SetConsoleCtrlHandler(strg_c, FALSE);
   laeuft = false;
 }

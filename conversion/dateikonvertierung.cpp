@@ -26,8 +26,8 @@ std::vector<std::string> daten_namen(Dateisystem& fs, const std::string& pfad) {
   return namen;
 }
 
-Eigene_Attribute eigene_attribute(Dateisystem& fs, const std::string& pfad,
-                                  const std::string& daten) {
+Eigenattribute eigene_attribute(Dateisystem& fs, const std::string& pfad,
+                                const std::string& daten) {
   if (daten.empty()) return {};
   const Eintrag b = fs.eintrag(pfad + std::string(sicherung_name));
   const Eintrag d = fs.eintrag(pfad + daten);
@@ -37,7 +37,7 @@ Eigene_Attribute eigene_attribute(Dateisystem& fs, const std::string& pfad,
   return {b.versteckt, b.system};
 }
 
-void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format,
+void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const Altsatzlayout& format,
                          const std::string& daten) {
   const std::string bak = pfad + std::string(sicherung_name);
   // The handle is never open when one of these fails, so its close in the handler fails with
@@ -63,8 +63,8 @@ void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const Altsatz
   }
 }
 
-Dateikonvertierung::Dateikonvertierung(const Konvert_Kontext& k, std::string pfad,
-                                       std::string eintrag, const Altsatz_Layout& format,
+Dateikonvertierung::Dateikonvertierung(const Konvertkontext& k, std::string pfad,
+                                       std::string eintrag, const Altsatzlayout& format,
                                        const Eintrag& original)
     : k_(k),
       pfad_(std::move(pfad)),
@@ -75,10 +75,10 @@ Dateikonvertierung::Dateikonvertierung(const Konvert_Kontext& k, std::string pfa
       format_(format),
       original_(original) {}
 
-Konvert_Ergebnis Dateikonvertierung::ausfuehren(const std::function<void()>& vor_verschieben,
-                                                const Abschluss& abgeschlossen) {
+Konvertergebnis Dateikonvertierung::ausfuehren(const std::function<void()>& vor_verschieben,
+                                               const Abschluss& abgeschlossen) {
   Dateisystem& fs = k_.fs;
-  Konvert_Ergebnis ergebnis;
+  Konvertergebnis ergebnis;
   if (!fs.existiert(daten_)) {
     k_.beobachter.beendet();
     return ergebnis;
@@ -122,7 +122,7 @@ Konvert_Ergebnis Dateikonvertierung::ausfuehren(const std::function<void()>& vor
   return ergebnis;
 }
 
-void Dateikonvertierung::schreiben_und_pruefen(Konvert_Ergebnis& ergebnis,
+void Dateikonvertierung::schreiben_und_pruefen(Konvertergebnis& ergebnis,
                                                const Abschluss& abgeschlossen) {
   Dateisystem& fs = k_.fs;
   Satzdatei alt(fs, format_.groesse, Satzdatei::standard_puffer);

@@ -42,9 +42,9 @@ enum class Phase {
   zurueckschreiben
 };
 
-class Konvert_Beobachter {
+class Konvertbeobachter {
  public:
-  virtual ~Konvert_Beobachter() = default;
+  virtual ~Konvertbeobachter() = default;
   // The call has run to its end (the window disables "Konvertieren" here).
   virtual void beendet() {}
   // The file of that name is about to be converted.
@@ -69,14 +69,14 @@ class Konvert_Beobachter {
 };
 
 // What lives for the program's run and serves every file conversion.
-struct Konvert_Kontext {
+struct Konvertkontext {
   Dateisystem& fs;
   Satz_3_00_Bild& bild;
   Memo& memo;
-  Konvert_Beobachter& beobachter;
+  Konvertbeobachter& beobachter;
 };
 
-struct Konvert_Ergebnis {
+struct Konvertergebnis {
   bool konvertiert = false;  // false: no file of that name
   std::uint64_t saetze = 0;
 };
@@ -92,29 +92,29 @@ inline constexpr const char* waehrend_veraendert =
 class Dateikonvertierung {
  public:
   // eintrag: the name as the directory lists it; original: its entry.
-  Dateikonvertierung(const Konvert_Kontext& k, std::string pfad, std::string eintrag,
-                     const Altsatz_Layout& format, const Eintrag& original);
+  Dateikonvertierung(const Konvertkontext& k, std::string pfad, std::string eintrag,
+                     const Altsatzlayout& format, const Eintrag& original);
 
   // vor_verschieben runs right before the move (the run records the name there); abgeschlossen
   // after the check, with the backup's Stand, which was the same since the move (rule 7), and
   // the hash of its bytes as read then (inhalt_lesen); a failure of either puts the original
   // back.
   using Abschluss = std::function<void(const Stand&, std::uint64_t pruefsumme)>;
-  Konvert_Ergebnis ausfuehren(const std::function<void()>& vor_verschieben = {},
-                              const Abschluss& abgeschlossen = {});
+  Konvertergebnis ausfuehren(const std::function<void()>& vor_verschieben = {},
+                             const Abschluss& abgeschlossen = {});
   // Called by vor_verschieben: the move replaces the settled backup, for which the hot record
   // just made durable stands (rule 4).
   void ueber_sicherung() { ueber_sicherung_ = true; }
 
  private:
-  void schreiben_und_pruefen(Konvert_Ergebnis& ergebnis, const Abschluss& abgeschlossen);
+  void schreiben_und_pruefen(Konvertergebnis& ergebnis, const Abschluss& abgeschlossen);
   // Puts the original back under its name; false when it stays in the backup.
   bool zuruecklegen();
   [[noreturn]] void nicht_zurueck(const std::string& ursache);
 
-  const Konvert_Kontext& k_;
+  const Konvertkontext& k_;
   std::string pfad_, name_, daten_, ziel_, bak_;
-  const Altsatz_Layout& format_;
+  const Altsatzlayout& format_;
   Eintrag original_;
   bool war_offen_ = false;     // the backup was opened
   bool neu_angelegt_ = false;  // the new file exists
@@ -128,19 +128,18 @@ std::vector<std::string> daten_namen(Dateisystem& fs, const std::string& pfad);
 // The hidden and system attributes of the backup that are its own: it took them with its
 // data file daten, whose conversion took them over too. None when it carries one that daten
 // lacks (set by another), when it is read-only, when daten is empty or either is no file.
-struct Eigene_Attribute {
+struct Eigenattribute {
   bool versteckt = false;
   bool system = false;
   [[nodiscard]] bool keine() const { return !versteckt && !system; }
 };
-Eigene_Attribute eigene_attribute(Dateisystem& fs, const std::string& pfad,
-                                  const std::string& daten);
+Eigenattribute eigene_attribute(Dateisystem& fs, const std::string& pfad, const std::string& daten);
 
 // Removes a backup that no longer holds the only copy of anything: truncated, then deleted
 // (a backup with several names or links is only deleted). Its own attributes (as the backup of
 // daten) are cleared first; any other read-only, hidden or system attribute stops it. A failure
 // leaves as I/O error 103.
-void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format,
+void sicherung_entfernen(Dateisystem& fs, const std::string& pfad, const Altsatzlayout& format,
                          const std::string& daten = {});
 
 }  // namespace konv

@@ -45,7 +45,7 @@ inline Stand stand_von(const Eintrag& e) { return {e.groesse, e.geaendert, e.sta
 enum class Zugriff { lesen, lesen_schreiben, lesen_schreiben_allein };
 enum class Anlegen { ueberschreiben, exklusiv };
 
-using Datei_Handle = std::intptr_t;
+using Dateihandle = std::intptr_t;
 
 // The kind of file system, as far as the space its directories take can be told.
 enum class Dateisystemart { unbekannt, fat, exfat, ntfs };
@@ -60,34 +60,34 @@ class Dateisystem {
   virtual bool existiert(const std::string& pfad) = 0;
 
   // Opens an existing regular file; a read-only one is refused for writing, even to root.
-  virtual Datei_Handle oeffnen(const std::string& pfad, Zugriff zugriff) = 0;
+  virtual Dateihandle oeffnen(const std::string& pfad, Zugriff zugriff) = 0;
   // Opens a durable file (see sichern) for reading from the medium itself, past the system's
   // cache of its data, to see what the medium holds. A layer without such a cache opens it
   // for reading.
-  virtual Datei_Handle vom_datentraeger_oeffnen(const std::string& pfad) {
+  virtual Dateihandle vom_datentraeger_oeffnen(const std::string& pfad) {
     return oeffnen(pfad, Zugriff::lesen);
   }
   // Creates a file for reading and writing without following a link at its name:
   // ueberschreiben truncates an existing writable file, exklusiv fails if the name exists.
-  virtual Datei_Handle anlegen(const std::string& pfad, Anlegen art) = 0;
+  virtual Dateihandle anlegen(const std::string& pfad, Anlegen art) = 0;
   // Reads up to daten.size() bytes at pos; fewer only at the end of the file.
   // nebenlaeufig_lesbar: another thread may read another handle meanwhile.
-  virtual std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) = 0;
+  virtual std::size_t lesen(Dateihandle h, std::uint64_t pos, std::span<unsigned char> daten) = 0;
   [[nodiscard]] virtual bool nebenlaeufig_lesbar() const { return false; }
   // Writes daten at pos; returns fewer bytes than given when the system stores no more.
-  virtual std::size_t schreiben(Datei_Handle h, std::uint64_t pos,
+  virtual std::size_t schreiben(Dateihandle h, std::uint64_t pos,
                                 std::span<const unsigned char> daten) = 0;
-  virtual std::uint64_t laenge(Datei_Handle h) = 0;
+  virtual std::uint64_t laenge(Dateihandle h) = 0;
   // Flushes the file's data to stable storage.
-  virtual void sichern(Datei_Handle h) = 0;
+  virtual void sichern(Dateihandle h) = 0;
   // Starts writing the file's data to the medium without waiting for it, so that the sichern
   // of many files after their writes finds most of it done. Makes nothing durable.
-  virtual void schreiben_anstossen(Datei_Handle h) { (void)h; }
+  virtual void schreiben_anstossen(Dateihandle h) { (void)h; }
   // Gives the open file the permission bits of von, and its owner and group where the process
   // may set them (Windows: its attributes but read-only).
-  virtual void rechte_uebernehmen(Datei_Handle h, const Eintrag& von) = 0;
+  virtual void rechte_uebernehmen(Dateihandle h, const Eintrag& von) = 0;
   // The handle is closed afterwards, also when closing fails.
-  virtual void schliessen(Datei_Handle h) = 0;
+  virtual void schliessen(Dateihandle h) = 0;
 
   // Moves an entry (a link itself, not its target); without ersetzen it fails if nach exists.
   virtual void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) = 0;
@@ -156,10 +156,10 @@ class Dateisystem {
 
   // Opens the file, creating it if needed (never through a link), and holds an exclusive lock
   // on it until the handle is closed or the process ends. Another holder, in this or another
-  // process, on this or the other system, makes it fail at once with Sperre_Belegt. The file
+  // process, on this or the other system, makes it fail at once with Sperrkonflikt. The file
   // is found in its directory as the file system names it (links, "." and ".." resolved, the
   // stored spelling of each name), so that every spelling of a directory takes one lock.
-  virtual Datei_Handle sperren(const std::string& pfad) = 0;
+  virtual Dateihandle sperren(const std::string& pfad) = 0;
 };
 
 // The cluster size a FAT, exFAT or NTFS boot sector (its first 512 bytes) declares; 0 when the
@@ -179,9 +179,9 @@ inline constexpr std::uint64_t fat_fuse_einheit = 32768;
 inline constexpr std::uint64_t sperr_bereich = std::uint64_t{1} << 40;
 
 // The lock is held by another conversion.
-class Sperre_Belegt : public std::runtime_error {
+class Sperrkonflikt : public std::runtime_error {
  public:
-  Sperre_Belegt() : std::runtime_error("In diesem Verzeichnis läuft bereits eine Konvertierung.") {}
+  Sperrkonflikt() : std::runtime_error("In diesem Verzeichnis läuft bereits eine Konvertierung.") {}
 };
 
 // The operating system's file system.

@@ -24,7 +24,7 @@
 #include "conversion/dateisystem.hpp"
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
-#include "conversion/handle_tabelle.hpp"
+#include "conversion/handletabelle.hpp"
 #include "conversion/pfadteile.hpp"
 #include "conversion/sektorlesen.hpp"
 
@@ -97,10 +97,10 @@ const char* oder_hier(const std::string& verzeichnis) {
   return verzeichnis.empty() ? "." : verzeichnis.c_str();
 }
 
-int zu_fd(Datei_Handle h) { return static_cast<int>(h); }
+int zu_fd(Dateihandle h) { return static_cast<int>(h); }
 
 // Checks an opened descriptor: a regular file, and writable when asked for writing.
-Datei_Handle pruefen(int fd, bool zum_schreiben, const std::string& pfad) {
+Dateihandle pruefen(int fd, bool zum_schreiben, const std::string& pfad) {
   struct stat st {};
   int code = 0;
   if (::fstat(fd, &st) != 0)
@@ -383,7 +383,7 @@ class Posix_Dateisystem final : public Dateisystem {
     }
   }
 
-  Datei_Handle oeffnen(const std::string& pfad, Zugriff zugriff) override {
+  Dateihandle oeffnen(const std::string& pfad, Zugriff zugriff) override {
     const Ort o = ort(pfad);
     const bool rw = zugriff != Zugriff::lesen;
     // O_NONBLOCK: a FIFO put in place of a file must not hang the open.
@@ -409,7 +409,7 @@ class Posix_Dateisystem final : public Dateisystem {
     return fd;
   }
 
-  Datei_Handle vom_datentraeger_oeffnen(const std::string& pfad) override {
+  Dateihandle vom_datentraeger_oeffnen(const std::string& pfad) override {
     // O_DIRECT reads go to the device straight into aligned memory; a file system without it
     // reads through the cache, whose pages of the durable file are clean and dropped below.
     const Ort o = ort(pfad);
@@ -435,7 +435,7 @@ class Posix_Dateisystem final : public Dateisystem {
     return fd;
   }
 
-  Datei_Handle anlegen(const std::string& pfad, Anlegen art) override {
+  Dateihandle anlegen(const std::string& pfad, Anlegen art) override {
     const Ort o = ort(pfad);
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
                       (art == Anlegen::exklusiv ? O_EXCL : 0);
@@ -462,11 +462,11 @@ class Posix_Dateisystem final : public Dateisystem {
     return fd;
   }
 
-  // What the layer keeps per handle is guarded (Handle_Tabelle), and each read names its
+  // What the layer keeps per handle is guarded (Handletabelle), and each read names its
   // position.
   [[nodiscard]] bool nebenlaeufig_lesbar() const override { return true; }
 
-  std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) override {
+  std::size_t lesen(Dateihandle h, std::uint64_t pos, std::span<unsigned char> daten) override {
     if (const auto p = direkt_.von(h))
       return sektorweise_lesen(*p, pos, daten,
                                [this, h](std::span<unsigned char> ziel, std::uint64_t at) {
@@ -475,7 +475,7 @@ class Posix_Dateisystem final : public Dateisystem {
     return roh_lesen(h, pos, daten);
   }
 
-  std::size_t schreiben(Datei_Handle h, std::uint64_t pos,
+  std::size_t schreiben(Dateihandle h, std::uint64_t pos,
                         std::span<const unsigned char> daten) override {
     std::size_t geschrieben = 0;
     while (geschrieben < daten.size()) {
@@ -496,22 +496,22 @@ class Posix_Dateisystem final : public Dateisystem {
     return geschrieben;
   }
 
-  std::uint64_t laenge(Datei_Handle h) override {
+  std::uint64_t laenge(Dateihandle h) override {
     struct stat st {};
     if (::fstat(zu_fd(h), &st) != 0) fehler(pfade_.von(h));
     return static_cast<std::uint64_t>(st.st_size);
   }
 
-  void schreiben_anstossen(Datei_Handle h) override {
+  void schreiben_anstossen(Dateihandle h) override {
     // A hint: where the system lacks it, the later fsync writes all.
     (void)::sync_file_range(zu_fd(h), 0, 0, SYNC_FILE_RANGE_WRITE);
   }
 
-  void sichern(Datei_Handle h) override {
+  void sichern(Dateihandle h) override {
     if (::fsync(zu_fd(h)) != 0) fehler(pfade_.von(h));
   }
 
-  void rechte_uebernehmen(Datei_Handle h, const Eintrag& von) override {
+  void rechte_uebernehmen(Dateihandle h, const Eintrag& von) override {
     // Owner and group first: changing them may clear set-id bits that the mode then restores.
     // A process that may not give the file away keeps it as its own.
     // A file system that stores no owner or no permission bits (some FUSE drivers of FAT)
@@ -523,7 +523,7 @@ class Posix_Dateisystem final : public Dateisystem {
       fehler(pfade_.von(h));
   }
 
-  void schliessen(Datei_Handle h) override {
+  void schliessen(Dateihandle h) override {
     const std::string pfad = pfade_.von(h);
     pfade_.vergessen(h);
     direkt_.vergessen(h);
@@ -690,7 +690,7 @@ class Posix_Dateisystem final : public Dateisystem {
     return ::faccessat(g ? g->fd : AT_FDCWD, g ? "." : oder_hier(verzeichnis), W_OK | X_OK, 0) == 0;
   }
 
-  Datei_Handle sperren(const std::string& pfad) override {
+  Dateihandle sperren(const std::string& pfad) override {
     // The lock's file is opened in the directory as the file system names it, so that every
     // spelling of one directory reaches the same file; a directory held already is reached
     // through its handle.
@@ -717,7 +717,7 @@ class Posix_Dateisystem final : public Dateisystem {
     if (code != 0) {
       ::close(fd);
       ::close(dfd);
-      if (code == EWOULDBLOCK) throw Sperre_Belegt();
+      if (code == EWOULDBLOCK) throw Sperrkonflikt();
       fehler(code, pfad);
     }
     pfade_.merken(fd, pfad);
@@ -956,7 +956,7 @@ class Posix_Dateisystem final : public Dateisystem {
  private:
   // direkt: past the cache a short read is the end of the file; reading on from its unaligned
   // end is refused by some drivers (fusefat: EPERM).
-  std::size_t roh_lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten,
+  std::size_t roh_lesen(Dateihandle h, std::uint64_t pos, std::span<unsigned char> daten,
                         bool direkt = false) {
     std::size_t gelesen = 0;
     while (gelesen < daten.size()) {
@@ -981,8 +981,8 @@ class Posix_Dateisystem final : public Dateisystem {
     fehler(code, ::fstatat(a.fd, a.c(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? nach : von);
   }
 
-  Handle_Tabelle<std::string> pfade_;  // the path each descriptor was opened with
-  Handle_Tabelle<std::shared_ptr<Sektorspeicher>> direkt_;  // those opened past the cache
+  Handletabelle<std::string> pfade_;  // the path each descriptor was opened with
+  Handletabelle<std::shared_ptr<Sektorspeicher>> direkt_;  // those opened past the cache
   std::mutex m_;
   std::map<int, int> sperr_verzeichnisse_;  // the directory locked beside each lock's file
   std::map<std::string, std::shared_ptr<Gehalten>> halten_;  // by each spelling of its path

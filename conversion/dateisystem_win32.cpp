@@ -9,7 +9,7 @@
 
 #include "conversion/dateisystem.hpp"
 #include "conversion/ea_fehler.hpp"
-#include "conversion/handle_tabelle.hpp"
+#include "conversion/handletabelle.hpp"
 #include "conversion/pfadteile.hpp"
 #include "conversion/sektorlesen.hpp"
 #include "conversion/utf16.hpp"
@@ -64,7 +64,7 @@ namespace {
   throw EA_Fehler::system(ERROR_ACCESS_DENIED, pfad, ursache_schreibgeschuetzt);
 }
 
-Handle_Tabelle<std::string> pfade;  // the path each handle was opened with, for the messages
+Handletabelle<std::string> pfade;  // the path each handle was opened with, for the messages
 
 // A path as Windows means it (GetFullPathNameW: the current directory of a drive, "..", "/"),
 // with "\\?\" before it when it is too long for the plain form. A path that already has the
@@ -93,12 +93,12 @@ std::string oder_hier(const std::string& verzeichnis) {
   return verzeichnis.empty() ? std::string(".\\") : verzeichnis;
 }
 
-HANDLE zu_handle(Datei_Handle h) { return reinterpret_cast<HANDLE>(h); }
+HANDLE zu_handle(Dateihandle h) { return reinterpret_cast<HANDLE>(h); }
 
-struct Handle_Schliesser {
+struct Handleschliesser {
   void operator()(HANDLE h) const { CloseHandle(h); }
 };
-using Eigenes_Handle = std::unique_ptr<void, Handle_Schliesser>;
+using Eigenhandle = std::unique_ptr<void, Handleschliesser>;
 
 bool fehlt(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
@@ -106,12 +106,12 @@ void positionieren(HANDLE h, std::uint64_t pos) {
   LARGE_INTEGER p;
   p.QuadPart = static_cast<LONGLONG>(pos);
   if (!SetFilePointerEx(h, p, nullptr, FILE_BEGIN))
-    fehler(pfade.von(reinterpret_cast<Datei_Handle>(h)));
+    fehler(pfade.von(reinterpret_cast<Dateihandle>(h)));
 }
 
 // A regular file on disk; anything else is refused like a directory, a reparse point (a link, a
 // junction; opened itself with FILE_FLAG_OPEN_REPARSE_POINT) as a link.
-Datei_Handle pruefen(HANDLE h, const std::string& pfad) {
+Dateihandle pruefen(HANDLE h, const std::string& pfad) {
   BY_HANDLE_FILE_INFORMATION info;
   DWORD code = 0;
   if (GetFileType(h) != FILE_TYPE_DISK)
@@ -127,16 +127,16 @@ Datei_Handle pruefen(HANDLE h, const std::string& pfad) {
     if (code == ERROR_CANT_ACCESS_FILE) throw EA_Fehler::system(code, pfad, ursache_link);
     fehler(code, pfad);
   }
-  pfade.merken(reinterpret_cast<Datei_Handle>(h), pfad);
-  return reinterpret_cast<Datei_Handle>(h);
+  pfade.merken(reinterpret_cast<Dateihandle>(h), pfad);
+  return reinterpret_cast<Dateihandle>(h);
 }
 
 constexpr DWORD teilen = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-Handle_Tabelle<std::shared_ptr<Sektorspeicher>> ungepuffert;  // opened past the cache
+Handletabelle<std::shared_ptr<Sektorspeicher>> ungepuffert;  // opened past the cache
 
 // Reads aligned bytes at an aligned position; fewer only at the end of the file.
-std::size_t sektoren_lesen(Datei_Handle h, std::span<unsigned char> ziel, std::uint64_t pos) {
+std::size_t sektoren_lesen(Dateihandle h, std::span<unsigned char> ziel, std::uint64_t pos) {
   std::size_t gelesen = 0;
   while (gelesen < ziel.size()) {
     const std::uint64_t p = pos + gelesen;
@@ -185,8 +185,8 @@ class Win32_Dateisystem final : public Dateisystem {
                                   daten.ftLastWriteTime.dwLowDateTime);
     e.links = 0;  // unknown unless the file says
     if (e.art == Eintragsart::datei) {
-      const Eigenes_Handle h(CreateFileW(w.c_str(), 0, teilen | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      const Eigenhandle h(CreateFileW(w.c_str(), 0, teilen | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
       BY_HANDLE_FILE_INFORMATION info;
       if (h.get() != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h.get(), &info))
         e.links = info.nNumberOfLinks;
@@ -200,14 +200,14 @@ class Win32_Dateisystem final : public Dateisystem {
     if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return false;
     if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
     // A link counts when its target is a file.
-    const Eigenes_Handle h(CreateFileW(w.c_str(), 0, teilen | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const Eigenhandle h(CreateFileW(w.c_str(), 0, teilen | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     return h.get() != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h.get(), &info) &&
            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
-  Datei_Handle oeffnen(const std::string& pfad, Zugriff zugriff) override {
+  Dateihandle oeffnen(const std::string& pfad, Zugriff zugriff) override {
     const std::wstring w = breit(pfad);
     const bool rw = zugriff != Zugriff::lesen;
     // Windows refuses a read-only file for writing; said here too, for every account.
@@ -225,17 +225,17 @@ class Win32_Dateisystem final : public Dateisystem {
     return pruefen(h, pfad);
   }
 
-  Datei_Handle vom_datentraeger_oeffnen(const std::string& pfad) override {
+  Dateihandle vom_datentraeger_oeffnen(const std::string& pfad) override {
     const HANDLE h = CreateFileW(
         breit(pfad).c_str(), GENERIC_READ, teilen, nullptr, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_BUFFERING | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) fehler(pfad);
-    const Datei_Handle d = pruefen(h, pfad);
+    const Dateihandle d = pruefen(h, pfad);
     ungepuffert.merken(d, std::make_shared<Sektorspeicher>(sektorpuffer_groesse));
     return d;
   }
 
-  Datei_Handle anlegen(const std::string& pfad, Anlegen art) override {
+  Dateihandle anlegen(const std::string& pfad, Anlegen art) override {
     const std::wstring w = breit(pfad);
     if (art == Anlegen::ueberschreiben) {
       // Never through a link, which CREATE_ALWAYS would follow; and, as Windows has it, not
@@ -253,11 +253,11 @@ class Win32_Dateisystem final : public Dateisystem {
     return pruefen(h, pfad);
   }
 
-  // What the layer keeps per handle is guarded (Handle_Tabelle), and each read names its
+  // What the layer keeps per handle is guarded (Handletabelle), and each read names its
   // position.
   [[nodiscard]] bool nebenlaeufig_lesbar() const override { return true; }
 
-  std::size_t lesen(Datei_Handle h, std::uint64_t pos, std::span<unsigned char> daten) override {
+  std::size_t lesen(Dateihandle h, std::uint64_t pos, std::span<unsigned char> daten) override {
     if (const auto p = ungepuffert.von(h))
       return sektorweise_lesen(*p, pos, daten,
                                [h](std::span<unsigned char> ziel, std::uint64_t at) {
@@ -279,7 +279,7 @@ class Win32_Dateisystem final : public Dateisystem {
     return gelesen;
   }
 
-  std::size_t schreiben(Datei_Handle h, std::uint64_t pos,
+  std::size_t schreiben(Dateihandle h, std::uint64_t pos,
                         std::span<const unsigned char> daten) override {
     positionieren(zu_handle(h), pos);
     std::size_t geschrieben = 0;
@@ -295,17 +295,17 @@ class Win32_Dateisystem final : public Dateisystem {
     return geschrieben;
   }
 
-  std::uint64_t laenge(Datei_Handle h) override {
+  std::uint64_t laenge(Dateihandle h) override {
     LARGE_INTEGER l;
     if (!GetFileSizeEx(zu_handle(h), &l)) fehler(pfade.von(h));
     return static_cast<std::uint64_t>(l.QuadPart);
   }
 
-  void sichern(Datei_Handle h) override {
+  void sichern(Dateihandle h) override {
     if (!FlushFileBuffers(zu_handle(h))) fehler(pfade.von(h));
   }
 
-  void rechte_uebernehmen(Datei_Handle h, const Eintrag& von) override {
+  void rechte_uebernehmen(Dateihandle h, const Eintrag& von) override {
     constexpr DWORD uebernommen = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     FILE_BASIC_INFO info{};
@@ -318,7 +318,7 @@ class Win32_Dateisystem final : public Dateisystem {
       fehler(pfade.von(h));
   }
 
-  void schliessen(Datei_Handle h) override {
+  void schliessen(Dateihandle h) override {
     const std::string pfad = pfade.von(h);
     pfade.vergessen(h);
     ungepuffert.vergessen(h);
@@ -440,7 +440,7 @@ class Win32_Dateisystem final : public Dateisystem {
   }
 
  public:
-  Datei_Handle sperren(const std::string& pfad) override {
+  Dateihandle sperren(const std::string& pfad) override {
     // Shared with nobody: a second holder fails to open it; the system closes it with the
     // process. Opened in the directory as the file system names it, so that every spelling
     // reaches one file, and byte-range locked, which a POSIX holder of the file sees too.
@@ -449,10 +449,10 @@ class Win32_Dateisystem final : public Dateisystem {
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
-      if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) throw Sperre_Belegt();
+      if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) throw Sperrkonflikt();
       fehler(code, pfad);
     }
-    const Datei_Handle d = pruefen(h, pfad);
+    const Dateihandle d = pruefen(h, pfad);
     OVERLAPPED o{};
     o.Offset = static_cast<DWORD>(sperr_bereich);
     o.OffsetHigh = static_cast<DWORD>(sperr_bereich >> 32);
@@ -460,7 +460,7 @@ class Win32_Dateisystem final : public Dateisystem {
       const DWORD code = GetLastError();
       pfade.vergessen(d);
       CloseHandle(h);
-      if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) throw Sperre_Belegt();
+      if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) throw Sperrkonflikt();
       // A file system without byte-range locks keeps the handle shared with nobody.
       if (code != ERROR_INVALID_FUNCTION && code != ERROR_NOT_SUPPORTED) fehler(code, pfad);
       const HANDLE h2 =
@@ -468,7 +468,7 @@ class Win32_Dateisystem final : public Dateisystem {
                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
       if (h2 == INVALID_HANDLE_VALUE) {
         const DWORD c2 = GetLastError();
-        if (c2 == ERROR_SHARING_VIOLATION) throw Sperre_Belegt();
+        if (c2 == ERROR_SHARING_VIOLATION) throw Sperrkonflikt();
         fehler(c2, pfad);
       }
       return pruefen(h2, pfad);
@@ -482,8 +482,8 @@ class Win32_Dateisystem final : public Dateisystem {
   static std::wstring gespeicherte_sperre(const std::string& pfad) {
     const std::wstring w = breit(pfad);
     const auto [verzeichnis, name] = pfad_teilen(w, L"\\/");
-    const Eigenes_Handle d(CreateFileW(verzeichnis.c_str(), 0, teilen | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const Eigenhandle d(CreateFileW(verzeichnis.c_str(), 0, teilen | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (d.get() == INVALID_HANDLE_VALUE) return w;
     std::wstring endgueltig(1024, L'\0');
     DWORD n = GetFinalPathNameByHandleW(d.get(), endgueltig.data(),

@@ -16,7 +16,7 @@ bool innerhalb(std::span<const unsigned char> satz, ShortStr_Feld f) {
 
 }  // namespace
 
-bool satz_plausibel(std::span<const unsigned char> satz, const Altsatz_Layout& format) {
+bool satz_plausibel(std::span<const unsigned char> satz, const Altsatzlayout& format) {
   return std::all_of(format.Feld.begin(), format.Feld.end(),
                      [&](ShortStr_Feld f) { return innerhalb(satz, f); }) &&
          innerhalb(satz, format.Kurzfeld_1);
@@ -85,7 +85,7 @@ bool Formatbefund::ist_neu() {
   return *neu_;
 }
 
-bool Formatbefund::passt(const Altsatz_Layout& format) {
+bool Formatbefund::passt(const Altsatzlayout& format) {
   auto& wert = format.art == Altformat::v1_00 ? passt_100_ : passt_101_;
   if (!wert)
     wert = ist_datei() && groesse_ >= format.groesse &&
@@ -93,17 +93,17 @@ bool Formatbefund::passt(const Altsatz_Layout& format) {
   return *wert;
 }
 
-const Altsatz_Layout* Formatbefund::altformat() {
+const Altsatzlayout* Formatbefund::altformat() {
   if (!ist_datei() || ist_neu()) return nullptr;
   const bool p100 = passt(Satz_1_00), p101 = passt(Satz_1_01);
   if (p100 == p101) return nullptr;
   return p100 ? &Satz_1_00 : &Satz_1_01;
 }
 
-Befund Formatbefund::einordnen(const Altsatz_Layout& gewaehlt) {
+Befund Formatbefund::einordnen(const Altsatzlayout& gewaehlt) {
   if (!ist_datei()) return Befund::keine_datei;
   if (groesse_ == 0 || ist_neu()) return Befund::bereits_neu;
-  const Altsatz_Layout& andere = anderes_altformat(gewaehlt);
+  const Altsatzlayout& andere = anderes_altformat(gewaehlt);
   if (passt(gewaehlt)) return Befund::konvertieren;  // the user's choice decides
   if (passt(andere)) return Befund::anderes_format;
   // A damaged record of the chosen format (a length byte above capacity, say).

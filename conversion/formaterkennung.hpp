@@ -29,7 +29,7 @@ constexpr bool bleibt_alt(Befund b) {
 }
 
 // The length bytes of Feld_1 .. Feld_7 and Kurzfeld_1 lie within their capacities.
-bool satz_plausibel(std::span<const unsigned char> satz, const Altsatz_Layout& format);
+bool satz_plausibel(std::span<const unsigned char> satz, const Altsatzlayout& format);
 
 // A Satz_3_00 record by its structure: gaps and byte 5487 zero, counted lengths within their
 // capacities, a record number above 0.
@@ -50,11 +50,11 @@ class Formatbefund {
   // At least one whole Satz_3_00 record, and every whole one a Satz_3_00 by its structure.
   bool ist_neu();
   // At least one whole record of the format, and every whole one plausible in it.
-  bool passt(const Altsatz_Layout& format);
-  Befund einordnen(const Altsatz_Layout& gewaehlt);
+  bool passt(const Altsatzlayout& format);
+  Befund einordnen(const Altsatzlayout& gewaehlt);
   // The old format the file fits and the other does not; nullptr when it is new, no file, or
   // fits both or neither.
-  const Altsatz_Layout* altformat();
+  const Altsatzlayout* altformat();
   // Bytes after the last whole record of that size.
   [[nodiscard]] std::uint64_t rest(std::size_t satzgroesse) const { return groesse_ % satzgroesse; }
 
@@ -65,7 +65,7 @@ class Formatbefund {
 
   Dateisystem& fs_;
   Eintrag eintrag_;
-  std::optional<Datei_Handle> handle_;
+  std::optional<Dateihandle> handle_;
   std::uint64_t groesse_ = 0;
   std::optional<bool> neu_, passt_100_, passt_101_;
 };

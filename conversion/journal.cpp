@@ -20,7 +20,7 @@ namespace {
 
 // A torn piece of a new record matches the conversion of alt where it has bytes; the rest is
 // taken from the expected record, so that only the piece's bytes with meaning count.
-bool stueck_passt(const Altsatz_Layout& format, std::span<const unsigned char> alt,
+bool stueck_passt(const Altsatzlayout& format, std::span<const unsigned char> alt,
                   std::int32_t satznummer, std::span<const unsigned char> stueck,
                   Satz_3_00_Bild& soll, Memo& memo) {
   satz_abbilden(format, alt, satznummer, soll, memo);
@@ -32,7 +32,7 @@ bool stueck_passt(const Altsatz_Layout& format, std::span<const unsigned char> a
 }  // namespace
 
 Vergleich mit_sicherung_vergleichen(Dateisystem& fs, const std::string& daten,
-                                    const std::string& sicherung, const Altsatz_Layout& format) {
+                                    const std::string& sicherung, const Altsatzlayout& format) {
   Satzdatei alt(fs, format.groesse, Satzdatei::standard_puffer);
   Satzdatei neu(fs, Satz_3_00.groesse, Satzdatei::standard_puffer);
   alt.oeffnen(sicherung, Zugriff::lesen);
@@ -42,7 +42,7 @@ Vergleich mit_sicherung_vergleichen(Dateisystem& fs, const std::string& daten,
   if (n == 0 || neu.laenge() > n * Satz_3_00.groesse) return Vergleich::fremd;
   std::vector<unsigned char> altsatz(format.groesse);
   Satz_3_00_Bild neusatz, soll;
-  Speicher_Memo memo;
+  Speichermemo memo;
   const std::uint64_t m = neu.anzahl();
   for (std::uint64_t k = 0; k < m; ++k) {
     alt.lesen(altsatz);
@@ -55,7 +55,7 @@ Vergleich mit_sicherung_vergleichen(Dateisystem& fs, const std::string& daten,
   if (rest > 0) {
     alt.lesen(altsatz);
     std::vector<unsigned char> stueck(rest);
-    const Datei_Handle h = fs.oeffnen(daten, Zugriff::lesen);
+    const Dateihandle h = fs.oeffnen(daten, Zugriff::lesen);
     std::size_t gelesen = 0;
     try {
       gelesen = fs.lesen(h, m * Satz_3_00.groesse, stueck);
@@ -387,7 +387,7 @@ Inhalt inhalt_lesen(Dateisystem& fs, const std::string& datei) {
   std::vector<unsigned char> puffer(block);
   Pruefsumme summe;
   Inhalt ergebnis;
-  const Datei_Handle d = fs.oeffnen(datei, Zugriff::lesen);
+  const Dateihandle d = fs.oeffnen(datei, Zugriff::lesen);
   try {
     for (std::size_t n; (n = fs.lesen(d, ergebnis.laenge, puffer)) > 0;) {
       ergebnis.laenge += n;
@@ -480,7 +480,7 @@ bool zahl(std::string_view s, std::size_t& pos, T& wert) {
 // Every record fills the same block, so that the file never grows after its first record: a
 // FUSE driver of FAT (fusefat) misplaces the bytes of a write that extends a file from an end
 // inside a cluster, and keeps the old record.
-void block_schreiben(Dateisystem& fs, Datei_Handle h, std::string zeile, bool sichern = true) {
+void block_schreiben(Dateisystem& fs, Dateihandle h, std::string zeile, bool sichern = true) {
   if (zeile.size() < vermerk_block) zeile.resize(vermerk_block, '\n');
   const auto bytes = std::span(reinterpret_cast<const unsigned char*>(zeile.data()), zeile.size());
   if (fs.schreiben(h, 0, bytes) != bytes.size())
@@ -492,7 +492,7 @@ void block_schreiben(Dateisystem& fs, Datei_Handle h, std::string zeile, bool si
 // another directory too: its record may be theirs, and counts as none (rule 3).
 bool geteilt(Dateisystem& fs, const std::string& datei) { return fs.eintrag(datei).links > 1; }
 
-Vermerk vermerk_aus(Dateisystem& fs, Datei_Handle h) {
+Vermerk vermerk_aus(Dateisystem& fs, Dateihandle h) {
   std::string puffer(vermerk_block, '\0');
   const std::size_t n =
       fs.lesen(h, 0, std::span(reinterpret_cast<unsigned char*>(puffer.data()), puffer.size()));
@@ -587,7 +587,7 @@ void Verzeichnissperre::vermerken(const Vermerk& v, bool sichern) {
   // (Windows shares the lock's file with no other handle): fusefat puts each write of a handle
   // after its first into a file of one cluster past that file's end, so that the next command
   // would read the run's first record.
-  Datei_Handle h = h_;
+  Dateihandle h = h_;
   try {
     h = fs_.oeffnen(datei_, Zugriff::lesen_schreiben);
   } catch (const EA_Fehler&) {
@@ -621,7 +621,7 @@ bool sperre_belegt(Dateisystem& fs, const std::string& pfad) {
     if (fs.eintrag(datei).art != Eintragsart::datei) return false;
     fs.schliessen(fs.sperren(datei));
     return false;
-  } catch (const Sperre_Belegt&) {
+  } catch (const Sperrkonflikt&) {
     return true;
   } catch (const EA_Fehler&) {
     return false;  // the run itself says what keeps it from the lock
@@ -632,7 +632,7 @@ Vermerk vermerk_lesen(Dateisystem& fs, const std::string& pfad) {
   const std::string datei = pfad + std::string(sperr_name);
   try {
     if (fs.eintrag(datei).art != Eintragsart::datei || geteilt(fs, datei)) return {};
-    const Datei_Handle h = fs.oeffnen(datei, Zugriff::lesen);
+    const Dateihandle h = fs.oeffnen(datei, Zugriff::lesen);
     Vermerk v;
     try {
       v = vermerk_aus(fs, h);

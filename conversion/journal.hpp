@@ -128,7 +128,7 @@ enum class Vergleich { fremd, leer, angefangen, teilweise, vollstaendig };
 // from the first on, and a torn piece after them with the beginning of the next one (the bytes
 // with meaning); vollstaendig when it holds all of them and nothing else.
 Vergleich mit_sicherung_vergleichen(Dateisystem& fs, const std::string& daten,
-                                    const std::string& sicherung, const Altsatz_Layout& format);
+                                    const std::string& sicherung, const Altsatzlayout& format);
 
 // What the lock's file records (rule 3).
 struct Vermerk {
@@ -212,7 +212,7 @@ std::optional<Vermerk::Vorgaenger> ersetzbare_sicherung(Dateisystem& fs, const s
 // match; it also records the name of the file being converted.
 class Verzeichnissperre {
  public:
-  // Fails with Sperre_Belegt while another conversion holds it.
+  // Fails with Sperrkonflikt while another conversion holds it.
   Verzeichnissperre(Dateisystem& fs, const std::string& pfad);
   ~Verzeichnissperre();
   Verzeichnissperre(const Verzeichnissperre&) = delete;
@@ -231,7 +231,7 @@ class Verzeichnissperre {
   Dateisystem& fs_;
   std::string pfad_;
   std::string datei_;
-  Datei_Handle h_;
+  Dateihandle h_;
   Vermerk vermerk_;
   bool ungesichert_ = false;        // the last record was written unflushed
   bool eintrag_gesichert_ = false;  // the lock's name is durable in its directory

@@ -1,5 +1,5 @@
 // The text normaliser of the record mapping: a multi-line edit control whose whole text is set
-// and read back. The window has its own; Speicher_Memo serves everywhere else.
+// and read back. The window has its own; Speichermemo serves everywhere else.
 #pragma once
 
 #include <limits>
@@ -9,27 +9,27 @@
 
 namespace konv {
 
-class Memo_Kapazitaet_Fehler : public std::runtime_error {
+class Memokapazitaetsfehler : public std::runtime_error {
  public:
-  Memo_Kapazitaet_Fehler() : std::runtime_error("Text überschreitet Memo-Kapazität") {}
+  Memokapazitaetsfehler() : std::runtime_error("Text überschreitet Memo-Kapazität") {}
 };
 
 class Memo {
  public:
   virtual ~Memo() = default;
-  // Sets the whole text; a text the control cannot hold fails with Memo_Kapazitaet_Fehler.
+  // Sets the whole text; a text the control cannot hold fails with Memokapazitaetsfehler.
   virtual void text_setzen(std::u16string_view text) = 0;
   // The whole text: what was set, up to its first NUL.
   virtual std::u16string_view text() = 0;
 };
 
-class Speicher_Memo final : public Memo {
+class Speichermemo final : public Memo {
  public:
-  explicit Speicher_Memo(std::size_t kapazitaet = std::numeric_limits<std::size_t>::max())
+  explicit Speichermemo(std::size_t kapazitaet = std::numeric_limits<std::size_t>::max())
       : kapazitaet_(kapazitaet) {}
 
   void text_setzen(std::u16string_view text) override {
-    if (text.size() > kapazitaet_) throw Memo_Kapazitaet_Fehler();
+    if (text.size() > kapazitaet_) throw Memokapazitaetsfehler();
     text_.assign(text.substr(0, text.find(u'\0')));
   }
   std::u16string_view text() override { return text_; }

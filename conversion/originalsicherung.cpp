@@ -31,7 +31,7 @@ constexpr std::size_t kopierblock = std::size_t{1} << 20;
 // A handle closed on every way out; schliessen reports a failure of the close.
 class Offen {
  public:
-  Offen(Dateisystem& fs, Datei_Handle h) : fs_(fs), h_(h) {}
+  Offen(Dateisystem& fs, Dateihandle h) : fs_(fs), h_(h) {}
   ~Offen() {
     if (offen_) try {
         fs_.schliessen(h_);
@@ -41,7 +41,7 @@ class Offen {
   }
   Offen(const Offen&) = delete;
   Offen& operator=(const Offen&) = delete;
-  [[nodiscard]] Datei_Handle h() const { return h_; }
+  [[nodiscard]] Dateihandle h() const { return h_; }
   void schliessen() {
     offen_ = false;
     fs_.schliessen(h_);
@@ -49,13 +49,13 @@ class Offen {
 
  private:
   Dateisystem& fs_;
-  Datei_Handle h_;
+  Dateihandle h_;
   bool offen_ = true;
 };
 
 // The bytes of a phase over many files, told to the observer as they grow.
 struct Bytezaehler {
-  Konvert_Beobachter* beobachter = nullptr;
+  Konvertbeobachter* beobachter = nullptr;
   Phase phase = Phase::kopieren;
   std::uint64_t gesamt = 0;
   std::uint64_t fertig = 0;
@@ -81,7 +81,7 @@ void kopieren(Dateisystem& fs, const std::string& von, const std::string& nach,
               const Eintrag* rechte = nullptr, std::deque<Offen>* schub = nullptr) {
   Offen quelle(fs, fs.oeffnen(von, Zugriff::lesen));
   std::optional<Offen> eigen;
-  const Datei_Handle h = fs.anlegen(nach, Anlegen::exklusiv);
+  const Dateihandle h = fs.anlegen(nach, Anlegen::exklusiv);
   Offen& ziel = schub != nullptr ? schub->emplace_back(fs, h) : eigen.emplace(fs, h);
   angelegt.push_back(nach);
   if (rechte) fs.rechte_uebernehmen(ziel.h(), *rechte);
@@ -145,7 +145,7 @@ std::string hex(std::uint64_t wert) {
 
 // The list's bytes: a head, one line per copy ("length hash bytes-of-name:name"), and a last
 // line with the hash of all before it, so that a torn list is no list.
-std::string liste_text(const Originale_Liste& liste) {
+std::string liste_text(const Originalliste& liste) {
   std::string t(liste_kopf);
   for (const auto& d : liste.dateien)
     t += std::to_string(d.inhalt.laenge) + " " + hex(d.inhalt.pruefsumme) + " " +
@@ -199,13 +199,13 @@ bool dateien_gleich(Dateisystem& fs, const std::string& a, const std::string& b,
   return gleich_mit_fortschritt(fs, a, b, vom_datentraeger, nullptr);
 }
 
-const Originale_Liste::Datei* Originale_Liste::finden(const std::string& name) const {
+const Originalliste::Datei* Originalliste::finden(const std::string& name) const {
   const auto it =
       std::find_if(dateien.begin(), dateien.end(), [&](const Datei& d) { return d.name == name; });
   return it == dateien.end() ? nullptr : &*it;
 }
 
-void Originale_Liste::setzen(const std::string& name, const Inhalt& inhalt) {
+void Originalliste::setzen(const std::string& name, const Inhalt& inhalt) {
   for (auto& d : dateien)
     if (d.name == name) {
       d.inhalt = inhalt;
@@ -214,7 +214,7 @@ void Originale_Liste::setzen(const std::string& name, const Inhalt& inhalt) {
   dateien.push_back({name, inhalt});
 }
 
-std::optional<Originale_Liste> liste_lesen(Dateisystem& fs, const std::string& ordner) {
+std::optional<Originalliste> liste_lesen(Dateisystem& fs, const std::string& ordner) {
   const std::string pfad = ordner + std::string(originale_liste_name);
   if (fs.eintrag(pfad).art != Eintragsart::datei) return std::nullopt;
   std::string t;
@@ -228,7 +228,7 @@ std::optional<Originale_Liste> liste_lesen(Dateisystem& fs, const std::string& o
     h.schliessen();
   }
   if (!t.starts_with(liste_kopf)) return std::nullopt;
-  Originale_Liste liste;
+  Originalliste liste;
   std::size_t pos = liste_kopf.size();
   const auto zahl = [&](int basis, char ende) -> std::optional<std::uint64_t> {
     const std::size_t bis = t.find(ende, pos);
@@ -256,7 +256,7 @@ std::optional<Originale_Liste> liste_lesen(Dateisystem& fs, const std::string& o
   return liste;
 }
 
-void liste_schreiben(Dateisystem& fs, const std::string& ordner, const Originale_Liste& liste) {
+void liste_schreiben(Dateisystem& fs, const std::string& ordner, const Originalliste& liste) {
   const std::string neu = ordner + std::string(liste_neu_name);
   const std::string t = liste_text(liste);
   loeschen_falls_datei(fs, neu);
@@ -372,13 +372,13 @@ Inhalt kopie_anlegen(Dateisystem& fs, const std::string& von, const std::string&
 
 std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& pfad,
                                            const Plan& plan, const std::string& ziel,
-                                           bool schon_veraendert, Konvert_Beobachter* beobachter,
-                                           Originale_Liste* gesichert) {
+                                           bool schon_veraendert, Konvertbeobachter* beobachter,
+                                           Originalliste* gesichert) {
   const std::string unveraendert = schon_veraendert ? "" : " Es wurde nichts verändert.";
   std::vector<std::string> namen;
   std::uint64_t benoetigt = 0, bytes = 0;
-  const std::optional<Originale_Liste> vorige = liste_lesen(fs, ziel);
-  Originale_Liste liste = vorige.value_or(Originale_Liste{});
+  const std::optional<Originalliste> vorige = liste_lesen(fs, ziel);
+  Originalliste liste = vorige.value_or(Originalliste{});
   std::vector<std::string> vorhanden;
   const std::uint64_t einheit = fs.zuordnungseinheit(ziel);
   for (const auto& e : plan.eintraege) {
@@ -391,9 +391,9 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
       continue;
     }
     if (art != Eintragsart::fehlt)
-      throw Ziel_Belegt("In \"" + ziel + "\" besteht bereits \"" + e.name +
-                            "\"; sie wird nicht überschrieben." + unveraendert,
-                        ziel);
+      throw Zielkonflikt("In \"" + ziel + "\" besteht bereits \"" + e.name +
+                             "\"; sie wird nicht überschrieben." + unveraendert,
+                         ziel);
     namen.push_back(e.name);
     bytes += e.eintrag.groesse;
     benoetigt += platz_fuer(e.eintrag.groesse, einheit);
@@ -402,7 +402,7 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
   if (namen.empty() && vorhanden.empty()) return gemacht;
   const std::uint64_t frei = fs.freier_platz(ziel);
   if (benoetigt > frei)
-    throw Platz_Fehlt(platz_meldung("die Sicherungskopien", benoetigt, frei) + unveraendert,
+    throw Platzmangel(platz_meldung("die Sicherungskopien", benoetigt, frei) + unveraendert,
                       benoetigt, frei);
   // A failure takes back the copies of this call, so that the next one finds their names free.
   try {
@@ -633,8 +633,8 @@ bool im_neuen_format(Dateisystem& fs, const std::string& datei) {
 
 }  // namespace
 
-std::string nicht_wiederhergestellt_grund(Wiederherstellung_Datei::Art art) {
-  using Art = Wiederherstellung_Datei::Art;
+std::string nicht_wiederhergestellt_grund(Wiederherstellungsdatei::Art art) {
+  using Art = Wiederherstellungsdatei::Art;
   switch (art) {
     case Art::abweichend:
       return "ist nicht die Konvertierung seines Originals: seit der Konvertierung in Bibloran "
@@ -653,7 +653,7 @@ std::string nicht_wiederhergestellt_grund(Wiederherstellung_Datei::Art art) {
   return {};
 }
 
-Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std::string& ordner,
+Wiederherstellung originale_wiederherstellen(const Konvertkontext& k, const std::string& ordner,
                                              const std::string& pfad, bool nur_planen) {
   Dateisystem& fs = k.fs;
   ordner_pruefen(fs, ordner);
@@ -686,7 +686,7 @@ Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std
   std::vector<Ersetzen> zu_ersetzen;
   for (const auto& name : namen) {
     if (abbruch_angefordert()) throw Abgebrochen({});  // nothing done yet
-    Wiederherstellung_Datei d;
+    Wiederherstellungsdatei d;
     d.name = name;
     const std::string original = ordner + name;
     const std::string ziel = pfad + name;
@@ -698,21 +698,21 @@ Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std
         !zurueck.empty() && klein(zurueck) == klein(daten.substr(pfad.size()))
             ? pfad + std::string(sicherung_name)
             : daten;
-    const Originale_Liste::Datei* gelistet = liste ? liste->finden(name) : nullptr;
+    const Originalliste::Datei* gelistet = liste ? liste->finden(name) : nullptr;
     if (im_neuen_format(fs, original)) {
-      d.art = Wiederherstellung_Datei::Art::kein_original;
+      d.art = Wiederherstellungsdatei::Art::kein_original;
     } else if (gelistet == nullptr || inhalt_lesen(fs, original) != gelistet->inhalt) {
-      d.art = Wiederherstellung_Datei::Art::ungelistet;
+      d.art = Wiederherstellungsdatei::Art::ungelistet;
     } else if (fs.eintrag(gelesen).art != Eintragsart::datei) {
-      d.art = Wiederherstellung_Datei::Art::fehlt;
+      d.art = Wiederherstellungsdatei::Art::fehlt;
     } else if (dateien_gleich(fs, original, gelesen, false)) {
-      d.art = Wiederherstellung_Datei::Art::original;
+      d.art = Wiederherstellungsdatei::Art::original;
       if (!nur_planen && gelesen == daten) schreibweise_herstellen(fs, pfad, ziel, daten, original);
     } else if (ist_konvertierung(fs, gelesen, original)) {
-      d.art = Wiederherstellung_Datei::Art::ersetzt;
+      d.art = Wiederherstellungsdatei::Art::ersetzt;
       zu_ersetzen.push_back({original, ziel, daten});
     } else {
-      d.art = Wiederherstellung_Datei::Art::abweichend;
+      d.art = Wiederherstellungsdatei::Art::abweichend;
     }
     w.dateien.push_back(d);
   }
@@ -736,9 +736,9 @@ Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std
         const bool erreicht = std::any_of(
             zu_ersetzen.begin(), zu_ersetzen.begin() + static_cast<std::ptrdiff_t>(fertig),
             [&](const Ersetzen& z) { return z.original == ordner + d.name; });
-        if (d.art != Wiederherstellung_Datei::Art::ersetzt || erreicht) bisher.dateien.push_back(d);
+        if (d.art != Wiederherstellungsdatei::Art::ersetzt || erreicht) bisher.dateien.push_back(d);
       }
-      throw Wiederherstellung_Abgebrochen(std::move(bisher));
+      throw Wiederherstellungsabbruch(std::move(bisher));
     }
   }
   // "Version.ver" only while some file is in the new format (planned: after the replacements).
@@ -746,7 +746,7 @@ Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std
   for (const auto& n : daten_namen(fs, pfad)) {
     const bool wird_ersetzt =
         nur_planen && std::any_of(w.dateien.begin(), w.dateien.end(), [&](const auto& d) {
-          return d.art == Wiederherstellung_Datei::Art::ersetzt &&
+          return d.art == Wiederherstellungsdatei::Art::ersetzt &&
                  klein(neuer_name(d.name)) == klein(n);
         });
     if (wird_ersetzt) continue;

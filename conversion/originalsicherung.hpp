@@ -26,7 +26,7 @@ std::vector<std::string> originale_ordner(Dateisystem& fs, const std::string& pf
 
 // The list of a folder of originals: each copy's name as stored, its length and the hash of its
 // bytes as copied (inhalt_lesen).
-struct Originale_Liste {
+struct Originalliste {
   struct Datei {
     std::string name;
     Inhalt inhalt;
@@ -36,9 +36,9 @@ struct Originale_Liste {
   void setzen(const std::string& name, const Inhalt& inhalt);
 };
 // The folder's list; nothing when it has none or its bytes are not a whole list.
-std::optional<Originale_Liste> liste_lesen(Dateisystem& fs, const std::string& ordner);
+std::optional<Originalliste> liste_lesen(Dateisystem& fs, const std::string& ordner);
 // Writes the list under a temporary name, durably, and renames it over the list (rule 1).
-void liste_schreiben(Dateisystem& fs, const std::string& ordner, const Originale_Liste& liste);
+void liste_schreiben(Dateisystem& fs, const std::string& ordner, const Originalliste& liste);
 // Why the folder of originals is not finished, in words ("ihm fehlt ..."); empty when it is:
 // its list is whole, names every copy it holds, each with its length (inhalte: and its hash),
 // and no temporary copy is left.
@@ -70,7 +70,7 @@ bool dateien_gleich(Dateisystem& fs, const std::string& a, const std::string& b,
                     bool vom_datentraeger);
 
 // What putting one original back did, or would do.
-struct Wiederherstellung_Datei {
+struct Wiederherstellungsdatei {
   enum class Art {
     ersetzt,       // the data file was the original's exact conversion: it holds the original now
     original,      // the data file already equals the original
@@ -84,27 +84,26 @@ struct Wiederherstellung_Datei {
 };
 
 // Why a file of the folder is not put back, in words; empty for ersetzt and original.
-std::string nicht_wiederhergestellt_grund(Wiederherstellung_Datei::Art art);
+std::string nicht_wiederhergestellt_grund(Wiederherstellungsdatei::Art art);
 
 struct Wiederherstellung {
-  std::vector<Wiederherstellung_Datei> dateien;  // in name order
+  std::vector<Wiederherstellungsdatei> dateien;  // in name order
   bool version_entfernt = false;                 // "Version.ver" removed (or would be)
 };
 
 // An interrupt stopped the restore while it put files back: bisher tells what was done (the
 // files put back and those left as they were); the others are as they were.
 // A name the copies need is taken in the folder that was to receive them; nothing was changed.
-class Ziel_Belegt : public Konvertierungsfehler {
+class Zielkonflikt : public Konvertierungsfehler {
  public:
-  Ziel_Belegt(const std::string& meldung, std::string ordner)
+  Zielkonflikt(const std::string& meldung, std::string ordner)
       : Konvertierungsfehler(meldung), ziel(std::move(ordner)) {}
   std::string ziel;  // the folder, as the message names it
 };
 
-class Wiederherstellung_Abgebrochen : public Abgebrochen {
+class Wiederherstellungsabbruch : public Abgebrochen {
  public:
-  explicit Wiederherstellung_Abgebrochen(Wiederherstellung b)
-      : Abgebrochen({}), bisher(std::move(b)) {}
+  explicit Wiederherstellungsabbruch(Wiederherstellung b) : Abgebrochen({}), bisher(std::move(b)) {}
   Wiederherstellung bisher;
 };
 
@@ -115,7 +114,7 @@ class Wiederherstellung_Abgebrochen : public Abgebrochen {
 // are count. Removes "Version.ver" once no data file is in the new format. nur_planen: changes
 // nothing, takes no lock, and says what it would do. A folder that another user owns or that
 // others may write is refused.
-Wiederherstellung originale_wiederherstellen(const Konvert_Kontext& k, const std::string& ordner,
+Wiederherstellung originale_wiederherstellen(const Konvertkontext& k, const std::string& ordner,
                                              const std::string& pfad, bool nur_planen);
 
 }  // namespace konv

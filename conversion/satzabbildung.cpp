@@ -11,7 +11,7 @@ namespace konv {
 namespace {
 
 // Every bounded copy reads at most the target's capacity, and stays inside the old record.
-constexpr bool kopien_im_satz(const Altsatz_Layout& alt) {
+constexpr bool kopien_im_satz(const Altsatzlayout& alt) {
   for (std::size_t i = 0; i < alt.Feld.size(); ++i)
     if (alt.Feld[i].offset + 1 + Satz_3_00.Feld[i].kapazitaet > alt.groesse) return false;
   return alt.Kurzfeld_1.offset + 1 + Satz_3_00.Kurzfeld[0].kapazitaet <= alt.groesse;
@@ -72,7 +72,7 @@ std::u16string langtext_lesen(std::span<const unsigned char> neu) {
   return text;
 }
 
-void satz_abbilden(const Altsatz_Layout& format, std::span<const unsigned char> alt,
+void satz_abbilden(const Altsatzlayout& format, std::span<const unsigned char> alt,
                    std::int32_t satznummer, Satz_3_00_Bild& neu, Memo& memo) {
   const std::span<unsigned char> ziel(neu.bytes);
 

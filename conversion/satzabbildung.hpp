@@ -12,7 +12,7 @@ namespace konv {
 
 // Maps an old record into the image neu. Sets only the bytes of the mapping; the rest of the
 // image keeps what the previous record left there. Fails only in the text step (Memo).
-void satz_abbilden(const Altsatz_Layout& format, std::span<const unsigned char> alt,
+void satz_abbilden(const Altsatzlayout& format, std::span<const unsigned char> alt,
                    std::int32_t satznummer, Satz_3_00_Bild& neu, Memo& memo);
 
 // Makes every line break a CR LF pair; aus needs room for 2 * ein.size() units.

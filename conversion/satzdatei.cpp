@@ -17,7 +17,7 @@ Satzdatei::~Satzdatei() {
   }
 }
 
-Datei_Handle Satzdatei::handle() const {
+Dateihandle Satzdatei::handle() const {
   if (!handle_) throw EA_Fehler(EA_Fehler::nicht_offen, pfad_);
   return *handle_;
 }
@@ -40,7 +40,7 @@ void Satzdatei::vom_datentraeger_oeffnen(const std::string& pfad) {
   geoeffnet(fs_.vom_datentraeger_oeffnen(pfad));
 }
 
-void Satzdatei::geoeffnet(Datei_Handle h) {
+void Satzdatei::geoeffnet(Dateihandle h) {
   if (puffer_groesse_ > 0) {
     try {
       laenge_ = fs_.laenge(h);  // part of opening: a failure leaves the file not open
@@ -66,7 +66,7 @@ void Satzdatei::anlegen(const std::string& pfad, Anlegen art) {
 }
 
 std::uint64_t Satzdatei::laenge_mit_puffer() const {
-  const Datei_Handle h = handle();
+  const Dateihandle h = handle();
   if (puffer_groesse_ == 0) return fs_.laenge(h);
   return std::max(laenge_, schreib_anfang_ + schreibpuffer_.size());
 }
@@ -87,7 +87,7 @@ void Satzdatei::puffer_schreiben() {
 }
 
 void Satzdatei::lesen(std::span<unsigned char> bild) {
-  const Datei_Handle h = handle();
+  const Dateihandle h = handle();
   if (puffer_groesse_ == 0) {
     const std::size_t n = fs_.lesen(h, position_, bild.first(satzgroesse_));
     position_ += n;
@@ -125,7 +125,7 @@ void Satzdatei::gehe_zu(std::uint64_t satz) {
 }
 
 void Satzdatei::schreiben(std::span<const unsigned char> bild) {
-  const Datei_Handle h = handle();
+  const Dateihandle h = handle();
   const auto satz = bild.first(satzgroesse_);
   if (puffer_groesse_ == 0) {
     const std::size_t n = fs_.schreiben(h, position_, satz);
@@ -150,7 +150,7 @@ void Satzdatei::sichern() {
 void Satzdatei::rechte_uebernehmen(const Eintrag& von) { fs_.rechte_uebernehmen(handle(), von); }
 
 void Satzdatei::schliessen() {
-  const Datei_Handle h = handle();
+  const Dateihandle h = handle();
   try {
     puffer_schreiben();
   } catch (const EA_Fehler&) {

@@ -57,8 +57,8 @@ class Satzdatei {
   [[nodiscard]] const std::string& pfad() const { return pfad_; }
 
  private:
-  Datei_Handle handle() const;
-  void geoeffnet(Datei_Handle h);
+  Dateihandle handle() const;
+  void geoeffnet(Dateihandle h);
   std::uint64_t laenge_mit_puffer() const;
   void puffer_schreiben();
   void zuruecksetzen();
@@ -66,7 +66,7 @@ class Satzdatei {
   Dateisystem& fs_;
   std::size_t satzgroesse_;
   std::string pfad_;  // of the last file opened, for the messages
-  std::optional<Datei_Handle> handle_;
+  std::optional<Dateihandle> handle_;
   std::uint64_t position_ = 0;  // in bytes
   std::uint64_t laenge_ = 0;    // with a buffer: the length as this object knows it
   std::size_t puffer_groesse_;

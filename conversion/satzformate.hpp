@@ -49,7 +49,7 @@ inline constexpr std::size_t langtext_alt_kapazitaet = 255;
 enum class Altformat { v1_00, v1_01 };
 
 // Satz_1_00 and Satz_1_01 share their order of fields; only capacities differ.
-struct Altsatz_Layout {
+struct Altsatzlayout {
   Altformat art;
   const char* version;                // as the user names it
   std::array<ShortStr_Feld, 7> Feld;  // Feld_1 .. Feld_7
@@ -60,11 +60,11 @@ struct Altsatz_Layout {
   std::size_t groesse;
 };
 
-constexpr Altsatz_Layout altsatz_anlegen(Altformat art, const char* version,
-                                         std::size_t feld_kapazitaet,
-                                         std::size_t kurzfeld_kapazitaet, std::size_t rest) {
+constexpr Altsatzlayout altsatz_anlegen(Altformat art, const char* version,
+                                        std::size_t feld_kapazitaet,
+                                        std::size_t kurzfeld_kapazitaet, std::size_t rest) {
   detail::Leger l;
-  Altsatz_Layout s{};
+  Altsatzlayout s{};
   s.art = art;
   s.version = version;
   for (std::size_t i = 0; i < 6; ++i) s.Feld[i] = l.shortstr(feld_kapazitaet);
@@ -77,20 +77,20 @@ constexpr Altsatz_Layout altsatz_anlegen(Altformat art, const char* version,
   return s;
 }
 
-inline constexpr Altsatz_Layout Satz_1_00 = altsatz_anlegen(Altformat::v1_00, "1.00", 25, 7, 63);
-inline constexpr Altsatz_Layout Satz_1_01 =
+inline constexpr Altsatzlayout Satz_1_00 = altsatz_anlegen(Altformat::v1_00, "1.00", 25, 7, 63);
+inline constexpr Altsatzlayout Satz_1_01 =
     altsatz_anlegen(Altformat::v1_01, "1.01-1.70", 40, 5, 95);
 
-inline constexpr const Altsatz_Layout& altsatz(Altformat art) {
+inline constexpr const Altsatzlayout& altsatz(Altformat art) {
   return art == Altformat::v1_00 ? Satz_1_00 : Satz_1_01;
 }
-inline constexpr const Altsatz_Layout& anderes_altformat(const Altsatz_Layout& format) {
+inline constexpr const Altsatzlayout& anderes_altformat(const Altsatzlayout& format) {
   return format.art == Altformat::v1_00 ? Satz_1_01 : Satz_1_00;
 }
 static_assert(Satz_1_00.groesse == 536);
 static_assert(Satz_1_01.groesse == 656);
 
-struct Neusatz_Layout {
+struct Neusatzlayout {
   std::array<ShortStr_Feld, 7> Feld;      // Feld_1 .. Feld_7
   std::array<ShortStr_Feld, 4> Kurzfeld;  // Kurzfeld_1 .. Kurzfeld_4
   Bytefeld Luecke_1;
@@ -104,9 +104,9 @@ struct Neusatz_Layout {
   std::size_t langtext_max_einheiten;  // code units before the zero unit
 };
 
-constexpr Neusatz_Layout neusatz_anlegen() {
+constexpr Neusatzlayout neusatz_anlegen() {
   detail::Leger l;
-  Neusatz_Layout s{};
+  Neusatzlayout s{};
   for (std::size_t i = 0; i < 6; ++i) s.Feld[i] = l.shortstr(60);
   for (auto& k : s.Kurzfeld) k = l.shortstr(10);
   s.Luecke_1 = l.bytes(2);
@@ -122,7 +122,7 @@ constexpr Neusatz_Layout neusatz_anlegen() {
   return s;
 }
 
-inline constexpr Neusatz_Layout Satz_3_00 = neusatz_anlegen();
+inline constexpr Neusatzlayout Satz_3_00 = neusatz_anlegen();
 static_assert(Satz_3_00.groesse == 5720);
 static_assert(Satz_3_00.langtext_max_einheiten == 2500);
 
@@ -131,16 +131,16 @@ inline constexpr std::size_t langtext_alt_max_einheiten = 2 * langtext_alt_kapaz
 static_assert(langtext_alt_max_einheiten <= Satz_3_00.langtext_max_einheiten);
 
 // Version.ver: one record holding the data version of the directory.
-struct Versionssatz_Layout {
+struct Versionssatzlayout {
   Bytefeld reserviert_1;
   Bytefeld Datenversion;  // 32-bit little-endian
   Bytefeld reserviert_2;
   std::size_t groesse;
 };
 
-constexpr Versionssatz_Layout versionssatz_anlegen() {
+constexpr Versionssatzlayout versionssatz_anlegen() {
   detail::Leger l;
-  Versionssatz_Layout v{};
+  Versionssatzlayout v{};
   v.reserviert_1 = l.bytes(16);
   v.Datenversion = l.bytes(4);
   v.reserviert_2 = l.bytes(84);
@@ -148,7 +148,7 @@ constexpr Versionssatz_Layout versionssatz_anlegen() {
   return v;
 }
 
-inline constexpr Versionssatz_Layout Versionssatz = versionssatz_anlegen();
+inline constexpr Versionssatzlayout Versionssatz = versionssatz_anlegen();
 inline constexpr std::int32_t datenversion_3_00 = 300;
 static_assert(Versionssatz.groesse == 104);
 

@@ -38,16 +38,16 @@ bool langtext_gleich(std::span<const unsigned char> a, std::span<const unsigned 
 
 }  // namespace
 
-std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
+std::optional<std::string> satz_abweichung(const Altsatzlayout& format,
                                            std::span<const unsigned char> alt,
                                            std::int32_t satznummer,
                                            std::span<const unsigned char> neu) {
-  Speicher_Memo memo;
+  Speichermemo memo;
   Satz_3_00_Bild soll;
   return satz_abweichung(format, alt, satznummer, neu, soll, memo);
 }
 
-std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
+std::optional<std::string> satz_abweichung(const Altsatzlayout& format,
                                            std::span<const unsigned char> alt,
                                            std::int32_t satznummer,
                                            std::span<const unsigned char> neu,
@@ -79,14 +79,14 @@ std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
 
 void konvertierung_pruefen(
     Dateisystem& fs, const std::string& neu, const std::string& sicherung,
-    const Altsatz_Layout& format,
+    const Altsatzlayout& format,
     const std::function<void(std::uint64_t satz, std::uint64_t gesamt)>& fortschritt) {
   Satzdatei a(fs, format.groesse, Satzdatei::standard_puffer);
   a.oeffnen(sicherung, Zugriff::lesen);
-  const Datei_Handle h = fs.vom_datentraeger_oeffnen(neu);
+  const Dateihandle h = fs.vom_datentraeger_oeffnen(neu);
   struct Schliessen {
     Dateisystem& fs;
-    Datei_Handle h;
+    Dateihandle h;
     ~Schliessen() {
       try {
         fs.schliessen(h);
@@ -104,7 +104,7 @@ void konvertierung_pruefen(
   std::vector<unsigned char> altsatz(format.groesse);
   Satz_3_00_Bild soll, stueck;
   std::size_t im_stueck = 0;
-  Speicher_Memo memo;
+  Speichermemo memo;
   const std::uint64_t gesamt = a.anzahl();
   std::int32_t k = 1;
   const auto vergleichen = [&](std::span<const unsigned char> neusatz) {

@@ -24,13 +24,13 @@ class Pruefungsfehler : public std::runtime_error {
 // Compares every byte that carries meaning, and the bytes that must be zero; bytes past a
 // counted string's length and past the text's zero unit are ignored. Returns the first
 // difference as German text, or nothing when the record is right.
-std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
+std::optional<std::string> satz_abweichung(const Altsatzlayout& format,
                                            std::span<const unsigned char> alt,
                                            std::int32_t satznummer,
                                            std::span<const unsigned char> neu);
 
 // The same, with an image and a control of the caller's for the expected record, for long runs.
-std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
+std::optional<std::string> satz_abweichung(const Altsatzlayout& format,
                                            std::span<const unsigned char> alt,
                                            std::int32_t satznummer,
                                            std::span<const unsigned char> neu,
@@ -41,7 +41,7 @@ std::optional<std::string> satz_abweichung(const Altsatz_Layout& format,
 // every record checked and may throw to stop.
 void konvertierung_pruefen(
     Dateisystem& fs, const std::string& neu, const std::string& sicherung,
-    const Altsatz_Layout& format,
+    const Altsatzlayout& format,
     const std::function<void(std::uint64_t satz, std::uint64_t gesamt)>& fortschritt = {});
 
 }  // namespace konv

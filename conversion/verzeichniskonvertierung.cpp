@@ -29,7 +29,7 @@ std::string sicherung_hindernis(Dateisystem& fs, const std::string& pfad, const 
 // The names a batch writes into its directory: the backup's, the lock's when it is new, the
 // marker's two once nothing old stays, each converted file's new name, and ordner.
 std::vector<std::string> platz_namen(Dateisystem& fs, const std::string& pfad,
-                                     const std::vector<Eintrag_Ergebnis>& eintraege,
+                                     const std::vector<Eintragsergebnis>& eintraege,
                                      bool sperre_neu, const std::string& ordner) {
   std::vector<std::string> namen = {std::string(sicherung_name)};
   if (sperre_neu) namen.emplace_back(sperr_name);
@@ -60,10 +60,10 @@ std::vector<std::string> namen_ordnen(std::vector<std::string> namen, const Jour
 
 // What one name of namen is and what the batch does with it; a file to be put back (zurueck)
 // is judged by what goes back.
-Eintrag_Ergebnis eintrag_erkennen(Dateisystem& fs, const std::string& pfad, const std::string& name,
+Eintragsergebnis eintrag_erkennen(Dateisystem& fs, const std::string& pfad, const std::string& name,
                                   const std::vector<std::string>& namen,
-                                  const Altsatz_Layout* format, bool zurueck) {
-  Eintrag_Ergebnis e;
+                                  const Altsatzlayout* format, bool zurueck) {
+  Eintragsergebnis e;
   e.name = name;
   const std::string neu = neuer_name(name);
   if (neu != name && std::find(namen.begin(), namen.end(), neu) != namen.end()) {
@@ -150,10 +150,9 @@ void kopien_bedarf(Dateisystem& fs, const std::string& pfad, Plan& p, bool mit_o
 }
 
 // beobachter: of a run, which hears of each file recognised and stops on an interrupt.
-Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
+Plan planen_mit(Dateisystem& fs, const std::string& pfad, const Altsatzlayout* format,
                 std::vector<std::string> namen, Journalbefund journal, bool mit_originalen,
-                const std::string& ziel, bool sperre_neu,
-                Konvert_Beobachter* beobachter = nullptr) {
+                const std::string& ziel, bool sperre_neu, Konvertbeobachter* beobachter = nullptr) {
   Plan p;
   p.ort = pfad;
   p.journal = std::move(journal);
@@ -249,7 +248,7 @@ std::uint64_t Platzbedarf::summe() const {
 }
 
 Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
-                                  const std::vector<Eintrag_Ergebnis>& eintraege, bool sperre_neu) {
+                                  const std::vector<Eintragsergebnis>& eintraege, bool sperre_neu) {
   Platzbedarf b;
   b.einheit = std::max<std::uint64_t>(fs.zuordnungseinheit(pfad), 1);
   b.einheit_angenommen = fs.einheit_angenommen(pfad);
@@ -284,7 +283,7 @@ Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
 
 Halt Plan::stop() const {
   using Art = Halt::Art;
-  if (gesperrt) return {Art::gesperrt, 0, Sperre_Belegt().what()};
+  if (gesperrt) return {Art::gesperrt, 0, Sperrkonflikt().what()};
   if (!sperre_hindernis.empty()) return {Art::sperre, 0, sperre_hindernis};
   if (journal.zustand == Journalzustand::unklar) return {Art::sicherung, 0, journal.meldung};
   if (!platz_reicht()) return {Art::platz, 0, platz_meldung(*this)};
@@ -346,7 +345,7 @@ bool vor_im_namen(const std::string& a, const std::string& b) {
   return ka != kb ? ka < kb : a < b;
 }
 
-Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
+Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatzlayout* format,
             bool mit_originalen, const std::string& ziel) {
   kein_ordner_der_originale(fs, pfad);
   const std::vector<std::string> namen = daten_namen(fs, pfad);
@@ -368,7 +367,7 @@ Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* form
   p.marke_bleibt =
       nichts_alt_geblieben(p.eintraege) && p.journal.zustand != Journalzustand::teilweise &&
       std::none_of(p.eintraege.begin(), p.eintraege.end(),
-                   [](const Eintrag_Ergebnis& e) { return e.befund == Befund::konvertieren; }) &&
+                   [](const Eintragsergebnis& e) { return e.befund == Befund::konvertieren; }) &&
       version_aktuell(fs, pfad);
   if (p.marke_bleibt) {
     // Left as it is: no stop at it.
@@ -381,7 +380,7 @@ Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* form
   return p;
 }
 
-Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format) {
+Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatzlayout& format) {
   return planen(fs, pfad, &format);
 }
 
@@ -442,7 +441,7 @@ std::uint64_t frei_oder_null(Dateisystem& fs, const std::string& pfad) {
 
 namespace {
 
-void sicherung_entfernt_melden(const Konvert_Kontext& k, const Journalbefund& journal) {
+void sicherung_entfernt_melden(const Konvertkontext& k, const Journalbefund& journal) {
   k.beobachter.sicherung_entfernt(std::string(sicherung_name) +
                                   " entfernt; sie hielt das Original von \"" + journal.datei +
                                   "\", das konvertiert vorliegt.");
@@ -450,7 +449,7 @@ void sicherung_entfernt_melden(const Konvert_Kontext& k, const Journalbefund& jo
 
 }  // namespace
 
-void abgeschlossene_sicherung_entfernen(const Konvert_Kontext& k, const std::string& pfad,
+void abgeschlossene_sicherung_entfernen(const Konvertkontext& k, const std::string& pfad,
                                         const Journalbefund& journal, const Vermerk& vermerk) {
   if (const Vermerk v = abgeschlossener_vermerk(vermerk); v.art == Vermerk::Art::abgeschlossen) {
     sicherung_abschliessend_entfernen(k.fs, pfad, v);
@@ -461,7 +460,7 @@ void abgeschlossene_sicherung_entfernen(const Konvert_Kontext& k, const std::str
   sicherung_entfernt_melden(k, journal);
 }
 
-Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,
+Journalbefund journal_klaeren(const Konvertkontext& k, const std::string& pfad,
                               Verzeichnissperre& sperre, bool* wiederhergestellt,
                               bool unklar_nennen) {
   Journalbefund journal = journal_pruefen(k.fs, pfad, daten_namen(k.fs, pfad), sperre.vermerk());
@@ -503,7 +502,7 @@ Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,
   return journal;
 }
 
-Konvertierungslauf::Konvertierungslauf(const Konvert_Kontext& k, std::string pfad)
+Konvertierungslauf::Konvertierungslauf(const Konvertkontext& k, std::string pfad)
     : k_(k),
       pfad_(kein_ordner_der_originale(k.fs, k.fs.aufgeloest(pfad))),
       sperre_neu_(k.fs.eintrag(pfad_ + std::string(sperr_name)).art == Eintragsart::fehlt),
@@ -548,12 +547,12 @@ Konvertierungslauf::~Konvertierungslauf() {
   }
 }
 
-const Plan& Konvertierungslauf::planen(const Altsatz_Layout* format) {
+const Plan& Konvertierungslauf::planen(const Altsatzlayout* format) {
   plan_ = planen_mit(k_.fs, pfad_, format, daten_namen(k_.fs, pfad_), journal_, standardordner_,
                      ziel_, sperre_neu_, &k_.beobachter);
   if (plan_->benoetigt > 0) plan_->frei += sperre_kosten_;
   if (!plan_->platz_reicht())
-    throw Platz_Fehlt(platz_meldung(*plan_), plan_->benoetigt, plan_->frei);
+    throw Platzmangel(platz_meldung(*plan_), plan_->benoetigt, plan_->frei);
   return *plan_;
 }
 
@@ -576,7 +575,7 @@ void Konvertierungslauf::originale_sichern(const std::string& ziel) {
       // Stays; the space is what the message tells.
     }
   }
-  throw Platz_Fehlt(
+  throw Platzmangel(
       platz_meldung("die Konvertierung", noch, frei) + " Es wurde nichts konvertiert.", noch, frei);
 }
 
@@ -596,14 +595,14 @@ bool Konvertierungslauf::kopie_nachziehen(const std::string& name, const std::st
   return liste_.finden(name)->inhalt == inhalt;
 }
 
-Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant) {
+Eintragsergebnis Konvertierungslauf::datei(const Eintragsergebnis& geplant) {
   return datei(geplant, geplant.format != nullptr ? *geplant.format : Satz_1_01);
 }
 
-Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
-                                           const Altsatz_Layout& gewaehlt) {
-  Eintrag_Ergebnis e = geplant;
-  const Altsatz_Layout& format = e.format != nullptr ? *e.format : gewaehlt;
+Eintragsergebnis Konvertierungslauf::datei(const Eintragsergebnis& geplant,
+                                           const Altsatzlayout& gewaehlt) {
+  Eintragsergebnis e = geplant;
+  const Altsatzlayout& format = e.format != nullptr ? *e.format : gewaehlt;
   if (e.befund != Befund::konvertieren) {
     k_.beobachter.beendet();
     ergebnisse_.push_back(e);
@@ -618,7 +617,7 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
                             &liste_);
   }
   Dateikonvertierung d(k_, pfad_, e.name, format, e.eintrag);
-  const Konvert_Ergebnis r = d.ausfuehren(
+  const Konvertergebnis r = d.ausfuehren(
       [&] {
         const std::string daten = pfad_ + e.name;
         // Rule 6, once more right before the move.
@@ -679,7 +678,7 @@ Eintrag_Ergebnis Konvertierungslauf::datei(const Eintrag_Ergebnis& geplant,
 
 bool Konvertierungslauf::alles_neu() const { return nichts_alt_geblieben(ergebnisse_); }
 
-bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse) {
+bool nichts_alt_geblieben(const std::vector<Eintragsergebnis>& ergebnisse) {
   bool daten = false;
   for (const auto& e : ergebnisse) {
     if (bleibt_alt(e.befund)) return false;
@@ -688,18 +687,18 @@ bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse) {
   return daten;
 }
 
-Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
-                                         const Altsatz_Layout& format,
-                                         const Eintrag_Meldung& gemeldet) {
-  return verzeichnis_konvertieren(k, pfad, Befehl_Optionen{&format, {}}, gemeldet);
+Befehlsergebnis verzeichnis_konvertieren(const Konvertkontext& k, const std::string& pfad,
+                                         const Altsatzlayout& format,
+                                         const Eintragsmeldung& gemeldet) {
+  return verzeichnis_konvertieren(k, pfad, Befehlsoptionen{&format, {}}, gemeldet);
 }
 
-Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
-                                         const Befehl_Optionen& optionen,
-                                         const Eintrag_Meldung& gemeldet) {
-  Befehl_Schritte eigene;
-  Befehl_Schritte& schritte = optionen.schritte != nullptr ? *optionen.schritte : eigene;
-  Befehl_Ergebnis b;
+Befehlsergebnis verzeichnis_konvertieren(const Konvertkontext& k, const std::string& pfad,
+                                         const Befehlsoptionen& optionen,
+                                         const Eintragsmeldung& gemeldet) {
+  Befehlsschritte eigene;
+  Befehlsschritte& schritte = optionen.schritte != nullptr ? *optionen.schritte : eigene;
+  Befehlsergebnis b;
   Konvertierungslauf lauf(k, pfad);
   if (optionen.ohne_sicherung)
     lauf.ohne_standardordner();
@@ -728,13 +727,13 @@ Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::st
   return b;
 }
 
-void Befehl_Schritte::geplant(const Plan&) {}
+void Befehlsschritte::geplant(const Plan&) {}
 
-Eintrag_Ergebnis Befehl_Schritte::datei(Konvertierungslauf& lauf, const Eintrag_Ergebnis& geplant) {
+Eintragsergebnis Befehlsschritte::datei(Konvertierungslauf& lauf, const Eintragsergebnis& geplant) {
   return lauf.datei(geplant);
 }
 
-void Befehl_Schritte::marke(Dateisystem& fs, const std::string& pfad) { version_anlegen(fs, pfad); }
+void Befehlsschritte::marke(Dateisystem& fs, const std::string& pfad) { version_anlegen(fs, pfad); }
 
 std::string version_fehlt_grund(std::uint64_t alte, std::uint64_t verknuepfungen,
                                 std::string_view sonst) {
@@ -743,7 +742,7 @@ std::string version_fehlt_grund(std::uint64_t alte, std::uint64_t verknuepfungen
   return anzahl(verknuepfungen, "Verknüpfung", "Verknüpfungen") + " nicht konvertiert wurden";
 }
 
-std::string unveraendert_grund(const Eintrag_Ergebnis& e, const Altsatz_Layout* format) {
+std::string unveraendert_grund(const Eintragsergebnis& e, const Altsatzlayout* format) {
   switch (e.befund) {
     case Befund::bereits_neu:
       // An empty file holds no record of any format; it counts as new, as 4.xx reads it.

@@ -18,27 +18,27 @@
 namespace konv {
 
 // The file system lacks the space the command needs; nothing was changed.
-class Platz_Fehlt : public Konvertierungsfehler {
+class Platzmangel : public Konvertierungsfehler {
  public:
-  Platz_Fehlt(const std::string& meldung, std::uint64_t benoetigt_bytes, std::uint64_t frei_bytes)
+  Platzmangel(const std::string& meldung, std::uint64_t benoetigt_bytes, std::uint64_t frei_bytes)
       : Konvertierungsfehler(meldung), benoetigt(benoetigt_bytes), frei(frei_bytes) {}
   std::uint64_t benoetigt, frei;  // bytes the step needs, and free where it needs them
 };
 
 // What became of one entry, or what would become of it.
-struct Eintrag_Ergebnis {
+struct Eintragsergebnis {
   std::string name;  // as the directory lists it
   Befund befund = Befund::keine_datei;
   std::uint64_t saetze = 0;  // konvertieren: records (planned: whole records of the source)
   std::uint64_t rest = 0;    // konvertieren: bytes after the last whole record, not taken over
   std::string ursache;       // nicht_lesbar, namenskonflikt: why
   Eintrag eintrag;           // of the data file
-  const Altsatz_Layout* format = nullptr;  // konvertieren: the old format it is read in
+  const Altsatzlayout* format = nullptr;  // konvertieren: the old format it is read in
   // Planned konvertieren: why the run would stop at this file: the path and the cause.
   std::string hindernis;
 };
 
-using Eintrag_Meldung = std::function<void(const Eintrag_Ergebnis&)>;
+using Eintragsmeldung = std::function<void(const Eintragsergebnis&)>;
 
 // The space a batch takes at its peak beyond what it frees, each file rounded up to the file
 // system's allocation unit.
@@ -91,16 +91,16 @@ std::uint64_t verzeichnis_wachstum(Dateisystemart art, std::uint64_t einheit,
 struct Plan {
   std::string ort;  // the directory whose file system gives the space
   Journalbefund journal;
-  std::vector<Eintrag_Ergebnis> eintraege;  // in name order
-  std::uint64_t benoetigt = 0;   // bytes the batch needs at its peak beyond what it frees
-  std::uint64_t kopien = 0;      // of benoetigt: the default folder of the originals' copies
-  std::uint64_t frei = 0;        // bytes free on the directory's file system
-  Platzbedarf bedarf;            // what benoetigt is made of
-  bool gesperrt = false;         // another conversion holds the directory
-  std::string sperre_hindernis;  // the lock's file cannot be the lock: path and cause
-  std::string marke_hindernis;   // "Version.ver" cannot be replaced: path and cause
-  Eigene_Attribute sicherung_attribute;  // cleared before the backup of a converted file goes
-  bool sicherung_haelt = false;  // the first conversion stops at "Literatur.Bak" (read-only)
+  std::vector<Eintragsergebnis> eintraege;  // in name order
+  std::uint64_t benoetigt = 0;         // bytes the batch needs at its peak beyond what it frees
+  std::uint64_t kopien = 0;            // of benoetigt: the default folder of the originals' copies
+  std::uint64_t frei = 0;              // bytes free on the directory's file system
+  Platzbedarf bedarf;                  // what benoetigt is made of
+  bool gesperrt = false;               // another conversion holds the directory
+  std::string sperre_hindernis;        // the lock's file cannot be the lock: path and cause
+  std::string marke_hindernis;         // "Version.ver" cannot be replaced: path and cause
+  Eigenattribute sicherung_attribute;  // cleared before the backup of a converted file goes
+  bool sicherung_haelt = false;        // the first conversion stops at "Literatur.Bak" (read-only)
   // Nothing to convert, nothing old, and "Version.ver" holds the record: left as it is.
   bool marke_bleibt = false;
   [[nodiscard]] bool platz_reicht() const { return benoetigt <= frei; }
@@ -118,9 +118,9 @@ struct Plan {
 // format nullptr: each file in the old format recognition finds clearly; the others are left.
 // mit_originalen: the space counts the default folder of copies (rule 2); else the copies in
 // ziel when it lies on the same file system (none when ziel is empty).
-Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout* format,
+Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatzlayout* format,
             bool mit_originalen = true, const std::string& ziel = {});
-Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatz_Layout& format);
+Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatzlayout& format);
 
 // The order of names everywhere, a dictionary's: without regard to case, "Ä" with "A" (and the
 // other accented Latin letters with their base letter), "ß" as "ss"; names equal so come
@@ -145,26 +145,26 @@ std::uint64_t platz_fuer(std::uint64_t bytes, std::uint64_t einheit);
 // of the originals that go to the same file system are added to originale by their caller.
 // sperre_neu: the lock's file is to be created (counted as absent).
 Platzbedarf platzbedarf_schaetzen(Dateisystem& fs, const std::string& pfad,
-                                  const std::vector<Eintrag_Ergebnis>& eintraege, bool sperre_neu);
+                                  const std::vector<Eintragsergebnis>& eintraege, bool sperre_neu);
 
 // One conversion command on a directory. While it lives it holds the directory's lock, and
 // SIGINT, SIGTERM and SIGHUP stop it at the next record (the file is put back).
 class Konvertierungslauf {
  public:
-  // Takes the lock (Sperre_Belegt when another run holds it) and settles "Literatur.Bak": a
+  // Takes the lock (Sperrkonflikt when another run holds it) and settles "Literatur.Bak": a
   // partial conversion is rolled back (told through the observer's hinweis), a settled backup
   // goes right before the first conversion (rule 4), one that belongs to no data file clearly stops
   // the command before any change. Unless told otherwise, the originals are copied into a new
   // folder of the directory right before the first file is converted (rule 2).
-  Konvertierungslauf(const Konvert_Kontext& k, std::string pfad);
+  Konvertierungslauf(const Konvertkontext& k, std::string pfad);
   ~Konvertierungslauf();
   Konvertierungslauf(const Konvertierungslauf&) = delete;
   Konvertierungslauf& operator=(const Konvertierungslauf&) = delete;
 
   // The entries of the directory in name order, recognised for that format (nullptr: each in
   // its own); refuses when the file system lacks the space the batch needs.
-  const Plan& planen(const Altsatz_Layout* format);
-  const Plan& planen(const Altsatz_Layout& format) { return planen(&format); }
+  const Plan& planen(const Altsatzlayout* format);
+  const Plan& planen(const Altsatzlayout& format) { return planen(&format); }
   // Copies every file the plan converts into the directory ziel, durably, and compares the
   // copies byte for byte (see originale_sichern); then checks the space again, and takes the
   // copies back when it lacks. Before the first file is converted.
@@ -183,8 +183,8 @@ class Konvertierungslauf {
   // Converts one entry of the plan if it is to be converted (in its planned format, else in
   // format), after removing the backup of the file converted before it; a failure leaves as
   // the file conversion's error.
-  Eintrag_Ergebnis datei(const Eintrag_Ergebnis& geplant, const Altsatz_Layout& format);
-  Eintrag_Ergebnis datei(const Eintrag_Ergebnis& geplant);
+  Eintragsergebnis datei(const Eintragsergebnis& geplant, const Altsatzlayout& format);
+  Eintragsergebnis datei(const Eintragsergebnis& geplant);
   // No data file is left in an old format, and there is at least one.
   [[nodiscard]] bool alles_neu() const;
   // A file of the plan was converted.
@@ -201,9 +201,9 @@ class Konvertierungslauf {
   // the folder anew and the list rewritten, with a notice. False when quelle did not hold it.
   bool kopie_nachziehen(const std::string& name, const std::string& quelle, const Inhalt& inhalt);
 
-  const Konvert_Kontext& k_;
+  const Konvertkontext& k_;
   std::string pfad_;
-  Abbruch_Waechter waechter_;
+  Abbruchwaechter waechter_;
   bool sperre_neu_ = false;        // the lock's file held no record before this run
   std::uint64_t frei_vorher_ = 0;  // free before the lock's file was taken
   std::unique_ptr<Verzeichnissperre> sperre_;
@@ -211,38 +211,38 @@ class Konvertierungslauf {
   std::string ziel_;
   Journalbefund journal_;
   std::optional<Plan> plan_;
-  std::vector<Eintrag_Ergebnis> ergebnisse_;
+  std::vector<Eintragsergebnis> ergebnisse_;
   bool standardordner_ = true;
   bool eigener_ordner_ = false;  // originale_ was made by this run
   bool etwas_konvertiert_ = false;
   bool wiederhergestellt_ = false;  // the journal put a file back
   bool sicherung_offen_ = false;    // a settled backup waits for the first conversion
   std::string originale_;
-  Originale_Liste liste_;  // of originale_: what each copy holds
+  Originalliste liste_;  // of originale_: what each copy holds
 };
 
 // The steps of the command a front end may take over, called in the command's order; each
 // default does the step itself.
-class Befehl_Schritte {
+class Befehlsschritte {
  public:
-  virtual ~Befehl_Schritte() = default;
+  virtual ~Befehlsschritte() = default;
   // The lock is held, the journal settled and the plan made; no file is changed yet.
   virtual void geplant(const Plan& plan);
   // One entry of the plan, in the plan's order: lauf.datei(geplant).
-  virtual Eintrag_Ergebnis datei(Konvertierungslauf& lauf, const Eintrag_Ergebnis& geplant);
+  virtual Eintragsergebnis datei(Konvertierungslauf& lauf, const Eintragsergebnis& geplant);
   // "Version.ver" once nothing old is left, while the lock is still held: version_anlegen.
   virtual void marke(Dateisystem& fs, const std::string& pfad);
 };
 
-struct Befehl_Optionen {
-  const Altsatz_Layout* format = nullptr;  // nullptr: each file in the format it clearly has
+struct Befehlsoptionen {
+  const Altsatzlayout* format = nullptr;  // nullptr: each file in the format it clearly has
   std::string sicherung;        // a directory that receives a copy of every original, or empty
   bool ohne_sicherung = false;  // no copies of the originals at all
-  Befehl_Schritte* schritte = nullptr;  // nullptr: the command's own
+  Befehlsschritte* schritte = nullptr;  // nullptr: the command's own
 };
 
-struct Befehl_Ergebnis {
-  std::vector<Eintrag_Ergebnis> eintraege;
+struct Befehlsergebnis {
+  std::vector<Eintragsergebnis> eintraege;
   bool version_geschrieben = false;
   bool version_unveraendert = false;  // nothing converted; "Version.ver" held the record: left
   std::string originale;  // full path of the folder that received the copies of the originals;
@@ -251,15 +251,15 @@ struct Befehl_Ergebnis {
 
 // The whole command: the run above over every entry, then "Version.ver" when nothing old is
 // left. gemeldet hears of each entry as it is done.
-Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
-                                         const Befehl_Optionen& optionen,
-                                         const Eintrag_Meldung& gemeldet = {});
-Befehl_Ergebnis verzeichnis_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
-                                         const Altsatz_Layout& format,
-                                         const Eintrag_Meldung& gemeldet = {});
+Befehlsergebnis verzeichnis_konvertieren(const Konvertkontext& k, const std::string& pfad,
+                                         const Befehlsoptionen& optionen,
+                                         const Eintragsmeldung& gemeldet = {});
+Befehlsergebnis verzeichnis_konvertieren(const Konvertkontext& k, const std::string& pfad,
+                                         const Altsatzlayout& format,
+                                         const Eintragsmeldung& gemeldet = {});
 
 // Rule 4: a settled backup removed, right before its name is needed; told through the observer.
-void abgeschlossene_sicherung_entfernen(const Konvert_Kontext& k, const std::string& pfad,
+void abgeschlossene_sicherung_entfernen(const Konvertkontext& k, const std::string& pfad,
                                         const Journalbefund& journal, const Vermerk& vermerk);
 
 // Settles "Literatur.Bak" under the held lock, first in every command that changes the
@@ -268,7 +268,7 @@ void abgeschlossene_sicherung_entfernen(const Konvert_Kontext& k, const std::str
 // told as a notice). A settled backup is left for the first conversion that needs its name.
 // Leftover temporary files of a stopped restore or marker write go, told as notices. Returns what
 // is left of the finding; wiederhergestellt: a file was put back.
-Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,
+Journalbefund journal_klaeren(const Konvertkontext& k, const std::string& pfad,
                               Verzeichnissperre& sperre, bool* wiederhergestellt = nullptr,
                               bool unklar_nennen = false);
 
@@ -285,11 +285,11 @@ Journalbefund journal_klaeren(const Konvert_Kontext& k, const std::string& pfad,
 std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& pfad,
                                            const Plan& plan, const std::string& ziel,
                                            bool schon_veraendert = false,
-                                           Konvert_Beobachter* beobachter = nullptr,
-                                           Originale_Liste* gesichert = nullptr);
+                                           Konvertbeobachter* beobachter = nullptr,
+                                           Originalliste* gesichert = nullptr);
 
 // No data file is left in an old format, and there is at least one.
-bool nichts_alt_geblieben(const std::vector<Eintrag_Ergebnis>& ergebnisse);
+bool nichts_alt_geblieben(const std::vector<Eintragsergebnis>& ergebnisse);
 
 // The cause given for a link named "*.ltr".
 inline constexpr const char* ursache_verknuepfung = "ist eine Verknüpfung; nicht konvertiert";
@@ -300,6 +300,6 @@ std::string version_fehlt_grund(std::uint64_t alte, std::uint64_t verknuepfungen
                                 std::string_view sonst);
 
 // Why an entry is left alone, in words; format is the chosen one (none: each file's own).
-std::string unveraendert_grund(const Eintrag_Ergebnis& e, const Altsatz_Layout* format);
+std::string unveraendert_grund(const Eintragsergebnis& e, const Altsatzlayout* format);
 
 }  // namespace konv

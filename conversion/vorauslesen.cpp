@@ -14,7 +14,7 @@ std::size_t puffer_groesse(std::uint64_t laenge, std::size_t block) {
 
 }  // namespace
 
-Vorausleser::Vorausleser(Dateisystem& fs, Datei_Handle h, std::uint64_t laenge, std::size_t block)
+Vorausleser::Vorausleser(Dateisystem& fs, Dateihandle h, std::uint64_t laenge, std::size_t block)
     : fs_(fs),
       h_(h),
       laenge_(laenge),

@@ -16,7 +16,7 @@ class Vorausleser {
   // Reads laenge bytes of h in blocks of up to block bytes (a multiple of the sector), into two
   // buffers sized to the file. The next block is read by a thread of its own where the file
   // layer takes reads from two threads at once; else right when it is asked for.
-  Vorausleser(Dateisystem& fs, Datei_Handle h, std::uint64_t laenge, std::size_t block);
+  Vorausleser(Dateisystem& fs, Dateihandle h, std::uint64_t laenge, std::size_t block);
   ~Vorausleser();  // waits for the read under way
   Vorausleser(const Vorausleser&) = delete;
   Vorausleser& operator=(const Vorausleser&) = delete;
@@ -32,7 +32,7 @@ class Vorausleser {
   void anstossen();
 
   Dateisystem& fs_;
-  Datei_Handle h_;
+  Dateihandle h_;
   std::uint64_t laenge_;
   std::size_t block_;
   bool nebenlaeufig_;

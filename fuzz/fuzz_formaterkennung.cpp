@@ -14,33 +14,33 @@ using namespace konv;
 namespace {
 
 // One file in memory, read only.
-class Speicher_Dateisystem final : public Dateisystem {
+class Speicherdateisystem final : public Dateisystem {
  public:
-  explicit Speicher_Dateisystem(std::span<const std::uint8_t> inhalt) : inhalt_(inhalt) {}
+  explicit Speicherdateisystem(std::span<const std::uint8_t> inhalt) : inhalt_(inhalt) {}
   Eintrag eintrag(const std::string&) override { return {Eintragsart::datei, inhalt_.size()}; }
   bool existiert(const std::string&) override { return true; }
-  Datei_Handle oeffnen(const std::string&, Zugriff) override { return 1; }
-  Datei_Handle anlegen(const std::string&, Anlegen) override { throw EA_Fehler(1); }
-  std::size_t lesen(Datei_Handle, std::uint64_t pos, std::span<unsigned char> d) override {
+  Dateihandle oeffnen(const std::string&, Zugriff) override { return 1; }
+  Dateihandle anlegen(const std::string&, Anlegen) override { throw EA_Fehler(1); }
+  std::size_t lesen(Dateihandle, std::uint64_t pos, std::span<unsigned char> d) override {
     if (pos >= inhalt_.size()) return 0;
     const std::size_t n = std::min<std::size_t>(d.size(), inhalt_.size() - pos);
     std::copy_n(inhalt_.begin() + static_cast<std::ptrdiff_t>(pos), n, d.begin());
     return n;
   }
-  std::size_t schreiben(Datei_Handle, std::uint64_t, std::span<const unsigned char>) override {
+  std::size_t schreiben(Dateihandle, std::uint64_t, std::span<const unsigned char>) override {
     throw EA_Fehler(1);
   }
-  std::uint64_t laenge(Datei_Handle) override { return inhalt_.size(); }
-  void sichern(Datei_Handle) override {}
-  void schliessen(Datei_Handle) override {}
+  std::uint64_t laenge(Dateihandle) override { return inhalt_.size(); }
+  void sichern(Dateihandle) override {}
+  void schliessen(Dateihandle) override {}
   void umbenennen(const std::string&, const std::string&, bool) override { throw EA_Fehler(1); }
   void loeschen(const std::string&) override { throw EA_Fehler(1); }
   void verzeichnis_anlegen(const std::string&) override { throw EA_Fehler(1); }
   void verzeichnis_entfernen(const std::string&) override { throw EA_Fehler(1); }
   void verzeichnis_sichern(const std::string&) override {}
-  void rechte_uebernehmen(Datei_Handle, const Eintrag&) override { throw EA_Fehler(1); }
+  void rechte_uebernehmen(Dateihandle, const Eintrag&) override { throw EA_Fehler(1); }
   std::uint64_t freier_platz(const std::string&) override { return 0; }
-  Datei_Handle sperren(const std::string&) override { throw EA_Fehler(1); }
+  Dateihandle sperren(const std::string&) override { throw EA_Fehler(1); }
   std::vector<std::string> verzeichnis_lesen(const std::string&, std::string_view) override {
     return {};
   }
@@ -60,13 +60,13 @@ bool jeder_satz(std::span<const std::uint8_t> d, std::size_t groesse, F f) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
   const std::span<const std::uint8_t> d(daten, groesse);
-  Speicher_Dateisystem fs(d);
+  Speicherdateisystem fs(d);
   Formatbefund b(fs, "x.ltr");
 
   const bool neu =
       groesse >= Satz_3_00.groesse &&
       jeder_satz(d, Satz_3_00.groesse, [](auto s, std::size_t) { return neusatz_stimmig(s); });
-  const auto passt = [&](const Altsatz_Layout& f) {
+  const auto passt = [&](const Altsatzlayout& f) {
     return groesse >= f.groesse &&
            jeder_satz(d, f.groesse, [&](auto s, std::size_t) { return satz_plausibel(s, f); });
   };
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   if (b.passt(Satz_1_01) != passt(Satz_1_01)) std::abort();
 
   for (const auto* f : {&Satz_1_00, &Satz_1_01}) {
-    const Altsatz_Layout& andere = anderes_altformat(*f);
+    const Altsatzlayout& andere = anderes_altformat(*f);
     const Befund e = b.einordnen(*f);
     const Befund soll = groesse == 0 || neu ? Befund::bereits_neu
                         : passt(*f)         ? Befund::konvertieren

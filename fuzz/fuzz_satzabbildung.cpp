@@ -14,12 +14,12 @@ using namespace konv;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
   if (groesse == 0) return 0;
-  const Altsatz_Layout& format = (daten[0] & 1) ? Satz_1_01 : Satz_1_00;
+  const Altsatzlayout& format = (daten[0] & 1) ? Satz_1_01 : Satz_1_00;
   std::vector<unsigned char> alt(format.groesse, 0);
   std::copy_n(daten + 1, std::min(groesse - 1, format.groesse), alt.begin());
 
   static Satz_3_00_Bild bild;  // one image for all inputs, as for a run
-  static Speicher_Memo memo;
+  static Speichermemo memo;
   satz_abbilden(format, alt, 7, bild, memo);
 
   const Altformat welches = (daten[0] & 1) ? Altformat::v1_01 : Altformat::v1_00;

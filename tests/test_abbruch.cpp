@@ -30,7 +30,7 @@ namespace {
 // Every file is its original or its complete conversion, or its original is in the backup.
 // Returns how many are only in the backup.
 int wiederherstellbar(const Testverzeichnis& tv, const std::vector<Original>& orig,
-                      const konv::Altsatz_Layout& format = konv::Satz_1_01) {
+                      const konv::Altsatzlayout& format = konv::Satz_1_01) {
   std::vector<std::string> nur_gesichert;
   EXPECT_TRUE(nichts_verloren(tv, orig, format, &nur_gesichert)) << "not recoverable";
   return static_cast<int>(nur_gesichert.size());

@@ -17,7 +17,7 @@
 #include "conversion/journal.hpp"
 #include "conversion/originalsicherung.hpp"
 #include "conversion/satzformate.hpp"
-#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/fehlerdateisystem.hpp"
 #include "tests/support/lauf.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
@@ -123,7 +123,7 @@ TEST(Austausch, KonvertierungBleibtImVerzeichnis) {
   {
     Testverzeichnis tv;
     anlegen(tv);
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
     ASSERT_EQ(konvertieren(fs, tv.pfad()), std::nullopt);
     sauber = fs.aufrufe();
   }
@@ -145,7 +145,7 @@ TEST(Austausch, KonvertierungBleibtImVerzeichnis) {
       Testverzeichnis tv;
       anlegen(tv);
       Draussen d;
-      Fehler_Dateisystem fs;
+      Fehlerdateisystem fs;
       std::size_t n = 0;
       bool ins_fremde = false;
       std::string gemacht;  // the folder the run made
@@ -190,7 +190,7 @@ TEST(Austausch, WiederherstellungGibtNichtsWeg) {
           ASSERT_EQ(::chmod(tv.datei(n).c_str(), 0666), 0);
         }
         Draussen d;
-        Fehler_Dateisystem fs;
+        Fehlerdateisystem fs;
         std::size_t n = 0;
         fs.vorher([&](const Aufruf& jetzt) {
           if (jetzt.op != op || ++n != welcher || jetzt.pfad.empty()) return;
@@ -198,9 +198,9 @@ TEST(Austausch, WiederherstellungGibtNichtsWeg) {
           if (fs::exists(fs::symlink_status(jetzt.pfad))) d.tauschen(jetzt.pfad, art, 1);
         });
         konv::Satz_3_00_Bild bild;
-        konv::Speicher_Memo memo;
+        konv::Speichermemo memo;
         Hoerer h;
-        const konv::Konvert_Kontext k{fs, bild, memo, h};
+        const konv::Konvertkontext k{fs, bild, memo, h};
         try {
           (void)konv::originale_wiederherstellen(k, c.ergebnis.originale, tv.pfad(), false);
         } catch (const std::exception&) {
@@ -222,7 +222,7 @@ TEST(Austausch, VermerkNurInDieSperre) {
       Testverzeichnis tv;
       anlegen(tv);
       Draussen d;
-      Fehler_Dateisystem fs;
+      Fehlerdateisystem fs;
       std::size_t n = 0;
       fs.vorher([&](const Aufruf& jetzt) {
         if (jetzt.op == Op::oeffnen && jetzt.pfad.ends_with(std::string(konv::sperr_name)) &&
@@ -247,12 +247,12 @@ TEST(Austausch, GesperrtesVerzeichnisFolgtKeinemLink) {
   fs::create_directory_symlink(d.ordner, tv.datei("ordner"));
   schreiben(tv.datei("a.ltr"), Bytes(100, 1));
   konv::Dateisystem& echt = konv::system_dateisystem();
-  const konv::Datei_Handle sperre = echt.sperren(tv.datei(std::string(konv::sperr_name)));
+  const konv::Dateihandle sperre = echt.sperren(tv.datei(std::string(konv::sperr_name)));
   EXPECT_EQ(echt.eintrag(tv.datei("a.ltr")).art, konv::Eintragsart::datei);
   d.tauschen(tv.datei("a.ltr"), Tausch::harter_link, 1);
   const struct {
     const char* was;
-    std::function<konv::Datei_Handle()> aufruf;
+    std::function<konv::Dateihandle()> aufruf;
     const char* ursache;
   } faelle[] = {
       {"read a link", [&] { return echt.oeffnen(tv.datei("x.ltr"), konv::Zugriff::lesen); },

@@ -16,7 +16,7 @@
 #include "conversion/ea_fehler.hpp"
 #include "conversion/satzabbildung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
-#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/fehlerdateisystem.hpp"
 #include "tests/support/orakel.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
@@ -30,22 +30,22 @@ namespace {
 const std::string bak_name(sicherung_name);
 const std::string unveraendert = "\" wurde nicht konvertiert und ist unverändert: ";
 
-struct Zaehler : Konvert_Beobachter {
+struct Zaehler : Konvertbeobachter {
   int beendet_aufrufe = 0;
   void beendet() override { ++beendet_aufrufe; }
 };
 
 // Converts the entry name of pfad through a whole run (lock, journal, recognition), leaving the
 // other entries alone; the message of the error that left, if any.
-std::optional<std::string> in_lauf_konvertieren(const Konvert_Kontext& k, const std::string& pfad,
+std::optional<std::string> in_lauf_konvertieren(const Konvertkontext& k, const std::string& pfad,
                                                 const std::string& name,
-                                                const Altsatz_Layout& format,
-                                                Konvert_Ergebnis* ergebnis = nullptr) {
+                                                const Altsatzlayout& format,
+                                                Konvertergebnis* ergebnis = nullptr) {
   try {
     Konvertierungslauf lauf(k, pfad);
     for (const auto& e : lauf.planen(format).eintraege) {
       if (e.name != name) continue;
-      const Eintrag_Ergebnis r = lauf.datei(e, format);
+      const Eintragsergebnis r = lauf.datei(e, format);
       if (ergebnis) *ergebnis = {r.befund == Befund::konvertieren, r.saetze};
     }
   } catch (const std::exception& e) {
@@ -58,7 +58,7 @@ class Einzeldatei : public ::testing::Test {
  protected:
   // Converts dateiname + ".ltr"; the message of the error that left the call, if any.
   std::optional<std::string> konvertieren(const std::string& dateiname,
-                                          const Altsatz_Layout& format = Satz_1_01,
+                                          const Altsatzlayout& format = Satz_1_01,
                                           Dateisystem& fs = system_dateisystem()) {
     ergebnis = {};
     return in_lauf_konvertieren({fs, bild, memo, zaehler}, tv.pfad(), dateiname + ".ltr", format,
@@ -73,15 +73,15 @@ class Einzeldatei : public ::testing::Test {
   }
 
   // The new file holds the complete conversion of the old content, judged by the oracle.
-  static void ist_konvertierung(const Bytes& neu, const Bytes& alt, const Altsatz_Layout& format) {
+  static void ist_konvertierung(const Bytes& neu, const Bytes& alt, const Altsatzlayout& format) {
     EXPECT_TRUE(testhilfe::ist_konvertierung(neu, alt, format));
   }
 
   Testverzeichnis tv;
   Satz_3_00_Bild bild;
-  Speicher_Memo memo;
+  Speichermemo memo;
   Zaehler zaehler;
-  Konvert_Ergebnis ergebnis;
+  Konvertergebnis ergebnis;
 };
 
 }  // namespace
@@ -195,7 +195,7 @@ TEST_F(Einzeldatei, JederSchrittScheitertEinmal) {
   auto aufbauen = [&](Testverzeichnis& t) {
     schreiben(t.datei("a.ltr"), a);
     Satz_3_00_Bild bild2;
-    Speicher_Memo memo2;
+    Speichermemo memo2;
     Zaehler z;
     ASSERT_EQ(
         in_lauf_konvertieren({system_dateisystem(), bild2, memo2, z}, t.pfad(), "a.ltr", Satz_1_01),
@@ -206,7 +206,7 @@ TEST_F(Einzeldatei, JederSchrittScheitertEinmal) {
   {
     Testverzeichnis t;
     aufbauen(t);
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
     Satz_3_00_Bild bild2;
     Zaehler z;
     ASSERT_EQ(in_lauf_konvertieren({fs, bild2, memo, z}, t.pfad(), "b.ltr", Satz_1_01),
@@ -249,7 +249,7 @@ TEST_F(Einzeldatei, JederSchrittScheitertEinmal) {
       Testverzeichnis t;
       aufbauen(t);
       const Bytes bak_vorher = lesen(t.datei(bak_name));
-      Fehler_Dateisystem fs;
+      Fehlerdateisystem fs;
       fs.fehler_bei(k, art.code, art.fehlerart);
       Satz_3_00_Bild bild2;
       Zaehler z;
@@ -292,7 +292,7 @@ TEST_F(Einzeldatei, JederSchrittScheitertEinmal) {
 TEST_F(Einzeldatei, ZuruecklegenScheitertAuch) {
   const Bytes alt = beispiel::altdatei(Satz_1_01, 3);
   schreiben(tv.datei("x.ltr"), alt);
-  Fehler_Dateisystem fs;
+  Fehlerdateisystem fs;
   // The first block; the writes before are the copy of the original, the folder's list and the
   // lock's record; the renames before the move back are the copy's, the list's and the move.
   fs.fehler_bei(Op::schreiben, 4, code::eio);
@@ -345,7 +345,7 @@ TEST_F(Einzeldatei, LinksWerdenNieDurchschrieben) {
          Testverzeichnis kopie;
          schreiben(kopie.datei("fertig.ltr"), fremd);
          Satz_3_00_Bild b;
-         Speicher_Memo m;
+         Speichermemo m;
          Zaehler z;
          in_lauf_konvertieren({system_dateisystem(), b, m, z}, kopie.pfad(), "fertig.ltr",
                               Satz_1_01);
@@ -393,7 +393,7 @@ TEST_F(Einzeldatei, UnbekannteLinksWerdenNieGekuerzt) {
   schreiben(tv.datei("fertig.ltr"), orakel::konvertiert(fremd, Altformat::v1_01));
   const Bytes alt = beispiel::altdatei(Satz_1_01, 2, 5);
   schreiben(tv.datei("d.ltr"), alt);
-  Fehler_Dateisystem fs;
+  Fehlerdateisystem fs;
   fs.links_unbekannt();
   EXPECT_EQ(konvertieren("d", Satz_1_01, fs), std::nullopt);
   ist_konvertierung(lesen(tv.datei("d.ltr")), alt, Satz_1_01);
@@ -418,7 +418,7 @@ TEST_F(Einzeldatei, BekannteDateienGebenBekannteBytes) {
       Testverzeichnis t;
       schreiben(t.datei("f.ltr"), alt);
       Satz_3_00_Bild frisch;  // a fresh image, as at the start of a run
-      Speicher_Memo m;
+      Speichermemo m;
       ASSERT_EQ(in_lauf_konvertieren({system_dateisystem(), frisch, m, zaehler}, t.pfad(), "f.ltr",
                                      *format),
                 std::nullopt);

@@ -13,13 +13,13 @@
 #include "conversion/datennamen.hpp"
 #include "conversion/journal.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
-#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/fehlerdateisystem.hpp"
 #include "tests/support/prozess.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
 using namespace konv;
 using testhilfe::Bytes;
-using testhilfe::Fehler_Dateisystem;
+using testhilfe::Fehlerdateisystem;
 using testhilfe::Testverzeichnis;
 
 namespace {
@@ -121,12 +121,12 @@ TEST(Datentraeger, BefehlArbeitetAmAufgeloestenPfad) {
   for (const std::string spelling : {"verweis/", "daten/../verweis/./"}) {
     for (const char* n : {"A.LTR", "b.Ltr"})
       testhilfe::schreiben(tv.datei("daten/") + n, beispiel::altdatei(Satz_1_01, 3, 1));
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
     Satz_3_00_Bild bild;
-    Speicher_Memo memo;
-    Konvert_Beobachter beobachter;
+    Speichermemo memo;
+    Konvertbeobachter beobachter;
     const auto erg = verzeichnis_konvertieren({fs, bild, memo, beobachter}, tv.datei(spelling),
-                                              Befehl_Optionen{&Satz_1_01, {}}, {});
+                                              Befehlsoptionen{&Satz_1_01, {}}, {});
     EXPECT_TRUE(erg.version_geschrieben) << spelling;
     std::size_t im_verzeichnis = 0;
     for (const auto& a : fs.aufrufe()) {

@@ -16,7 +16,7 @@
 #include "conversion/ea_fehler.hpp"
 #include "conversion/originalsicherung.hpp"
 #include "conversion/zahlwort.hpp"
-#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/fehlerdateisystem.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
@@ -507,7 +507,7 @@ TEST(Texte, Fehlerbox) {
 TEST(Texte, Zusammenfassung) {
   using konv::Befund;
   auto e = [](const char* name, Befund b, std::uint64_t saetze = 0) {
-    konv::Eintrag_Ergebnis r;
+    konv::Eintragsergebnis r;
     r.name = name;
     r.befund = b;
     r.saetze = saetze;
@@ -529,7 +529,7 @@ TEST(Texte, Zusammenfassung) {
   EXPECT_EQ(fenster::zusammenfassung({}, konv::Satz_1_00, false),
             "0 Dateien konvertiert und geprüft (0 Sätze).");
   // Only a link stayed (rule 6): it is named as the reason, not a file in an old format.
-  konv::Eintrag_Ergebnis link = e("v.ltr", Befund::verknuepfung);
+  konv::Eintragsergebnis link = e("v.ltr", Befund::verknuepfung);
   link.ursache = konv::ursache_verknuepfung;
   EXPECT_EQ(
       fenster::zusammenfassung({e("a.ltr", Befund::konvertieren, 1), link}, konv::Satz_1_01, false),
@@ -542,7 +542,7 @@ TEST(Texte, Zusammenfassung) {
   // The folder of the originals right below the figures, without its trailing separator; the
   // code page's note after the marker's line, the close last.
   const std::string hinweis = "1 Text enthielt Bytes ohne Zeichen in der ANSI-Codepage 1250.";
-  konv::Eintrag_Ergebnis neu = e("b.ltr", Befund::bereits_neu);
+  konv::Eintragsergebnis neu = e("b.ltr", Befund::bereits_neu);
   neu.eintrag.groesse = 5720;
   EXPECT_EQ(fenster::zusammenfassung(
                 {e("a.ltr", Befund::konvertieren, 2), neu}, konv::Satz_1_01, false,
@@ -565,14 +565,14 @@ TEST(Texte, Zusammenfassung) {
 // After 80 files left alone the box stays short enough for 800x600: ten of them and the rest
 // counted, the marker's line and OK below; figures with their digits grouped.
 TEST(Texte, ZusammenfassungPasstAufDenBildschirm) {
-  std::vector<konv::Eintrag_Ergebnis> ergebnisse;
-  konv::Eintrag_Ergebnis k;
+  std::vector<konv::Eintragsergebnis> ergebnisse;
+  konv::Eintragsergebnis k;
   k.name = "gross.ltr";
   k.befund = konv::Befund::konvertieren;
   k.saetze = 300100;
   ergebnisse.push_back(k);
   for (int i = 0; i < 80; ++i) {
-    konv::Eintrag_Ergebnis e;
+    konv::Eintragsergebnis e;
     e.name = std::to_string(100 + i);
     e.name.insert(0, 1, 'f');
     e.name += ".ltr";
@@ -813,7 +813,7 @@ TEST_F(Befehl, FehlerVerlaesstDenBefehlNachDemArbeitsende) {
   schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 2));
   schreiben(tv.datei("c.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 3));
   const Bytes c = lesen(tv.datei("c.ltr"));
-  Fehler_Dateisystem fs;
+  Fehlerdateisystem fs;
   // b.ltr moved aside, after the renames of the three copies, of their list and of a.ltr.
   fs.fehler_bei(Op::umbenennen, 6, code::verweigert);
   Testform f(fs);
@@ -846,7 +846,7 @@ TEST_F(Befehl, BesetztesVerzeichnis) {
   Testform f;
   f.markieren(Element::RadioButton1);
   f.antworten = {true};
-  EXPECT_THROW(f.Button1Click(&f), konv::Sperre_Belegt);
+  EXPECT_THROW(f.Button1Click(&f), konv::Sperrkonflikt);
   EXPECT_EQ(f.protokoll, std::vector<std::string>{"frage"});
   EXPECT_EQ(lesen(tv.datei("a.ltr")).size(), 2u * 656u);
 }
@@ -868,7 +868,7 @@ TEST_F(Befehl, AbbruchNenntKonvertierteUndNichtErreichte) {
   schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 1));
   schreiben(tv.datei("b.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 2));
   schreiben(tv.datei("c.ltr"), beispiel::altdatei(konv::Satz_1_01, 2, 3));
-  Fehler_Dateisystem fs;
+  Fehlerdateisystem fs;
   // b.ltr moved aside, after the renames of the three copies, of their list and of a.ltr.
   fs.fehler_bei(Op::umbenennen, 6, code::verweigert);
   Testform f(fs);

@@ -11,7 +11,7 @@
 #include "conversion/originalsicherung.hpp"
 #include "conversion/satzpruefung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
-#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/fehlerdateisystem.hpp"
 #include "tests/support/lauf.hpp"
 #include "tests/support/orakel.hpp"
 #include "tests/support/plattform.hpp"
@@ -55,7 +55,7 @@ TEST(Gegenprobe, PlatteVerfaelscht) {
       SCOPED_TRACE(std::string(name) + ": " + f.fall);
       Testverzeichnis tv;
       schreiben(tv.datei(name), alt);
-      Fehler_Dateisystem fs;
+      Fehlerdateisystem fs;
       fs.verfaelschen(f.art, tv.datei(neuer_name(name)), f.offset);
       const auto meldung = konvertieren(fs, tv.pfad());
       EXPECT_TRUE(fs.verfaelscht());

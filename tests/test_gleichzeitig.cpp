@@ -22,7 +22,7 @@ const std::string belegt = "In diesem Verzeichnis läuft bereits eine Konvertier
 constexpr int runden = 50;
 
 // Three files whose sizes change from round to round, from one record to some hundreds.
-std::vector<Original> dateien(int runde, const konv::Altsatz_Layout& format) {
+std::vector<Original> dateien(int runde, const konv::Altsatzlayout& format) {
   std::vector<Original> o;
   for (int i = 0; i < 3; ++i) {
     const auto n = static_cast<std::uint64_t>((runde * 97 + i * 61) % 350 + 1);
@@ -33,7 +33,7 @@ std::vector<Original> dateien(int runde, const konv::Altsatz_Layout& format) {
   return o;
 }
 
-std::vector<std::string> ltrkonv(const Testverzeichnis& tv, const konv::Altsatz_Layout& format) {
+std::vector<std::string> ltrkonv(const Testverzeichnis& tv, const konv::Altsatzlayout& format) {
   return {BK_LTRKONV, "konvertiere", "--quelle", format.version, tv.pfad()};
 }
 
@@ -47,7 +47,7 @@ void verweigert_oder_fertig(const Ergebnis& e, bool& verweigert) {
 }
 
 void alle_konvertiert(const Testverzeichnis& tv, const std::vector<Original>& orig,
-                      const konv::Altsatz_Layout& format) {
+                      const konv::Altsatzlayout& format) {
   for (const auto& o : orig)
     EXPECT_TRUE(ist_konvertierung(lesen(tv.datei(o.name)), o.inhalt, format)) << o.name;
   EXPECT_TRUE(vorhanden(tv.datei(std::string(konv::version_name))));
@@ -93,11 +93,11 @@ TEST(Gleichzeitig, FensterUndLtrkonv) {
     // The window's batch: one run, every planned entry, the marker when nothing old is left.
     std::thread tf([&] {
       konv::Satz_3_00_Bild bild;
-      konv::Speicher_Memo memo;
-      konv::Konvert_Beobachter beobachter;
-      const konv::Konvert_Kontext k{konv::system_dateisystem(), bild, memo, beobachter};
+      konv::Speichermemo memo;
+      konv::Konvertbeobachter beobachter;
+      const konv::Konvertkontext k{konv::system_dateisystem(), bild, memo, beobachter};
       try {
-        std::vector<konv::Eintrag_Ergebnis> ergebnisse;
+        std::vector<konv::Eintragsergebnis> ergebnisse;
         konv::Konvertierungslauf lauf(k, tv.pfad());
         for (const auto& e : lauf.planen(format).eintraege)
           ergebnisse.push_back(lauf.datei(e, format));
@@ -105,7 +105,7 @@ TEST(Gleichzeitig, FensterUndLtrkonv) {
         lauf.abschliessen();
         if (konv::nichts_alt_geblieben(ergebnisse))
           konv::version_anlegen(konv::system_dateisystem(), tv.pfad());
-      } catch (const konv::Sperre_Belegt&) {
+      } catch (const konv::Sperrkonflikt&) {
         fenster_verweigert = true;
       } catch (const std::exception& e) {
         fenster = e.what();

@@ -16,10 +16,10 @@
 #include "conversion/journal.hpp"
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
-#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/fehlerdateisystem.hpp"
 #include "tests/support/lauf.hpp"
 #include "tests/support/plattform.hpp"
-#include "tests/support/speicher_dateisystem.hpp"
+#include "tests/support/speicherdateisystem.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
 
@@ -427,7 +427,7 @@ TEST(Journal, Regel5_UnlesbareTeildateiWirdErsetzt) {
   {
     Testverzeichnis probe;
     aufbau(probe);
-    Fehler_Dateisystem zaehler;
+    Fehlerdateisystem zaehler;
     Befehl c;
     ASSERT_EQ(c.ausfuehren(probe.pfad(), optionen(), zaehler), std::nullopt);
     for (const auto& a : zaehler.aufrufe()) {
@@ -438,7 +438,7 @@ TEST(Journal, Regel5_UnlesbareTeildateiWirdErsetzt) {
   }
   Testverzeichnis t;
   aufbau(t);
-  Fehler_Dateisystem fs;
+  Fehlerdateisystem fs;
   fs.fehler_bei(Op::oeffnen, n, code::eio);
   Befehl c;
   EXPECT_EQ(c.ausfuehren(t.pfad(), optionen(), fs), std::nullopt);
@@ -795,14 +795,14 @@ TEST(Journal, Regel3_GespeicherteVermerkeJederFassung) {
 // record: a cut then leaves nothing that puts a file back under a marker that calls it new.
 TEST(Journal, Regel1_MarkeNachDemLetztenAbschluss) {
   const std::string pfad = "/strom/";
-  Speicher_Dateisystem lauf(pfad);
+  Speicherdateisystem lauf(pfad);
   lauf.datei_setzen("a.ltr", beispiel::altdatei(Satz_1_01, 3, 1));
   lauf.datei_setzen("b.ltr", beispiel::altdatei(Satz_1_01, 2, 2));
   lauf.bilder_aufnehmen(true);
   ASSERT_EQ(konvertieren(lauf, pfad, Satz_1_01), std::nullopt);
   std::size_t mit_marke = 0;
   for (std::size_t i = 0; i < lauf.bilder(); ++i) {
-    Speicher_Dateisystem fs = lauf.nach_stromausfall(i, Rest::nichts, Rest::nichts);
+    Speicherdateisystem fs = lauf.nach_stromausfall(i, Rest::nichts, Rest::nichts);
     if (!fs.datei(std::string(version_name))) continue;
     ++mit_marke;
     const Vermerk v = vermerk_lesen(fs, pfad);

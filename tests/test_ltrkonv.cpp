@@ -23,8 +23,8 @@
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "conversion/zahlwort.hpp"
-#include "tests/support/fehler_dateisystem.hpp"
-#include "tests/support/json_leser.hpp"
+#include "tests/support/fehlerdateisystem.hpp"
+#include "tests/support/jsonleser.hpp"
 #include "tests/support/ltrkonv_lauf.hpp"
 #include "tests/support/orakel.hpp"
 #include "tests/support/plattform.hpp"
@@ -37,7 +37,7 @@ using namespace testhilfe;
 
 namespace {
 
-std::string text_von(const Json_Wert* w) { return w ? w->roh : "<fehlt>"; }
+std::string text_von(const Jsonwert* w) { return w ? w->roh : "<fehlt>"; }
 
 }  // namespace
 
@@ -87,35 +87,35 @@ std::map<std::string, std::map<std::string, std::string>> dokumentierte_schluess
   return arten;
 }
 
-bool typ_passt(const std::string& typ, Json_Wert::Art art) {
-  if (art == Json_Wert::null) return typ.ends_with(" or null");
-  if (typ.starts_with("string")) return art == Json_Wert::text;
-  if (typ.starts_with("number")) return art == Json_Wert::zahl;
-  return typ == "boolean" && art == Json_Wert::wahrheit;
+bool typ_passt(const std::string& typ, Jsonwert::Art art) {
+  if (art == Jsonwert::null) return typ.ends_with(" or null");
+  if (typ.starts_with("string")) return art == Jsonwert::text;
+  if (typ.starts_with("number")) return art == Jsonwert::zahl;
+  return typ == "boolean" && art == Jsonwert::wahrheit;
 }
 
 // Checks a --json run against docs/json.md: every line an object of documented keys and types,
 // a failure line exactly when the status says failure, the summary last with that status.
 // Returns the lines.
-std::vector<Json_Wert> json_pruefen(const Lauf& l, const std::string& befehl) {
+std::vector<Jsonwert> json_pruefen(const Lauf& l, const std::string& befehl) {
   static const auto doku = dokumentierte_schluessel();
   const std::string eintrag = befehl + (befehl == "zeige" ? " record" : " entry");
   EXPECT_TRUE(doku.contains(eintrag) && doku.contains(befehl + " summary") &&
               doku.contains("failure"));
-  std::vector<Json_Wert> zeilen_werte;
+  std::vector<Jsonwert> zeilen_werte;
   std::istringstream ein(l.aus);
   int fehlerzeilen = 0;
   for (std::string zeile; std::getline(ein, zeile);) {
-    Json_Wert w;
+    Jsonwert w;
     try {
-      w = Json_Leser(zeile).ganz();
+      w = Jsonleser(zeile).ganz();
     } catch (const std::exception& f) {
       ADD_FAILURE() << "no JSON (" << f.what() << "): " << zeile;
       continue;
     }
-    EXPECT_EQ(w.art, Json_Wert::objekt) << zeile;
+    EXPECT_EQ(w.art, Jsonwert::objekt) << zeile;
     std::string art = eintrag;
-    const Json_Wert* inhalt = &w;
+    const Jsonwert* inhalt = &w;
     const std::pair<std::string, std::string> huellen[] = {
         {"fehler", "failure"},
         {"zusammenfassung", befehl + " summary"},
@@ -149,7 +149,7 @@ std::vector<Json_Wert> json_pruefen(const Lauf& l, const std::string& befehl) {
   EXPECT_EQ(fehlerzeilen, l.status == 0 || l.status == 1 || vorhergesagt ? 0 : 1) << l.aus;
   EXPECT_TRUE(!zeilen_werte.empty() && zeilen_werte.back().glied("zusammenfassung")) << l.aus;
   if (!zeilen_werte.empty()) {
-    if (const Json_Wert* s = zeilen_werte.back().glied("zusammenfassung")) {
+    if (const Jsonwert* s = zeilen_werte.back().glied("zusammenfassung")) {
       EXPECT_EQ(s->glied("exit") ? s->glied("exit")->roh : "", std::to_string(l.status));
     }
   }
@@ -255,7 +255,7 @@ TEST(Ltrkonv, KonvertiertEinVerzeichnisUndEinZweiterLaufAendertNichts) {
   const Lauf pruefe = ltrkonv_befehl("pruefe --quelle 1.01 --json " + tv.pfad());
   const auto p_zeilen = json_zeilen(pruefe.aus);
   ASSERT_FALSE(p_zeilen.empty()) << pruefe.aus;
-  const Json_Wert* p_ende = p_zeilen.back().glied("zusammenfassung");
+  const Jsonwert* p_ende = p_zeilen.back().glied("zusammenfassung");
   ASSERT_TRUE(p_ende) << pruefe.aus;
   EXPECT_EQ(text_von(p_ende->glied("version_ver")), "bleibt") << pruefe.aus;
   EXPECT_GT(std::stoull(text_von(p_ende->glied("frei_bytes"))), 0u) << "told, also for nothing";
@@ -641,7 +641,7 @@ TEST(Ltrkonv, JsonWieImReadme) {
   const auto unterbrochen_zeilen = json_pruefen(u, "konvertiere");
   ASSERT_GE(unterbrochen_zeilen.size(), 3u) << u.aus;
   EXPECT_EQ(unterbrochen_zeilen[0].glied("datei")->roh, "a.ltr") << "a.ltr's line first";
-  const Json_Wert* abbruch = unterbrochen_zeilen[unterbrochen_zeilen.size() - 2].glied("fehler");
+  const Jsonwert* abbruch = unterbrochen_zeilen[unterbrochen_zeilen.size() - 2].glied("fehler");
   ASSERT_NE(abbruch, nullptr) << u.aus;
   EXPECT_EQ(abbruch->glied("art")->roh, "abgebrochen");
   EXPECT_EQ(abbruch->glied("datei")->roh, tv.datei("b.ltr"));
@@ -652,7 +652,7 @@ TEST(Ltrkonv, JsonWieImReadme) {
   EXPECT_EQ(ok.status, 0) << ok.aus << ok.fehler;
   std::set<std::string> hex;
   for (const auto& z : json_pruefen(ok, "konvertiere"))
-    if (const Json_Wert* h = z.glied("datei_hex")) hex.insert(h->roh);
+    if (const Jsonwert* h = z.glied("datei_hex")) hex.insert(h->roh);
   EXPECT_EQ(hex, std::set<std::string>{"66e4682e6c7472"});
   EXPECT_TRUE(enthaelt(ok.aus, "\"version_ver\":true"));
 
@@ -665,7 +665,7 @@ TEST(Ltrkonv, JsonWieImReadme) {
   EXPECT_EQ(f.status, 2);
   const auto zeilen_f = json_pruefen(f, "konvertiere");
   ASSERT_GE(zeilen_f.size(), 2u);
-  const Json_Wert* fehler = zeilen_f[zeilen_f.size() - 2].glied("fehler");
+  const Jsonwert* fehler = zeilen_f[zeilen_f.size() - 2].glied("fehler");
   ASSERT_NE(fehler, nullptr) << f.aus;
   EXPECT_EQ(fehler->glied("datei")->roh, tv.datei("c.ltr"));
   EXPECT_EQ(fehler->glied("ursache")->roh, "Datei ist schreibgeschützt");
@@ -944,7 +944,7 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
       schreiben(tv.datei(bak), {});
     }
     const std::string quelle = std::string(" --quelle ") + f.quelle + " ";
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
     if (f.frei) fs.frei_setzen(*f.frei);
     const Lauf p = ltrkonv_intern(BK_LTRKONV, "pruefe --json" + quelle + tv.pfad(), fs);
     const Lauf k = ltrkonv_intern(BK_LTRKONV, "konvertiere --json" + quelle + tv.pfad(), fs);
@@ -956,10 +956,10 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
     std::string halt_datei, fehler_datei, bak_zustand, bak_text;
     std::uint64_t wuerden = 0, wurden = 0;
     for (const auto& z : json_zeilen(p.aus)) {
-      if (const Json_Wert* s = z.glied("zusammenfassung")) {
+      if (const Jsonwert* s = z.glied("zusammenfassung")) {
         wuerden = std::stoull(text_von(s->glied("wuerden_konvertiert")));
         halt_datei = text_von(s->glied("halt_datei"));
-      } else if (const Json_Wert* b_zeile = z.glied("sicherung")) {
+      } else if (const Jsonwert* b_zeile = z.glied("sicherung")) {
         bak_zustand = text_von(b_zeile->glied("zustand"));
         bak_text = text_von(b_zeile->glied("text"));
       } else {
@@ -969,9 +969,9 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
       }
     }
     for (const auto& z : json_zeilen(k.aus)) {
-      if (const Json_Wert* s = z.glied("zusammenfassung"))
+      if (const Jsonwert* s = z.glied("zusammenfassung"))
         wurden = std::stoull(text_von(s->glied("konvertiert")));
-      else if (const Json_Wert* e = z.glied("fehler"))
+      else if (const Jsonwert* e = z.glied("fehler"))
         fehler_datei = text_von(e->glied("datei"));
       else
         ausgang[z.glied("datei")->roh] = z.glied("ergebnis")->roh;
@@ -1022,7 +1022,7 @@ TEST(Ltrkonv, PruefeSagtJedenEintragVoraus) {
 
 TEST(Ltrkonv, JsonVollstaendig) {
   static const auto doku = dokumentierte_schluessel();
-  const auto alle_schluessel = [&](const Json_Wert* w, const std::string& art) {
+  const auto alle_schluessel = [&](const Jsonwert* w, const std::string& art) {
     ASSERT_NE(w, nullptr) << art;
     for (const auto& [name, typ] : doku.at(art)) {
       if (!name.ends_with("_hex")) {
@@ -1062,7 +1062,7 @@ TEST(Ltrkonv, JsonVollstaendig) {
   const Lauf p = ltrkonv_befehl("pruefe --json " + tv.pfad());
   const auto p_zeilen = json_pruefen(p, "pruefe");
   ASSERT_GE(p_zeilen.size(), 2u);
-  const Json_Wert* s = p_zeilen[p_zeilen.size() - 2].glied("sicherung");
+  const Jsonwert* s = p_zeilen[p_zeilen.size() - 2].glied("sicherung");
   alle_schluessel(s, "pruefe backup");
   EXPECT_EQ(text_von(s->glied("ziel")), "b.ltr");
   EXPECT_EQ(text_von(s->glied("ziel_bytes")), "0");
@@ -1077,7 +1077,7 @@ TEST(Ltrkonv, JsonVollstaendig) {
   EXPECT_EQ(k.status, 0) << k.aus << k.fehler;
   const auto k_zeilen = json_pruefen(k, "konvertiere");
   ASSERT_FALSE(k_zeilen.empty());
-  const Json_Wert* w = k_zeilen[0].glied("wiederhergestellt");
+  const Jsonwert* w = k_zeilen[0].glied("wiederhergestellt");
   alle_schluessel(w, "konvertiere restore");
   EXPECT_EQ(text_von(w->glied("datei")), "b.ltr");
   EXPECT_EQ(text_von(w->glied("aus")), "Literatur.Bak");
@@ -1133,9 +1133,9 @@ TEST(Ltrkonv, KonvertiereNenntDenOrdnerDerOriginale) {
     if (f.json) {
       const auto zeilen_werte = json_pruefen(l, "konvertiere");
       ASSERT_FALSE(zeilen_werte.empty());
-      const Json_Wert* s = zeilen_werte.back().glied("zusammenfassung")->glied("originale");
+      const Jsonwert* s = zeilen_werte.back().glied("zusammenfassung")->glied("originale");
       ASSERT_NE(s, nullptr) << l.aus;
-      EXPECT_EQ(s->art == Json_Wert::null ? "" : s->roh, erwartet) << optionen << l.aus;
+      EXPECT_EQ(s->art == Jsonwert::null ? "" : s->roh, erwartet) << optionen << l.aus;
     } else {
       const std::string zeile = "Die Originale liegen in \"" + erwartet + "\".\n";
       EXPECT_EQ(enthaelt(l.aus, zeile), !erwartet.empty()) << optionen << l.aus;

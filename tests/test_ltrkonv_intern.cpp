@@ -8,11 +8,11 @@
 #include "cli/befehle.hpp"
 #include "conversion/journal.hpp"
 #include "conversion/satzformate.hpp"
-#include "tests/support/fehler_dateisystem.hpp"
-#include "tests/support/json_leser.hpp"
+#include "tests/support/fehlerdateisystem.hpp"
+#include "tests/support/jsonleser.hpp"
 #include "tests/support/ltrkonv_lauf.hpp"
 #include "tests/support/plattform.hpp"
-#include "tests/support/speicher_dateisystem.hpp"
+#include "tests/support/speicherdateisystem.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
 using namespace testhilfe;
@@ -26,7 +26,7 @@ bool enthaelt(const std::string& text, const std::string& teil) {
 }  // namespace
 
 TEST(LtrkonvIntern, PruefeUndKonvertiereImSpeicher) {
-  Speicher_Dateisystem fs("/d/");
+  Speicherdateisystem fs("/d/");
   fs.datei_setzen("a.ltr", beispiel::altdatei(konv::Satz_1_01, 3, 1));
   fs.datei_setzen("b.ltr", beispiel::altdatei(konv::Satz_1_01, 2, 2));
 
@@ -53,7 +53,7 @@ TEST(LtrkonvIntern, EinFehlerDesDateisystemsWirdGemeldet) {
   schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 4, 1));
   for (const bool json : {false, true}) {
     SCOPED_TRACE(json);
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
     fs.fehler_bei(Op::umbenennen, 1, code::eio);
     const Lauf l = ltrkonv_intern("ltrkonv",
                                   std::string("konvertiere --quelle 1.01 --ohne-sicherung ") +
@@ -75,7 +75,7 @@ TEST(LtrkonvIntern, EinFehlerDesDateisystemsWirdGemeldet) {
 
 // An output that takes no more is a failure of the command (exit 2), told on the error stream.
 TEST(LtrkonvIntern, EineVolleAusgabeIstEinFehler) {
-  Speicher_Dateisystem fs("/d/");
+  Speicherdateisystem fs("/d/");
   fs.datei_setzen("a.ltr", beispiel::altdatei(konv::Satz_1_01, 3, 1));
   Textstrom aus(10, "Auf dem Gerät ist kein Speicherplatz mehr verfügbar"), fehler;
   const int status = ltrkonv::ausfuehren({"ltrkonv", "pruefe", "/d/"}, fs, aus, fehler);
@@ -91,7 +91,7 @@ TEST(LtrkonvIntern, EineVolleAusgabeIstEinFehler) {
 TEST(LtrkonvIntern, NachEinemAbbruchInGrossgeschriebenerDateiSagtPruefeWahr) {
   const Bytes a = beispiel::altdatei(konv::Satz_1_01, 3, 1);
   const Bytes b = beispiel::altdatei(konv::Satz_1_01, 2, 2);
-  Speicher_Dateisystem fs("/d/");
+  Speicherdateisystem fs("/d/");
   fs.datei_setzen("A.LTR", a);
   fs.datei_setzen("b.ltr", b);
   fs.bilder_aufnehmen(true);
@@ -100,7 +100,7 @@ TEST(LtrkonvIntern, NachEinemAbbruchInGrossgeschriebenerDateiSagtPruefeWahr) {
   ASSERT_GT(fs.bilder(), 4u);
   for (std::size_t i = 0; i < fs.bilder(); ++i) {
     SCOPED_TRACE(i);
-    Speicher_Dateisystem danach = fs.nach_stromausfall(i, Rest::alles, Rest::alles);
+    Speicherdateisystem danach = fs.nach_stromausfall(i, Rest::alles, Rest::alles);
     const Lauf p = ltrkonv_intern("ltrkonv", "pruefe --json --quelle 1.01 /d/", danach);
     const Lauf k =
         ltrkonv_intern("ltrkonv", "konvertiere --quelle 1.01 --ohne-sicherung /d/", danach);
@@ -114,7 +114,7 @@ TEST(LtrkonvIntern, NachEinemAbbruchInGrossgeschriebenerDateiSagtPruefeWahr) {
 
 // An empty file is left as it is and counted as empty, not as one in the format 4.xx.
 TEST(LtrkonvIntern, EineLeereDateiZaehltAlsLeer) {
-  Speicher_Dateisystem fs("/d/");
+  Speicherdateisystem fs("/d/");
   fs.datei_setzen("a.ltr", beispiel::altdatei(konv::Satz_1_01, 3, 1));
   fs.datei_setzen("e.ltr", {});
   const Lauf t = ltrkonv_intern("ltrkonv", "konvertiere --quelle 1.01 --ohne-sicherung /d/", fs);
@@ -127,7 +127,7 @@ TEST(LtrkonvIntern, EineLeereDateiZaehltAlsLeer) {
       ltrkonv_intern("ltrkonv", "konvertiere --json --quelle 1.01 --ohne-sicherung /d/", fs);
   const auto zeilen = json_zeilen(j.aus);
   ASSERT_FALSE(zeilen.empty()) << j.aus;
-  const Json_Wert* z = zeilen.back().glied("zusammenfassung");
+  const Jsonwert* z = zeilen.back().glied("zusammenfassung");
   ASSERT_TRUE(z) << j.aus;
   EXPECT_EQ(z->glied("leer")->roh, "2") << j.aus;
   EXPECT_EQ(z->glied("bereits_neu")->roh, "1") << j.aus;
@@ -158,7 +158,7 @@ TEST(LtrkonvIntern, JedeHaltemeldungSagtWasZuTunIst) {
     for (const bool json : {false, true}) {
       Testverzeichnis tv;
       schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 4, 1));
-      Fehler_Dateisystem fs;
+      Fehlerdateisystem fs;
       std::optional<konv::Verzeichnissperre> sperre;
       if (f.art == Art::gesperrt) sperre.emplace(konv::system_dateisystem(), tv.pfad());
       if (f.art == Art::platz) fs.frei_setzen(1000);
@@ -174,7 +174,7 @@ TEST(LtrkonvIntern, JedeHaltemeldungSagtWasZuTunIst) {
       if (json) {
         const auto zeilen = json_zeilen(l.aus);
         ASSERT_GE(zeilen.size(), 2u) << l.aus;
-        const Json_Wert* fehler = zeilen[zeilen.size() - 2].glied("fehler");
+        const Jsonwert* fehler = zeilen[zeilen.size() - 2].glied("fehler");
         ASSERT_TRUE(fehler) << l.aus;
         meldung = fehler->glied("meldung")->roh + "\n";
         for (std::size_t i; (i = meldung.find("\\\"")) != std::string::npos;) meldung.erase(i, 1);
@@ -190,7 +190,7 @@ TEST(LtrkonvIntern, JedeHaltemeldungSagtWasZuTunIst) {
 // The usage lines come from the options each command takes: every option it accepts is in its
 // line, and an option of another command is refused.
 TEST(LtrkonvIntern, HilfeUndPruefungAusEinerOptionstafel) {
-  Speicher_Dateisystem fs("/d/");
+  Speicherdateisystem fs("/d/");
   const Lauf h = ltrkonv_intern("ltrkonv", "--help", fs);
   EXPECT_EQ(h.status, 0);
   for (const char* zeile :
@@ -214,10 +214,10 @@ bool ersatzzeichen(const std::string& s) {
 }
 
 // The text of a value; "null" for null, "<fehlt>" for a key that is not there.
-std::string wert(const Json_Wert* w, const char* schluessel) {
-  const Json_Wert* g = w ? w->glied(schluessel) : nullptr;
+std::string wert(const Jsonwert* w, const char* schluessel) {
+  const Jsonwert* g = w ? w->glied(schluessel) : nullptr;
   if (!g) return "<fehlt>";
-  return g->art == Json_Wert::null ? "null" : g->roh;
+  return g->art == Jsonwert::null ? "null" : g->roh;
 }
 
 }  // namespace
@@ -243,7 +243,7 @@ TEST(LtrkonvIntern, JsonWerteSindWasSieSagen) {
     if (fall != Fall::leer && fall != Fall::fehlt)
       schreiben(dir + (fall == Fall::gross ? "GROSS.LTR" : "a.ltr"), a);
     if (fall == Fall::ziel_belegt) schreiben(ziel.datei("a.ltr"), {'x'});
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
     if (fall == Fall::platz) fs.frei_setzen(1000);
     if (fall == Fall::unlesbar)
       fs.fehler_bei(Op::oeffnen, 1, code::verweigert, Fehlerart::dauerhaft);
@@ -253,22 +253,22 @@ TEST(LtrkonvIntern, JsonWerteSindWasSieSagen) {
     const Lauf t = ltrkonv_intern("ltrkonv", "pruefe --quelle 1.01 " + optionen + dir, fs);
     const Lauf k =
         ltrkonv_intern("ltrkonv", "konvertiere --json --quelle 1.01 " + optionen + dir, fs);
-    std::vector<Json_Wert> zeilen = json_zeilen(p.aus);
+    std::vector<Jsonwert> zeilen = json_zeilen(p.aus);
     const std::size_t pruefe_zeilen = zeilen.size();
     for (auto& z : json_zeilen(k.aus)) zeilen.push_back(std::move(z));
     ASSERT_GE(pruefe_zeilen, 1u) << p.aus;
     ASSERT_GT(zeilen.size(), pruefe_zeilen) << k.aus;
-    const Json_Wert* ps = zeilen[pruefe_zeilen - 1].glied("zusammenfassung");
-    const Json_Wert* ks = zeilen.back().glied("zusammenfassung");
+    const Jsonwert* ps = zeilen[pruefe_zeilen - 1].glied("zusammenfassung");
+    const Jsonwert* ks = zeilen.back().glied("zusammenfassung");
     ASSERT_TRUE(ps && ks) << p.aus << k.aus;
 
     for (const auto& z : zeilen) {
-      const Json_Wert* zeile = z.glied("fehler") ? z.glied("fehler") : &z;
+      const Jsonwert* zeile = z.glied("fehler") ? z.glied("fehler") : &z;
       // A name's bytes in hex only beside a name that is not UTF-8.
       if (zeile->glied("datei_hex")) {
         EXPECT_TRUE(ersatzzeichen(wert(zeile, "datei")));
       }
-      if (const Json_Wert* f = z.glied("fehler")) {
+      if (const Jsonwert* f = z.glied("fehler")) {
         EXPECT_TRUE(enthaelt(wert(f, "meldung"), wert(f, "datei")))
             << "the file it names: " << wert(f, "datei") << "\n"
             << wert(f, "meldung");
@@ -296,7 +296,7 @@ TEST(LtrkonvIntern, JsonWerteSindWasSieSagen) {
         EXPECT_TRUE(vorhanden(tv.datei("GROSS.ltr")));
         break;
       case Fall::platz: {
-        const Json_Wert* f = zeilen[zeilen.size() - 2].glied("fehler");
+        const Jsonwert* f = zeilen[zeilen.size() - 2].glied("fehler");
         ASSERT_TRUE(f) << k.aus;
         EXPECT_EQ(wert(f, "frei_bytes"), "1000");
         EXPECT_EQ(wert(f, "benoetigt_bytes"), wert(ps, "benoetigt_bytes"));

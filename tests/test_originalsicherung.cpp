@@ -21,7 +21,7 @@
 #include "conversion/datennamen.hpp"
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
-#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/fehlerdateisystem.hpp"
 #include "tests/support/lauf.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
@@ -95,16 +95,16 @@ TEST(Journal, Regel2_WiederherstellenAusDemOrdner) {
   schreiben(t.datei("b.ltr"), bearbeitet);
 
   Satz_3_00_Bild bild;
-  Speicher_Memo memo;
+  Speichermemo memo;
   Hoerer h;
-  const Konvert_Kontext k{system_dateisystem(), bild, memo, h};
+  const Konvertkontext k{system_dateisystem(), bild, memo, h};
   const auto vorher = abbild(t.pfad());
   const Wiederherstellung plan = originale_wiederherstellen(k, ordner, t.pfad(), true);
   EXPECT_EQ(abbild(t.pfad()), vorher) << "planning changes nothing";
   const Wiederherstellung w = originale_wiederherstellen(k, ordner, t.pfad(), false);
   ASSERT_EQ(w.dateien.size(), 2u);
-  EXPECT_EQ(w.dateien[0].art, Wiederherstellung_Datei::Art::ersetzt);
-  EXPECT_EQ(w.dateien[1].art, Wiederherstellung_Datei::Art::abweichend);
+  EXPECT_EQ(w.dateien[0].art, Wiederherstellungsdatei::Art::ersetzt);
+  EXPECT_EQ(w.dateien[1].art, Wiederherstellungsdatei::Art::abweichend);
   EXPECT_FALSE(w.version_entfernt) << "b.ltr is still new";
   EXPECT_EQ(plan.dateien[0].art, w.dateien[0].art);
   EXPECT_EQ(plan.dateien[1].art, w.dateien[1].art);
@@ -115,8 +115,8 @@ TEST(Journal, Regel2_WiederherstellenAusDemOrdner) {
   // Once b.ltr is back too, nothing is new and the marker goes.
   schreiben(t.datei("b.ltr"), konvertiert(b));
   const Wiederherstellung w2 = originale_wiederherstellen(k, ordner, t.pfad(), false);
-  EXPECT_EQ(w2.dateien[0].art, Wiederherstellung_Datei::Art::original);
-  EXPECT_EQ(w2.dateien[1].art, Wiederherstellung_Datei::Art::ersetzt);
+  EXPECT_EQ(w2.dateien[0].art, Wiederherstellungsdatei::Art::original);
+  EXPECT_EQ(w2.dateien[1].art, Wiederherstellungsdatei::Art::ersetzt);
   EXPECT_TRUE(w2.version_entfernt);
   EXPECT_EQ(lesen(t.datei("b.ltr")), b);
   EXPECT_FALSE(vorhanden(t.datei(std::string(version_name))));
@@ -133,7 +133,7 @@ TEST(Journal, Regel2_WiederherstellenAusDemOrdner) {
 TEST(Journal, Regel2_WiederherstellenAbgebrochen) {
   const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1), b = beispiel::altdatei(Satz_1_01, 5, 2);
   const Bytes c = beispiel::altdatei(Satz_1_01, 2, 3);
-  struct Abbrecher : Konvert_Beobachter {
+  struct Abbrecher : Konvertbeobachter {
     std::string bei;  // stops at that file's first report
     std::string datei;
     std::uint64_t zuletzt = 0, gesamt = 0;
@@ -158,18 +158,18 @@ TEST(Journal, Regel2_WiederherstellenAbgebrochen) {
     ASSERT_EQ(befehl.ausfuehren(t.pfad()), std::nullopt);
     const Bytes umgewandelt = lesen(t.datei(bei));
     Satz_3_00_Bild bild;
-    Speicher_Memo memo;
+    Speichermemo memo;
     Abbrecher h;
     h.bei = bei;
-    const Konvert_Kontext k{system_dateisystem(), bild, memo, h};
-    const Abbruch_Waechter waechter;
+    const Konvertkontext k{system_dateisystem(), bild, memo, h};
+    const Abbruchwaechter waechter;
     std::vector<std::string> zurueck;
     try {
       originale_wiederherstellen(k, befehl.ergebnis.originale, t.pfad(), false);
       ADD_FAILURE() << "not stopped";
-    } catch (const Wiederherstellung_Abgebrochen& e) {
+    } catch (const Wiederherstellungsabbruch& e) {
       for (const auto& d : e.bisher.dateien) {
-        EXPECT_EQ(d.art, Wiederherstellung_Datei::Art::ersetzt);
+        EXPECT_EQ(d.art, Wiederherstellungsdatei::Art::ersetzt);
         zurueck.push_back(d.name);
       }
     }
@@ -200,12 +200,12 @@ TEST(Journal, Regel2_GekuerzteDateiBleibt) {
   gekuerzt.resize(gekuerzt.size() - Satz_3_00.groesse);
   schreiben(t.datei("a.ltr"), gekuerzt);
   Satz_3_00_Bild bild;
-  Speicher_Memo memo;
+  Speichermemo memo;
   Hoerer h;
-  const Konvert_Kontext k{system_dateisystem(), bild, memo, h};
+  const Konvertkontext k{system_dateisystem(), bild, memo, h};
   const Wiederherstellung w = originale_wiederherstellen(k, c.ergebnis.originale, t.pfad(), false);
   ASSERT_EQ(w.dateien.size(), 1u);
-  EXPECT_EQ(w.dateien[0].art, Wiederherstellung_Datei::Art::abweichend);
+  EXPECT_EQ(w.dateien[0].art, Wiederherstellungsdatei::Art::abweichend);
   EXPECT_EQ(lesen(t.datei("a.ltr")), gekuerzt);
 }
 
@@ -214,7 +214,7 @@ TEST(Journal, Regel2_KopieVomDatentraegerVerglichen) {
   const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
   Testverzeichnis t;
   schreiben(t.datei("a.ltr"), a);
-  Fehler_Dateisystem fs;
+  Fehlerdateisystem fs;
   const std::string ordner = t.pfad() + originale_ordner_name(std::time(nullptr)) + "/";
   fs.verfaelschen(Verfaelschung::schreiben_kippt, ordner + "Kopie1.neu", 100);
   Befehl c;
@@ -232,7 +232,7 @@ TEST(Journal, Regel2_PlatzFuerDieSpitzeUndDieKopien) {
   schreiben(t.datei("a.ltr"), a);
   schreiben(t.datei("b.ltr"), b);
   // After a: its new file, its original in the backup; after b less, as a's original is gone.
-  Fehler_Dateisystem fs;
+  Fehlerdateisystem fs;
   fs.art_setzen(Dateisystemart::unbekannt);  // the figures below are for that kind
   const Plan mit = planen(fs, t.pfad(), &Satz_1_01);
   const Plan ohne = planen(fs, t.pfad(), &Satz_1_01, false);
@@ -254,7 +254,7 @@ TEST(Verzeichniskonvertierung, SicherungskopienGanzOderGarNicht) {
     Testverzeichnis t, ziel;
     schreiben(t.datei("a.ltr"), a);
     schreiben(t.datei("B.ltr"), b);
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
     const Plan p = planen(fs, t.pfad(), nullptr);
     fs.fehler_bei(fs.aufrufe().size() + n, EIO);
     const auto vorher = abbild(t.pfad());
@@ -278,10 +278,10 @@ TEST(Verzeichniskonvertierung, SicherungskopienGanzOderGarNicht) {
   // Too little space in the target: nothing is copied.
   Testverzeichnis t, ziel;
   schreiben(t.datei("a.ltr"), a);
-  Fehler_Dateisystem fs;
+  Fehlerdateisystem fs;
   const Plan p = planen(fs, t.pfad(), &Satz_1_01);
   fs.frei_setzen(a.size() - 1);
-  EXPECT_THROW(originale_sichern(fs, t.pfad(), p, ziel.pfad()), Platz_Fehlt);
+  EXPECT_THROW(originale_sichern(fs, t.pfad(), p, ziel.pfad()), Platzmangel);
   EXPECT_TRUE(abbild(ziel.pfad()).empty());
 }
 
@@ -314,9 +314,9 @@ TEST(Journal, Regel2_WiederherstellenNachAbbruch) {
     schreiben(t.datei(std::string(original_neu_name)), f.neu);
     schreiben(t.datei("b.ltr.neu"), f.neu);
     Satz_3_00_Bild bild;
-    Speicher_Memo memo;
+    Speichermemo memo;
     Hoerer h;
-    const Konvert_Kontext k{system_dateisystem(), bild, memo, h};
+    const Konvertkontext k{system_dateisystem(), bild, memo, h};
     const std::string ordner = c.ergebnis.originale;
     const auto vorher = abbild(t.pfad());
     const Wiederherstellung plan = originale_wiederherstellen(k, ordner, t.pfad(), true);
@@ -324,7 +324,7 @@ TEST(Journal, Regel2_WiederherstellenNachAbbruch) {
     const Wiederherstellung w = originale_wiederherstellen(k, ordner, t.pfad(), false);
     ASSERT_EQ(w.dateien.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
-      EXPECT_EQ(w.dateien[i].art, Wiederherstellung_Datei::Art::ersetzt);
+      EXPECT_EQ(w.dateien[i].art, Wiederherstellungsdatei::Art::ersetzt);
       EXPECT_EQ(plan.dateien[i].art, w.dateien[i].art);
     }
     EXPECT_EQ(lesen(t.datei("a.ltr")), a);
@@ -345,7 +345,7 @@ TEST(Verzeichniskonvertierung, SicherungskopieVomAbgebrochenenBefehl) {
     schreiben(t.datei("a.ltr"), a);
     schreiben(t.datei("B.ltr"), b);
     schreiben(ziel.datei("a.ltr"), a);
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
     const Plan p = planen(fs, t.pfad(), nullptr);
     fs.fehler_bei(fs.aufrufe().size() + n, EIO);
     bool fehler = false;
@@ -384,9 +384,9 @@ const std::string liste_name(originale_liste_name);
 
 struct Kontext {
   Satz_3_00_Bild bild;
-  Speicher_Memo memo;
+  Speichermemo memo;
   Hoerer h;
-  Konvert_Kontext k;
+  Konvertkontext k;
   explicit Kontext(Dateisystem& fs = system_dateisystem()) : k{fs, bild, memo, h} {}
 };
 
@@ -407,7 +407,7 @@ TEST(Journal, Regel2_ListeZuletztUndDauerhaft) {
   Testverzeichnis t;
   schreiben(t.datei("a.ltr"), a);
   schreiben(t.datei("B.LTR"), b);
-  Fehler_Dateisystem fs;
+  Fehlerdateisystem fs;
   Befehl c;
   ASSERT_EQ(c.ausfuehren(t.pfad(), optionen({}, false, nullptr), fs), std::nullopt);
   const std::string& o = c.ergebnis.originale;
@@ -472,7 +472,7 @@ TEST(Journal, Regel2_UnfertigerOrdner) {
   a.resize(a.size() + 12, 0x20);
   const Bytes b = beispiel::altdatei(Satz_1_01, 2, 2);
   const Bytes a_kurz(a.begin(), a.end() - 12);
-  using Art = Wiederherstellung_Datei::Art;
+  using Art = Wiederherstellungsdatei::Art;
   const struct {
     const char* fall;
     std::function<void(const std::string& ordner)> verderben;
@@ -567,8 +567,8 @@ TEST(Journal, Regel8_WiederherstellenKlaertZuerstDasJournal) {
     Kontext x;
     const Wiederherstellung w = originale_wiederherstellen(x.k, o, t.pfad(), false);
     ASSERT_EQ(w.dateien.size(), 2u);
-    EXPECT_EQ(w.dateien[0].art, Wiederherstellung_Datei::Art::ersetzt);
-    EXPECT_EQ(w.dateien[1].art, Wiederherstellung_Datei::Art::original);
+    EXPECT_EQ(w.dateien[0].art, Wiederherstellungsdatei::Art::ersetzt);
+    EXPECT_EQ(w.dateien[1].art, Wiederherstellungsdatei::Art::original);
     ASSERT_EQ(plan.dateien.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(plan.dateien[i].art, w.dateien[i].art) << i;
     EXPECT_TRUE(enthaelt_hinweis(x.h, "wiederhergestellt")) << "the journal's put-back is told";
@@ -590,11 +590,11 @@ TEST(Journal, Regel2_GeaendertZwischenKopieUndKonvertierung) {
   const Bytes dazu = beispiel::altdatei(Satz_1_01, 1, 7);
   b_neu.insert(b_neu.end(), dazu.begin(), dazu.end());
   enum class Wann { vor_der_reihe, vor_dem_verschieben, nach_dem_verschieben };
-  struct Schreiber : Befehl_Schritte {
+  struct Schreiber : Befehlsschritte {
     std::string pfad;
     Bytes inhalt;
     bool an = false;
-    Eintrag_Ergebnis datei(Konvertierungslauf& lauf, const Eintrag_Ergebnis& geplant) override {
+    Eintragsergebnis datei(Konvertierungslauf& lauf, const Eintragsergebnis& geplant) override {
       if (an && geplant.name == "b.ltr") schreiben(pfad, inhalt);  // as the other program appends
       return lauf.datei(geplant);
     }
@@ -612,7 +612,7 @@ TEST(Journal, Regel2_GeaendertZwischenKopieUndKonvertierung) {
       s.inhalt = b_neu;
       s.an = wann == Wann::vor_der_reihe;
       // Right before the call that moves b.ltr aside, or right after it.
-      Fehler_Dateisystem fs;
+      Fehlerdateisystem fs;
       bool verschoben = false;
       fs.vorher([&](const Aufruf& x) {
         if (verschoben && wann == Wann::nach_dem_verschieben) {
@@ -623,7 +623,7 @@ TEST(Journal, Regel2_GeaendertZwischenKopieUndKonvertierung) {
         if (wann == Wann::vor_dem_verschieben) schreiben(t.datei("b.ltr"), b_neu);
         verschoben = true;
       });
-      Befehl_Optionen opt = optionen(eigener_ordner ? std::string() : ziel.pfad());
+      Befehlsoptionen opt = optionen(eigener_ordner ? std::string() : ziel.pfad());
       opt.schritte = &s;
       Befehl c;
       ASSERT_EQ(c.ausfuehren(t.pfad(), opt, fs), std::nullopt);
@@ -638,7 +638,7 @@ TEST(Journal, Regel2_GeaendertZwischenKopieUndKonvertierung) {
       Kontext x;
       const Wiederherstellung w = originale_wiederherstellen(x.k, o, t.pfad(), false);
       ASSERT_EQ(w.dateien.size(), 2u);
-      EXPECT_EQ(w.dateien[1].art, Wiederherstellung_Datei::Art::ersetzt);
+      EXPECT_EQ(w.dateien[1].art, Wiederherstellungsdatei::Art::ersetzt);
       EXPECT_EQ(lesen(t.datei("b.ltr")), b_neu);
     }
   }
@@ -651,7 +651,7 @@ TEST(Journal, Regel2_GeaendertZwischenKopieUndKonvertierung) {
   Testverzeichnis t;
   schreiben(t.datei("a.ltr"), a);
   schreiben(t.datei("b.ltr"), b);
-  Fehler_Dateisystem fs;
+  Fehlerdateisystem fs;
   bool verschoben = false;
   std::string o;
   fs.vorher([&](const Aufruf& x) {
@@ -660,16 +660,16 @@ TEST(Journal, Regel2_GeaendertZwischenKopieUndKonvertierung) {
     if (x.op == Op::anlegen && !o.empty() && x.pfad == o + std::string(kopie_neu_name))
       schreiben(t.datei(bak), b_drei);
   });
-  struct Ordner : Befehl_Schritte {
+  struct Ordner : Befehlsschritte {
     std::string* o;
-    Eintrag_Ergebnis datei(Konvertierungslauf& lauf, const Eintrag_Ergebnis& geplant) override {
-      const Eintrag_Ergebnis e = lauf.datei(geplant);
+    Eintragsergebnis datei(Konvertierungslauf& lauf, const Eintragsergebnis& geplant) override {
+      const Eintragsergebnis e = lauf.datei(geplant);
       *o = lauf.originale();
       return e;
     }
   } schritte;
   schritte.o = &o;
-  Befehl_Optionen opt = optionen();
+  Befehlsoptionen opt = optionen();
   opt.schritte = &schritte;
   Befehl c;
   const auto fehler = c.ausfuehren(t.pfad(), opt, fs);
@@ -704,8 +704,8 @@ TEST(Journal, Regel2_NichtsKonvertiertKopienNurWoGleich) {
   Stoerer s;
   s.t = &t;
   Satz_3_00_Bild bild;
-  Speicher_Memo memo;
-  const Konvert_Kontext k{system_dateisystem(), bild, memo, s};
+  Speichermemo memo;
+  const Konvertkontext k{system_dateisystem(), bild, memo, s};
   {
     Konvertierungslauf lauf(k, t.pfad());
     const Plan& p = lauf.planen(&Satz_1_01);
@@ -751,14 +751,14 @@ TEST(Journal, Regel2_OrdnerMitKonvertiertenDateien) {
   schreiben(t.datei("a.ltr"), konvertiert(a));
   schreiben(o.datei("a.ltr"), konvertiert(a));
   // Listed as whole, as a folder converted by mistake and listed anew would be.
-  Originale_Liste l;
+  Originalliste l;
   l.setzen("a.ltr", {konvertiert(a).size(), fnv_worte(konvertiert(a))});
   liste_schreiben(system_dateisystem(), o.pfad(), l);
   for (const bool nur_planen : {true, false}) {
     Kontext x;
     const Wiederherstellung w = originale_wiederherstellen(x.k, o.pfad(), t.pfad(), nur_planen);
     ASSERT_EQ(w.dateien.size(), 1u);
-    EXPECT_EQ(w.dateien[0].art, Wiederherstellung_Datei::Art::kein_original);
+    EXPECT_EQ(w.dateien[0].art, Wiederherstellungsdatei::Art::kein_original);
     EXPECT_FALSE(w.version_entfernt);
   }
 }
@@ -774,12 +774,12 @@ TEST(Journal, Regel1_WiederherstellenDauerhaftUndVomDatentraeger) {
   schreiben(t.datei(lang), a);
   Befehl c;
   ASSERT_EQ(c.ausfuehren(t.pfad()), std::nullopt);
-  Fehler_Dateisystem fs;
+  Fehlerdateisystem fs;
   Kontext x(fs);
   const Wiederherstellung w =
       originale_wiederherstellen(x.k, c.ergebnis.originale, t.pfad(), false);
   ASSERT_EQ(w.dateien.size(), 2u);
-  for (const auto& d : w.dateien) EXPECT_EQ(d.art, Wiederherstellung_Datei::Art::ersetzt) << d.name;
+  for (const auto& d : w.dateien) EXPECT_EQ(d.art, Wiederherstellungsdatei::Art::ersetzt) << d.name;
   EXPECT_EQ(lesen(t.datei("a.ltr")), a);
   EXPECT_EQ(lesen(t.datei(lang)), a);
   const std::string neu = t.datei(std::string(original_neu_name));
@@ -940,7 +940,7 @@ TEST(Journal, Regel1_WiederherstellenSchreibweiseBeschaedigt) {
     const std::string o = c.ergebnis.originale;
     ASSERT_TRUE(vorhanden(t.datei("A.ltr")));
     if (schon_original) schreiben(t.datei("A.ltr"), a);
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
     std::size_t beschaedigt = 0;
     fs.vorher([&](const Aufruf& x) {
       if (x.op != Op::umbenennen || x.pfad != t.datei("A.ltr")) return;
@@ -952,8 +952,8 @@ TEST(Journal, Regel1_WiederherstellenSchreibweiseBeschaedigt) {
     Kontext k(fs);
     const Wiederherstellung w = originale_wiederherstellen(k.k, o, t.pfad(), false);
     ASSERT_EQ(w.dateien.size(), 1u);
-    EXPECT_EQ(w.dateien[0].art, schon_original ? Wiederherstellung_Datei::Art::original
-                                               : Wiederherstellung_Datei::Art::ersetzt);
+    EXPECT_EQ(w.dateien[0].art, schon_original ? Wiederherstellungsdatei::Art::original
+                                               : Wiederherstellungsdatei::Art::ersetzt);
     EXPECT_EQ(beschaedigt, 1u);
     EXPECT_TRUE(lesen(t.datei("A.LTR")) == a) << "the original's bytes";
     // One entry of that name: where names differ in case alone, the converted spelling is gone.

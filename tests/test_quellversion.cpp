@@ -8,7 +8,7 @@ using namespace konv;
 TEST(Quellversion, SchreibweisenDerVersionen) {
   const struct {
     const char* eingabe;
-    const Altsatz_Layout* format;
+    const Altsatzlayout* format;
   } faelle[] = {
       {"1.00", &Satz_1_00},
       {"1.0", &Satz_1_00},

@@ -11,9 +11,9 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-Bytes leerer_altsatz(const Altsatz_Layout& f) { return Bytes(f.groesse, 0); }
+Bytes leerer_altsatz(const Altsatzlayout& f) { return Bytes(f.groesse, 0); }
 
-void langtext_setzen(Bytes& alt, const Altsatz_Layout& f, const Bytes& text) {
+void langtext_setzen(Bytes& alt, const Altsatzlayout& f, const Bytes& text) {
   alt[f.Langtext.offset] = static_cast<unsigned char>(text.size());
   std::copy(text.begin(), text.end(), alt.begin() + static_cast<long>(f.Langtext.offset) + 1);
 }
@@ -47,7 +47,7 @@ TEST(Satzabbildung, Textschritt) {
       langtext_setzen(alt, *format, f.alt);
       Satz_3_00_Bild neu;
       neu.bytes.fill(0xEE);
-      Speicher_Memo memo;
+      Speichermemo memo;
       satz_abbilden(*format, alt, 1, neu, memo);
       EXPECT_EQ(text_bereich(neu, f.neu.size()), f.neu);
     }
@@ -59,7 +59,7 @@ TEST(Satzabbildung, LaengsterTextUndGrenzeDesBereichs) {
   Bytes alt = leerer_altsatz(Satz_1_01);
   langtext_setzen(alt, Satz_1_01, Bytes(255, 0x0A));
   Satz_3_00_Bild neu;
-  Speicher_Memo memo;
+  Speichermemo memo;
   satz_abbilden(Satz_1_01, alt, 1, neu, memo);
   EXPECT_EQ(langtext_lesen(neu.bytes).size(), 510u);
   EXPECT_EQ(neu.bytes[1503], 0x0A);
@@ -91,7 +91,7 @@ TEST(Satzabbildung, FelderWerteUndNummer) {
 
     Satz_3_00_Bild neu;
     neu.bytes.fill(0xEE);
-    Speicher_Memo memo;
+    Speichermemo memo;
     satz_abbilden(*format, alt, 42, neu, memo);
 
     EXPECT_EQ(neu.bytes[0], 6);
@@ -127,7 +127,7 @@ TEST(Satzabbildung, ResteDesVorigenSatzesBleibenJenseitsDerLaenge) {
   langtext_setzen(zweiter, Satz_1_01, {'q'});
 
   Satz_3_00_Bild neu;  // one image for both records, as in a run
-  Speicher_Memo memo;
+  Speichermemo memo;
   satz_abbilden(Satz_1_01, erster, 1, neu, memo);
   satz_abbilden(Satz_1_01, zweiter, 2, neu, memo);
   EXPECT_EQ(neu.bytes[0], 3);
@@ -142,11 +142,11 @@ TEST(Satzabbildung, MemoZuKleinScheitertMitSeinerMeldung) {
   Bytes alt = leerer_altsatz(Satz_1_01);
   langtext_setzen(alt, Satz_1_01, {'a', 0x0A, 'b'});
   Satz_3_00_Bild neu;
-  Speicher_Memo memo(3);  // CR LF makes the text 4 units long
+  Speichermemo memo(3);  // CR LF makes the text 4 units long
   try {
     satz_abbilden(Satz_1_01, alt, 1, neu, memo);
     FAIL() << "no error";
-  } catch (const Memo_Kapazitaet_Fehler& e) {
+  } catch (const Memokapazitaetsfehler& e) {
     EXPECT_STREQ(e.what(), "Text überschreitet Memo-Kapazität");
   }
 }
@@ -154,7 +154,7 @@ TEST(Satzabbildung, MemoZuKleinScheitertMitSeinerMeldung) {
 TEST(Satzpruefung, FindetJedeVeraenderung) {
   const Bytes alt = beispiel::altsatz(Satz_1_00, 5);
   Satz_3_00_Bild neu;
-  Speicher_Memo memo;
+  Speichermemo memo;
   satz_abbilden(Satz_1_00, alt, 9, neu, memo);
   ASSERT_FALSE(satz_abweichung(Satz_1_00, alt, 9, neu.bytes));
   EXPECT_EQ(satz_abweichung(Satz_1_00, alt, 8, neu.bytes), "Satznummer");

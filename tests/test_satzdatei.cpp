@@ -21,7 +21,7 @@
 #include "conversion/satzdatei.hpp"
 #include "conversion/sektorlesen.hpp"
 #include "conversion/vorauslesen.hpp"
-#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/fehlerdateisystem.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
@@ -201,7 +201,7 @@ TEST(Satzdatei, OeffnenUndAnlegenScheitern) {
 
 TEST(Satzdatei, KurzesSchreibenIst101) {
   Testverzeichnis tv;
-  Fehler_Dateisystem fs;
+  Fehlerdateisystem fs;
   Satzdatei d(fs, 5720);
   d.anlegen(tv.datei("n.ltr"));
   fs.fehler_bei(fs.aufrufe().size() + 1, 0, Fehlerart::kurz);
@@ -239,7 +239,7 @@ TEST(Dateisystem, UmbenennenErsetztNichtOhneAuftrag) {
 
 TEST(Satzdatei, MitPufferWieOhne) {
   Testverzeichnis tv;
-  Fehler_Dateisystem fs;
+  Fehlerdateisystem fs;
   {
     Satzdatei d(fs, 100, 300);  // three records to a block
     d.anlegen(tv.datei("p.ltr"), Anlegen::exklusiv);
@@ -286,13 +286,13 @@ TEST(Dateisystem, VomDatentraegerLesen) {
   for (std::size_t i = 0; i < inhalt.size(); ++i)
     inhalt[i] = static_cast<unsigned char>(i * 7 + i / 4099);
   schreiben(datei, inhalt);
-  const Datei_Handle w = fs.oeffnen(datei, Zugriff::lesen_schreiben);
+  const Dateihandle w = fs.oeffnen(datei, Zugriff::lesen_schreiben);
   fs.sichern(w);
   fs.schliessen(w);
 #ifndef _WIN32
   const auto vorher = seiten_im_cache(datei);
 #endif
-  const Datei_Handle h = fs.vom_datentraeger_oeffnen(datei);
+  const Dateihandle h = fs.vom_datentraeger_oeffnen(datei);
 #ifndef _WIN32
   if (vorher) {
     ASSERT_GT(*vorher, 0u) << "a file just written is in the cache";
@@ -362,9 +362,9 @@ TEST(Vorausleser, BloeckeErgebenDieDatei) {
     for (std::size_t i = 0; i < laenge; ++i)
       inhalt[i] = static_cast<unsigned char>(i * 13 + i / 251);
     schreiben(datei, inhalt);
-    Fehler_Dateisystem einfach;
+    Fehlerdateisystem einfach;
     for (Dateisystem* fs : {&system_dateisystem(), static_cast<Dateisystem*>(&einfach)}) {
-      const Datei_Handle h = fs->oeffnen(datei, Zugriff::lesen);
+      const Dateihandle h = fs->oeffnen(datei, Zugriff::lesen);
       Bytes gelesen;
       std::size_t bloecke = 0;
       {
@@ -386,7 +386,7 @@ TEST(Vorausleser, BloeckeErgebenDieDatei) {
   schreiben(datei, inhalt);
   {
     Dateisystem& fs = system_dateisystem();
-    const Datei_Handle h = fs.oeffnen(datei, Zugriff::lesen);
+    const Dateihandle h = fs.oeffnen(datei, Zugriff::lesen);
     Vorausleser leser(fs, h, inhalt.size(), block);
     std::filesystem::resize_file(std::filesystem::u8path(datei), block + 10);
     Bytes gelesen;
@@ -397,8 +397,8 @@ TEST(Vorausleser, BloeckeErgebenDieDatei) {
     fs.schliessen(h);
   }
   schreiben(datei, inhalt);
-  Fehler_Dateisystem fs;
-  const Datei_Handle h = fs.oeffnen(datei, Zugriff::lesen);
+  Fehlerdateisystem fs;
+  const Dateihandle h = fs.oeffnen(datei, Zugriff::lesen);
   fs.fehler_bei(Op::lesen, 2, code::eio);
   Vorausleser leser(fs, h, inhalt.size(), block);
   EXPECT_EQ(leser.naechster().size(), block);

@@ -16,7 +16,7 @@
 #include "conversion/verzeichniskonvertierung.hpp"
 #include "tests/support/lauf.hpp"
 #include "tests/support/orakel.hpp"
-#include "tests/support/speicher_dateisystem.hpp"
+#include "tests/support/speicherdateisystem.hpp"
 #include "tests/support/stichprobe.hpp"
 #include "tests/support/vergleich.hpp"
 
@@ -44,7 +44,7 @@ TEST(Stromausfall, NachJedemSchritt) {
       for (std::size_t i = 0; i < 3; ++i)
         orig.push_back({dateinamen[i], beispiel::altdatei(*format, v.saetze[i], i + 1)});
       orig[2].inhalt.resize(orig[2].inhalt.size() + 11, 0x42);
-      Speicher_Dateisystem lauf(pfad);
+      Speicherdateisystem lauf(pfad);
       for (const auto& o : orig) lauf.datei_setzen(o.name, o.inhalt);
       lauf.bilder_aufnehmen(true);
       ASSERT_EQ(konvertieren(lauf, pfad, *format), std::nullopt);
@@ -63,7 +63,7 @@ TEST(Stromausfall, NachJedemSchritt) {
                          std::to_string(i) + ", names: " + rest_name(namen) +
                          ", data: " + rest_name(daten));
             ++zustaende;
-            Speicher_Dateisystem fs = lauf.nach_stromausfall(i, namen, daten);
+            Speicherdateisystem fs = lauf.nach_stromausfall(i, namen, daten);
             // Rule 2: once any original is touched, every copy is durable in its folder.
             const bool beruehrt = std::any_of(orig.begin(), orig.end(), [&](const Original& o) {
               return fs.datei(o.name) != o.inhalt;
@@ -128,11 +128,11 @@ TEST(Stromausfall, WasFuseTreiberHinterlassen) {
   } treiber[] = {{"fusefat", vermerk_block, false}, {"ntfs-3g", 0, true}};
   for (const auto& t : treiber) {
     SCOPED_TRACE(t.treiber);
-    auto wie_der_treiber = [&](Speicher_Dateisystem& fs) {
+    auto wie_der_treiber = [&](Speicherdateisystem& fs) {
       fs.wie_fusefat(t.cluster);
       fs.umbenennen_ueber_link(t.ueber_link);
     };
-    Speicher_Dateisystem lauf(pfad);
+    Speicherdateisystem lauf(pfad);
     wie_der_treiber(lauf);
     for (const auto& o : orig) lauf.datei_setzen(o.name, o.inhalt);
     lauf.bilder_aufnehmen(true);
@@ -147,7 +147,7 @@ TEST(Stromausfall, WasFuseTreiberHinterlassen) {
     for (std::size_t i = 0; i < lauf.bilder(); ++i) {
       for (const Rest rest : {Rest::alles, Rest::nichts}) {
         SCOPED_TRACE("after step " + std::to_string(i) + ", not yet durable: " + rest_name(rest));
-        Speicher_Dateisystem fs = lauf.nach_stromausfall(i, rest, rest);
+        Speicherdateisystem fs = lauf.nach_stromausfall(i, rest, rest);
         wie_der_treiber(fs);
         EXPECT_EQ(konvertieren(fs, pfad, Satz_1_01), std::nullopt);
         for (const auto& o : orig) {
@@ -180,7 +180,7 @@ struct Zaehlung {
 // pruefen(fs, geordnet) for each distinct state a cut after any step of lauf leaves; geordnet:
 // each file's writes survived in order. false stops.
 template <class Pruefen>
-void nach_jedem_ausfall(const Speicher_Dateisystem& lauf, Zaehlung& z, Pruefen pruefen) {
+void nach_jedem_ausfall(const Speicherdateisystem& lauf, Zaehlung& z, Pruefen pruefen) {
   std::mt19937 zufall(28);
   std::set<std::size_t> gesehen;
   const std::size_t versatz = z.schritte;
@@ -188,7 +188,7 @@ void nach_jedem_ausfall(const Speicher_Dateisystem& lauf, Zaehlung& z, Pruefen p
   for (std::size_t i = 0; i < lauf.bilder(); ++i) {
     if (!genommen(i, versatz)) continue;
     for (const auto& wahl : schicksale(lauf.offene_aenderungen(i), alle_bis, zufall)) {
-      Speicher_Dateisystem fs = lauf.nach_stromausfall(i, wahl);
+      Speicherdateisystem fs = lauf.nach_stromausfall(i, wahl);
       if (!gesehen.insert(std::hash<std::string>{}(fs.abbild())).second) continue;
       ++z.zustaende;
       SCOPED_TRACE("cut after step " + std::to_string(i) + ", fates " + schicksal_text(wahl));
@@ -199,7 +199,7 @@ void nach_jedem_ausfall(const Speicher_Dateisystem& lauf, Zaehlung& z, Pruefen p
 
 // Where the bytes of an original are now: under its name, as the backup, or as a copy in a
 // folder (default folders and ablage).
-bool original_da(Speicher_Dateisystem& fs, const Original& o, const std::string& ablage = {}) {
+bool original_da(Speicherdateisystem& fs, const Original& o, const std::string& ablage = {}) {
   if (fs.datei(o.name) == o.inhalt || fs.datei(std::string(sicherung_name)) == o.inhalt)
     return true;
   std::vector<std::string> ordner = originale_ordner(fs, pfad);
@@ -208,7 +208,7 @@ bool original_da(Speicher_Dateisystem& fs, const Original& o, const std::string&
                      [&](const std::string& d) { return fs.datei(d + "/" + o.name) == o.inhalt; });
 }
 
-bool ist_konvertiert(Speicher_Dateisystem& fs, const Original& o, const Altsatz_Layout& format) {
+bool ist_konvertiert(Speicherdateisystem& fs, const Original& o, const Altsatzlayout& format) {
   const auto jetzt = fs.datei(neuer_name(o.name));
   return jetzt && !orakel::abweichung(*jetzt, o.inhalt, format.art);
 }
@@ -260,8 +260,8 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
     std::vector<Original> orig = f.orig;
-    Speicher_Dateisystem lauf(pfad);
-    const Befehl_Optionen opt =
+    Speicherdateisystem lauf(pfad);
+    const Befehlsoptionen opt =
         optionen(f.eigene_ablage ? pfad + ablage + "/" : std::string(), f.ohne, &Satz_1_01);
     if (f.vorher != Vorher::nichts) {
       for (const auto& o : schon) lauf.datei_setzen(o.name, o.inhalt);
@@ -281,7 +281,7 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
     lauf.bilder_aufnehmen(true);
     Befehl erster;
     ASSERT_EQ(erster.ausfuehren(pfad, opt, lauf), std::nullopt);
-    nach_jedem_ausfall(lauf, z, [&](Speicher_Dateisystem& fs, bool geordnet) {
+    nach_jedem_ausfall(lauf, z, [&](Speicherdateisystem& fs, bool geordnet) {
       // Before the first original is touched its copy is whole where the command keeps them.
       const bool beruehrt = std::any_of(f.orig.begin(), f.orig.end(), [&](const Original& o) {
         return fs.datei(o.name) != o.inhalt;
@@ -300,7 +300,7 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
       if (f.eigene_ablage) ordner.push_back(ablage);
       for (const auto& d : ordner) {
         const auto liste = liste_lesen(fs, pfad + d + "/");
-        for (const auto& e : liste ? liste->dateien : std::vector<Originale_Liste::Datei>{}) {
+        for (const auto& e : liste ? liste->dateien : std::vector<Originalliste::Datei>{}) {
           const auto o = std::find_if(orig.begin(), orig.end(),
                                       [&](const Original& x) { return x.name == e.name; });
           EXPECT_TRUE(o != orig.end() && fs.datei(d + "/" + e.name) == o->inhalt)
@@ -357,7 +357,7 @@ TEST(Stromausfall, InBeliebigerReihenfolge) {
 // the folder of copies is never touched.
 TEST(Stromausfall, WiederherstellenInBeliebigerReihenfolge) {
   const std::vector<Original> orig = kleine_originale();
-  Speicher_Dateisystem lauf(pfad);
+  Speicherdateisystem lauf(pfad);
   for (const auto& o : orig) lauf.datei_setzen(o.name, o.inhalt);
   Befehl erster;
   ASSERT_EQ(erster.ausfuehren(pfad, optionen({}, false, &Satz_1_01), lauf), std::nullopt);
@@ -365,13 +365,13 @@ TEST(Stromausfall, WiederherstellenInBeliebigerReihenfolge) {
   ASSERT_FALSE(ordner.empty());
   lauf.bilder_aufnehmen(true);
   Satz_3_00_Bild bild;
-  Speicher_Memo memo;
-  Konvert_Beobachter beobachter;
+  Speichermemo memo;
+  Konvertbeobachter beobachter;
   originale_wiederherstellen({lauf, bild, memo, beobachter}, ordner, pfad, false);
   for (const auto& o : orig) ASSERT_EQ(lauf.datei(o.name), o.inhalt);
   Zaehlung z;
   const std::string ordner_name = ordner.substr(pfad.size(), ordner.size() - pfad.size() - 1);
-  nach_jedem_ausfall(lauf, z, [&](Speicher_Dateisystem& fs, bool) {
+  nach_jedem_ausfall(lauf, z, [&](Speicherdateisystem& fs, bool) {
     std::optional<std::string> meldung;
     Wiederherstellung w;
     try {
@@ -389,8 +389,8 @@ TEST(Stromausfall, WiederherstellenInBeliebigerReihenfolge) {
       return true;
     }
     for (const auto& d : w.dateien)
-      EXPECT_TRUE(d.art == Wiederherstellung_Datei::Art::ersetzt ||
-                  d.art == Wiederherstellung_Datei::Art::original)
+      EXPECT_TRUE(d.art == Wiederherstellungsdatei::Art::ersetzt ||
+                  d.art == Wiederherstellungsdatei::Art::original)
           << d.name << " called edited or missing";
     for (const auto& o : orig) EXPECT_EQ(fs.datei(o.name), o.inhalt) << o.name << " not put back";
     EXPECT_FALSE(fs.datei(std::string(version_name))) << "the marker stays";

@@ -15,7 +15,7 @@
 #include "conversion/originalsicherung.hpp"
 #include "conversion/satzpruefung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
-#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/fehlerdateisystem.hpp"
 #include "tests/support/lauf.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/stichprobe.hpp"
@@ -38,7 +38,7 @@ bool bewacht(const std::string& meldung) {
 }
 const std::string nur_in_bak = "Ihre Daten stehen vollständig in \"Literatur.Bak\"";
 
-std::vector<Original> originale(const Altsatz_Layout& format) {
+std::vector<Original> originale(const Altsatzlayout& format) {
   Bytes mit_rest = beispiel::altdatei(format, 4, 3);
   mit_rest.resize(mit_rest.size() + 17, 0x42);  // a trailing piece, which stays in the backup
   return {{"eins.ltr", beispiel::altdatei(format, 6, 1)},
@@ -49,7 +49,7 @@ std::vector<Original> originale(const Altsatz_Layout& format) {
 // Every file is its original or its complete conversion; else its whole original is in the
 // backup, and the message says so. The message is one of those the user is meant to see.
 void nichts_verloren_gemeldet(const Testverzeichnis& tv, const std::vector<Original>& orig,
-                              const Altsatz_Layout& format,
+                              const Altsatzlayout& format,
                               const std::optional<std::string>& meldung) {
   if (meldung) {
     const bool bekannt =
@@ -78,7 +78,7 @@ void nichts_verloren_gemeldet(const Testverzeichnis& tv, const std::vector<Origi
 TEST(Verlustfreiheit, SicherungFaelltErstNachDemSichern) {
   Testverzeichnis tv;
   for (const auto& o : originale(Satz_1_01)) schreiben(tv.datei(o.name), o.inhalt);
-  Fehler_Dateisystem fs;
+  Fehlerdateisystem fs;
   ASSERT_EQ(konvertieren(fs, tv.pfad(), Satz_1_01), std::nullopt);
   const auto& a = fs.aufrufe();
   int entfernt = 0;
@@ -146,7 +146,7 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
     {
       Testverzeichnis tv;
       for (const auto& o : orig) schreiben(tv.datei(o.name), o.inhalt);
-      Fehler_Dateisystem fs;
+      Fehlerdateisystem fs;
       ASSERT_EQ(konvertieren(fs, tv.pfad(), *format), std::nullopt);
       sauber = fs.aufrufe();
     }
@@ -161,7 +161,7 @@ TEST(Verlustfreiheit, JedeOperationScheitertDerReiheNach) {
         ++laeufe;
         Testverzeichnis tv;
         for (const auto& o : orig) schreiben(tv.datei(o.name), o.inhalt);
-        Fehler_Dateisystem fs;
+        Fehlerdateisystem fs;
         fs.fehler_bei(k, art.code, art.fehlerart);
         const auto meldung = konvertieren(fs, tv.pfad(), *format);
         nichts_verloren_gemeldet(tv, orig, *format, meldung);
@@ -243,8 +243,8 @@ TEST(Verlustfreiheit, GescheitertesSichernIstNieErfolg) {
        },
        [](Dateisystem& fs, const Testverzeichnis& tv) -> std::optional<std::string> {
          Satz_3_00_Bild bild;
-         Speicher_Memo memo;
-         Konvert_Beobachter stumm;
+         Speichermemo memo;
+         Konvertbeobachter stumm;
          try {
            const auto ordner = originale_ordner(fs, tv.pfad());
            if (ordner.size() != 1) return "no folder";
@@ -264,7 +264,7 @@ TEST(Verlustfreiheit, GescheitertesSichernIstNieErfolg) {
     {
       Testverzeichnis tv;
       f.aufbau(tv);
-      Fehler_Dateisystem fs;
+      Fehlerdateisystem fs;
       ASSERT_EQ(f.lauf(fs, tv), std::nullopt);
       sauber = fs.aufrufe();
     }
@@ -278,7 +278,7 @@ TEST(Verlustfreiheit, GescheitertesSichernIstNieErfolg) {
         ++laeufe;
         Testverzeichnis tv;
         f.aufbau(tv);
-        Fehler_Dateisystem fs;
+        Fehlerdateisystem fs;
         fs.fehler_bei(op, k, code::eio);
         const auto meldung = f.lauf(fs, tv);
         EXPECT_TRUE(fs.ausgeloest());
@@ -362,7 +362,7 @@ TEST(Verlustfreiheit, ZweiteWacheJedesWettlaufs) {
       orig.push_back({"b.ltr", b});
     }
     schreiben(t.datei(f.datei), a);
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
     bool geaendert = false;
     fs.vorher([&](const Aufruf& x) {
       if (geaendert || x.op != f.op || !x.pfad.ends_with("/" + f.an)) return;

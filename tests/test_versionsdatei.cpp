@@ -7,7 +7,7 @@
 #include "conversion/datennamen.hpp"
 #include "conversion/ea_fehler.hpp"
 #include "conversion/versionsdatei.hpp"
-#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/fehlerdateisystem.hpp"
 #include "tests/support/plattform.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
@@ -97,7 +97,7 @@ TEST(Versionsdatei, Fehler) {
     SCOPED_TRACE(op_name(op));
     Testverzeichnis tv;
     schreiben(tv.datei(marker_name), Bytes(104, 9));
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
     fs.fehler_bei(op, 1, code::voll);
     EXPECT_THROW(version_anlegen(fs, tv.pfad()), EA_Fehler);
     EXPECT_EQ(abbild(tv.pfad()),

@@ -22,7 +22,7 @@
 #include "conversion/journal.hpp"
 #include "conversion/originalsicherung.hpp"
 #include "conversion/verzeichniskonvertierung.hpp"
-#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/fehlerdateisystem.hpp"
 #include "tests/support/lauf.hpp"
 #include "tests/support/orakel.hpp"
 #include "tests/support/plattform.hpp"
@@ -51,12 +51,12 @@ TEST(Verzeichniskonvertierung, NamensfolgeUndJedeDateiEinmal) {
   verzeichnis_anlegen(tv.datei("v.ltr"));
 
   Satz_3_00_Bild bild;
-  Speicher_Memo memo;
-  Konvert_Beobachter beobachter;
+  Speichermemo memo;
+  Konvertbeobachter beobachter;
   std::vector<std::string> gemeldet;
   const auto erg =
       verzeichnis_konvertieren({system_dateisystem(), bild, memo, beobachter}, tv.pfad(), Satz_1_01,
-                               [&](const Eintrag_Ergebnis& e) { gemeldet.push_back(e.name); });
+                               [&](const Eintragsergebnis& e) { gemeldet.push_back(e.name); });
   EXPECT_EQ(gemeldet,
             (std::vector<std::string>{".ltr", "a.ltr", "B.LTR", "c.ltr", "d.ltr", "v.ltr"}))
       << "by name without regard to case";
@@ -94,11 +94,11 @@ TEST(Verzeichniskonvertierung, NamenInDerFolgeEinesWoerterbuchs) {
                                           "Zulu.ltr"};
   EXPECT_EQ(listen_namen(system_dateisystem(), tv.pfad()), erwartet);
   Satz_3_00_Bild bild;
-  Speicher_Memo memo;
-  Konvert_Beobachter beobachter;
+  Speichermemo memo;
+  Konvertbeobachter beobachter;
   std::vector<std::string> gemeldet;
   verzeichnis_konvertieren({system_dateisystem(), bild, memo, beobachter}, tv.pfad(), Satz_1_01,
-                           [&](const Eintrag_Ergebnis& e) { gemeldet.push_back(e.name); });
+                           [&](const Eintragsergebnis& e) { gemeldet.push_back(e.name); });
   EXPECT_EQ(gemeldet, erwartet);
 }
 
@@ -142,7 +142,7 @@ TEST(Verzeichniskonvertierung, WasUnveraendertBleibt) {
       Testverzeichnis probe;
       schreiben(probe.datei("a.ltr"), beispiel::altdatei(Satz_1_01, 2, 1));
       schreiben(probe.datei("b.ltr"), beispiel::altdatei(Satz_1_01, 2, 2));
-      Fehler_Dateisystem fs;
+      Fehlerdateisystem fs;
       Befehl b;
       ASSERT_EQ(b.ausfuehren(probe.pfad(), Satz_1_01, fs), std::nullopt);
       // The recognition's first look at b.ltr, after the journal's.
@@ -153,7 +153,7 @@ TEST(Verzeichniskonvertierung, WasUnveraendertBleibt) {
           k = i + 1;
       ASSERT_GT(k, 0u);
     }
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
 #ifdef ENAMETOOLONG
     fs.fehler_bei(k, ENAMETOOLONG);
 #else
@@ -174,9 +174,9 @@ TEST(Verzeichniskonvertierung, EinLaufZurZeit) {
   const Bytes a = beispiel::altdatei(Satz_1_01, 2, 1);
   schreiben(t.datei("a.ltr"), a);
   Satz_3_00_Bild bild;
-  Speicher_Memo memo;
-  Konvert_Beobachter beobachter;
-  const Konvert_Kontext k{system_dateisystem(), bild, memo, beobachter};
+  Speichermemo memo;
+  Konvertbeobachter beobachter;
+  const Konvertkontext k{system_dateisystem(), bild, memo, beobachter};
   {
     Konvertierungslauf erster(k, t.pfad());
     const auto vorher = abbild(t.pfad());
@@ -202,7 +202,7 @@ TEST(Verzeichniskonvertierung, EineSperreJeVerzeichnis) {
   const Verzeichnissperre erste(fs, d);
   for (const std::string& andere : {d + "./", d + "../Daten/", oben.datei("verweis/"),
                                     oben.datei("hier/Daten/"), oben.datei("hier/verweis/./")}) {
-    EXPECT_THROW((Verzeichnissperre{fs, andere}), Sperre_Belegt) << andere;
+    EXPECT_THROW((Verzeichnissperre{fs, andere}), Sperrkonflikt) << andere;
     EXPECT_TRUE(sperre_belegt(fs, andere)) << andere;
   }
   EXPECT_FALSE(vorhanden(oben.datei(std::string(sperr_name))))
@@ -215,7 +215,7 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   const Bytes a = beispiel::altdatei(Satz_1_01, 200, 1);
   schreiben(t.datei("a.ltr"), a);
   const auto vorher = abbild(t.pfad());
-  Fehler_Dateisystem vier_k;
+  Fehlerdateisystem vier_k;
   vier_k.einheit_setzen(4096);
   vier_k.art_setzen(Dateisystemart::unbekannt);
   const std::uint64_t n = planen(vier_k, t.pfad(), Satz_1_01).benoetigt;
@@ -234,7 +234,7 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
                   gruppiert(n - 1) + " Bytes." + wo},
   };
   for (const auto& f : faelle) {
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
     fs.frei_setzen(f.frei);
     fs.einheit_setzen(4096);
     fs.art_setzen(Dateisystemart::unbekannt);
@@ -291,7 +291,7 @@ TEST(Verzeichniskonvertierung, PlatzNachZuordnungseinheit) {
     if (f.zweiter_name) {
       ASSERT_TRUE(hardlink_anlegen(t.datei("a.ltr"), t.datei("a.zweitname")));
     }
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
     fs.einheit_setzen(f.einheit);
     fs.art_setzen(Dateisystemart::unbekannt);
     EXPECT_EQ(planen(fs, t.pfad(), &Satz_1_01, false).benoetigt, f.benoetigt)
@@ -344,7 +344,7 @@ TEST(Verzeichniskonvertierung, VerzeichnisWaechstUmDieNamen) {
 TEST(Verzeichniskonvertierung, PruefeUndLaufRechnenGleich) {
   Testverzeichnis t;
   schreiben(t.datei("a.ltr"), beispiel::altdatei(Satz_1_01, 3, 1));
-  Fehler_Dateisystem messen;
+  Fehlerdateisystem messen;
   messen.einheit_setzen(4096);
   const Plan p = planen(messen, t.pfad(), Satz_1_01);
   ASSERT_GT(p.benoetigt, 0u);
@@ -355,7 +355,7 @@ TEST(Verzeichniskonvertierung, PruefeUndLaufRechnenGleich) {
   EXPECT_EQ(planen(messen, t.pfad(), &Satz_1_01, false, ziel.pfad()).benoetigt, ohne + 3 * 4096);
   const auto vorher = abbild(t.pfad());
   for (const std::uint64_t frei : {p.benoetigt - 1, p.benoetigt}) {
-    Fehler_Dateisystem fs;
+    Fehlerdateisystem fs;
     fs.einheit_setzen(4096);
     fs.frei_setzen(frei);
     fs.sperre_kostet(4096);
@@ -375,7 +375,7 @@ TEST(Verzeichniskonvertierung, PruefeUndLaufRechnenGleich) {
 namespace {
 
 // What a run tells its observer: each progress report, and the interrupt's notice.
-struct Protokoll : Konvert_Beobachter {
+struct Protokoll : Konvertbeobachter {
   struct Meldung {
     Phase phase;
     std::uint64_t satz, gesamt;
@@ -414,7 +414,7 @@ TEST(Verzeichniskonvertierung, FortschrittInJederPhase) {
     bytes += b.size();
   }
   Satz_3_00_Bild bild;
-  Speicher_Memo memo;
+  Speichermemo memo;
   Protokoll p;
   verzeichnis_konvertieren({system_dateisystem(), bild, memo, p}, t.pfad(), Satz_1_01);
   struct Soll {
@@ -454,7 +454,7 @@ TEST(Verzeichniskonvertierung, AbbruchInJederPhaseMeldetSichSofort) {
     schreiben(t.datei("a.ltr"), a);
     schreiben(t.datei("b.ltr"), b);
     Satz_3_00_Bild bild;
-    Speicher_Memo memo;
+    Speichermemo memo;
     Protokoll p;
     p.abbrechen_in = f.phase;
     EXPECT_THROW(
@@ -474,7 +474,7 @@ TEST(Verzeichniskonvertierung, AbbruchInJederPhaseMeldetSichSofort) {
 // An interrupt puts the file back; when that fails, the message says where its data are, never
 // that the file is unchanged, and the next run puts it back.
 TEST(Verzeichniskonvertierung, AbbruchLegtDieDateiZurueck) {
-  struct Abbrecher : Konvert_Beobachter {
+  struct Abbrecher : Konvertbeobachter {
     Phase phase;
     void fortschritt(Phase p, std::uint64_t satz, std::uint64_t) override {
       if (p == phase && satz == 2) abbruch_anfordern();
@@ -487,7 +487,7 @@ TEST(Verzeichniskonvertierung, AbbruchLegtDieDateiZurueck) {
       const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1), b = beispiel::altdatei(Satz_1_01, 5, 2);
       schreiben(t.datei("a.ltr"), a);
       schreiben(t.datei("b.ltr"), b);
-      Fehler_Dateisystem fs;
+      Fehlerdateisystem fs;
       // The move back from the backup fails once the interrupt is asked for.
       if (zuruecklegen_scheitert)
         fs.vorher([&](const testhilfe::Aufruf& c) {
@@ -495,7 +495,7 @@ TEST(Verzeichniskonvertierung, AbbruchLegtDieDateiZurueck) {
             fs.fehler_bei(Op::umbenennen, fs.anzahl(Op::umbenennen), code::eio);
         });
       Satz_3_00_Bild bild;
-      Speicher_Memo memo;
+      Speichermemo memo;
       Abbrecher abbrecher;
       abbrecher.phase = phase;
       try {

@@ -8,10 +8,10 @@
 namespace testhilfe {
 
 std::optional<std::string> konvertieren(konv::Dateisystem& fs, const std::string& pfad,
-                                        const konv::Altsatz_Layout& format) {
+                                        const konv::Altsatzlayout& format) {
   konv::Satz_3_00_Bild bild;
-  konv::Speicher_Memo memo;
-  konv::Konvert_Beobachter beobachter;
+  konv::Speichermemo memo;
+  konv::Konvertbeobachter beobachter;
   try {
     konv::verzeichnis_konvertieren({fs, bild, memo, beobachter}, pfad, format);
   } catch (const std::exception& e) {
@@ -21,7 +21,7 @@ std::optional<std::string> konvertieren(konv::Dateisystem& fs, const std::string
 }
 
 std::optional<std::string> Befehl::ausfuehren(const std::string& pfad,
-                                              const konv::Befehl_Optionen& optionen,
+                                              const konv::Befehlsoptionen& optionen,
                                               konv::Dateisystem& fs) {
   try {
     ergebnis = konv::verzeichnis_konvertieren({fs, bild, memo, hoerer}, pfad, optionen);
@@ -32,7 +32,7 @@ std::optional<std::string> Befehl::ausfuehren(const std::string& pfad,
 }
 
 std::optional<std::string> Befehl::ausfuehren(const std::string& pfad,
-                                              const konv::Altsatz_Layout& format,
+                                              const konv::Altsatzlayout& format,
                                               konv::Dateisystem& fs) {
   try {
     ergebnis = konv::verzeichnis_konvertieren({fs, bild, memo, hoerer}, pfad, format);
@@ -49,16 +49,16 @@ konv::Befund Befehl::befund(const std::string& name) const {
   return konv::Befund::keine_datei;
 }
 
-konv::Befehl_Optionen optionen(std::string sicherung, bool ohne,
-                               const konv::Altsatz_Layout* format) {
-  konv::Befehl_Optionen o;
+konv::Befehlsoptionen optionen(std::string sicherung, bool ohne,
+                               const konv::Altsatzlayout* format) {
+  konv::Befehlsoptionen o;
   o.format = format;
   o.sicherung = std::move(sicherung);
   o.ohne_sicherung = ohne;
   return o;
 }
 
-Bytes konvertiert(const Bytes& alt, const konv::Altsatz_Layout& format) {
+Bytes konvertiert(const Bytes& alt, const konv::Altsatzlayout& format) {
   Testverzeichnis t;
   schreiben(t.datei("k.ltr"), alt);
   Befehl b;

@@ -16,10 +16,10 @@ namespace testhilfe {
 
 // Converts pfad through fs; the message of what stopped it, or none when it ran through.
 std::optional<std::string> konvertieren(konv::Dateisystem& fs, const std::string& pfad,
-                                        const konv::Altsatz_Layout& format = konv::Satz_1_01);
+                                        const konv::Altsatzlayout& format = konv::Satz_1_01);
 
 // Keeps the notes a run gives.
-struct Hoerer : konv::Konvert_Beobachter {
+struct Hoerer : konv::Konvertbeobachter {
   std::vector<std::string> hinweise;
   void hinweis(const std::string& text) override { hinweise.push_back(text); }
 };
@@ -28,26 +28,26 @@ struct Hoerer : konv::Konvert_Beobachter {
 // left it, if any.
 struct Befehl {
   konv::Satz_3_00_Bild bild;
-  konv::Speicher_Memo memo;
+  konv::Speichermemo memo;
   Hoerer hoerer;
-  konv::Befehl_Ergebnis ergebnis;
+  konv::Befehlsergebnis ergebnis;
 
   std::optional<std::string> ausfuehren(const std::string& pfad,
-                                        const konv::Befehl_Optionen& optionen,
+                                        const konv::Befehlsoptionen& optionen,
                                         konv::Dateisystem& fs = konv::system_dateisystem());
   std::optional<std::string> ausfuehren(const std::string& pfad,
-                                        const konv::Altsatz_Layout& format = konv::Satz_1_01,
+                                        const konv::Altsatzlayout& format = konv::Satz_1_01,
                                         konv::Dateisystem& fs = konv::system_dateisystem());
   // The finding of the entry of that name; a failure when the run had none.
   konv::Befund befund(const std::string& name) const;
 };
 
 // A command's options: a folder that receives the copies of the originals, or none at all.
-konv::Befehl_Optionen optionen(std::string sicherung = {}, bool ohne = false,
-                               const konv::Altsatz_Layout* format = &konv::Satz_1_01);
+konv::Befehlsoptionen optionen(std::string sicherung = {}, bool ohne = false,
+                               const konv::Altsatzlayout* format = &konv::Satz_1_01);
 
 // The conversion of an old file, made by a run in a directory of its own.
-Bytes konvertiert(const Bytes& alt, const konv::Altsatz_Layout& format = konv::Satz_1_01);
+Bytes konvertiert(const Bytes& alt, const konv::Altsatzlayout& format = konv::Satz_1_01);
 
 // A file in the new format as another program might have written it: numbered as given.
 Bytes neue_datei(std::initializer_list<int> nummern);

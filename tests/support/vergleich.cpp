@@ -6,7 +6,7 @@
 namespace testhilfe {
 
 ::testing::AssertionResult ist_konvertierung(const Bytes& neu, const Bytes& alt,
-                                             const konv::Altsatz_Layout& format) {
+                                             const konv::Altsatzlayout& format) {
   if (const auto f = orakel::abweichung(neu, alt, format.art))
     return ::testing::AssertionFailure() << *f;
   return ::testing::AssertionSuccess();
@@ -14,7 +14,7 @@ namespace testhilfe {
 
 ::testing::AssertionResult nichts_verloren(const Testverzeichnis& tv,
                                            const std::vector<Original>& orig,
-                                           const konv::Altsatz_Layout& format,
+                                           const konv::Altsatzlayout& format,
                                            std::vector<std::string>* nur_gesichert) {
   const std::string bak = tv.datei(std::string(konv::sicherung_name));
   const bool mit_sicherung = vorhanden(bak);

@@ -20,13 +20,13 @@ struct Original {
 
 // The new content holds the complete conversion of the old one, judged by the oracle.
 ::testing::AssertionResult ist_konvertierung(const Bytes& neu, const Bytes& alt,
-                                             const konv::Altsatz_Layout& format);
+                                             const konv::Altsatzlayout& format);
 
 // Every original in tv is itself or its complete conversion, or "Literatur.Bak" holds it whole.
 // nur_gesichert, if given, receives the names whose data are only in the backup.
 ::testing::AssertionResult nichts_verloren(const Testverzeichnis& tv,
                                            const std::vector<Original>& orig,
-                                           const konv::Altsatz_Layout& format,
+                                           const konv::Altsatzlayout& format,
                                            std::vector<std::string>* nur_gesichert = nullptr);
 
 // The entries of a folder of originals without its list: the copies.

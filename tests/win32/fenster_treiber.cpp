@@ -453,8 +453,8 @@ int text_hoehe(HWND box, const std::wstring& text, int breite) {
   HDC bildschirm = GetDC(nullptr);
   const int system_dpi = GetDeviceCaps(bildschirm, LOGPIXELSY);
   ReleaseDC(nullptr, bildschirm);
-  using Dpi_Fuer_Fenster = UINT(WINAPI*)(HWND);
-  const auto fuer_fenster = reinterpret_cast<Dpi_Fuer_Fenster>(
+  using Dpi_Abfrage = UINT(WINAPI*)(HWND);
+  const auto fuer_fenster = reinterpret_cast<Dpi_Abfrage>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
   const int dpi = fuer_fenster ? static_cast<int>(fuer_fenster(box)) : system_dpi;
   m.lfMessageFont.lfHeight = MulDiv(m.lfMessageFont.lfHeight, dpi ? dpi : system_dpi, system_dpi);
@@ -753,7 +753,7 @@ void nebenher(int warten_ms) {
   const bool konvertiert = titel == fenster::informationen &&
                            bericht.find("konvertiert und geprüft") != std::string::npos;
   const bool belegt =
-      titel != fenster::informationen && bericht == fenster::fehlertext(konv::Sperre_Belegt());
+      titel != fenster::informationen && bericht == fenster::fehlertext(konv::Sperrkonflikt());
   pruefen(konvertiert || belegt, "the summary box or the error box of the lock");
   taste(VK_RETURN);
   pruefen(warten_bis([] { return kasten() == nullptr; }), "Return closes it");

@@ -20,7 +20,7 @@ std::string verzeichnis_von(std::string_view programm) {
   return std::string(programm.substr(0, trenner == std::string_view::npos ? 0 : trenner + 1));
 }
 
-class Formular::Beobachter final : public konv::Konvert_Beobachter {
+class Formular::Beobachter final : public konv::Konvertbeobachter {
  public:
   explicit Beobachter(Formular& f) : f_(f) {}
 
@@ -78,7 +78,7 @@ class Formular::Beobachter final : public konv::Konvert_Beobachter {
 };
 
 // The command's steps, each through the form's operation of that name.
-class Formular::Schritte final : public konv::Befehl_Schritte {
+class Formular::Schritte final : public konv::Befehlsschritte {
  public:
   explicit Schritte(Formular& f) : f_(f) {}
 
@@ -100,8 +100,8 @@ class Formular::Schritte final : public konv::Befehl_Schritte {
     f_.aktivieren(Element::Button2, false);
     f_.arbeit_beginnt();
   }
-  konv::Eintrag_Ergebnis datei(konv::Konvertierungslauf& lauf,
-                               const konv::Eintrag_Ergebnis& e) override {
+  konv::Eintragsergebnis datei(konv::Konvertierungslauf& lauf,
+                               const konv::Eintragsergebnis& e) override {
     Dateiname =
         e.name.substr(0, e.name.size() - std::min(e.name.size(), konv::daten_endung.size()));
     f_.lauf_ = &lauf;
@@ -145,7 +145,7 @@ void Formular::version_anlegen(Absender Sender) {
 
 void Formular::version_speichern(Absender) { konv::version_speichern(fs_, Pfad, true); }
 
-void Formular::datei(const konv::Altsatz_Layout& format) {
+void Formular::datei(const konv::Altsatzlayout& format) {
   // Called on its own: a run (the lock and the settled journal) of its own.
   std::unique_ptr<konv::Konvertierungslauf> eigener;
   if (lauf_ == nullptr) {
@@ -160,7 +160,7 @@ void Formular::datei(const konv::Altsatz_Layout& format) {
       f.aktuell_ = nullptr;
     }
   } ende{*this, eigener != nullptr};
-  const konv::Eintrag_Ergebnis* e = aktuell_;
+  const konv::Eintragsergebnis* e = aktuell_;
   std::optional<konv::Plan> plan;
   if (e == nullptr) {
     // The entry of that name as the command would plan it.
@@ -180,7 +180,7 @@ void Formular::datei(const konv::Altsatz_Layout& format) {
 void Formular::konvert3_00() { datei(konv::Satz_1_01); }
 void Formular::konvert1_00_3_00() { datei(konv::Satz_1_00); }
 
-void Formular::befehl(const konv::Altsatz_Layout& format) {
+void Formular::befehl(const konv::Altsatzlayout& format) {
   format_ = &format;
   ergebnisse_.clear();
   marke_ = false;
@@ -195,10 +195,10 @@ void Formular::befehl(const konv::Altsatz_Layout& format) {
       f.arbeit_endet();
     }
   } ende{*this};
-  konv::Befehl_Optionen optionen;
+  konv::Befehlsoptionen optionen;
   optionen.format = &format;
   optionen.schritte = schritte_.get();
-  const konv::Befehl_Ergebnis b = konv::verzeichnis_konvertieren(kontext_, Pfad, optionen);
+  const konv::Befehlsergebnis b = konv::verzeichnis_konvertieren(kontext_, Pfad, optionen);
   marke_ = b.version_geschrieben || b.version_unveraendert;
   originale_ = b.originale;
 }
@@ -252,10 +252,10 @@ std::string Formular::bericht_schreiben() {
 #endif
   const std::string pfad = Pfad + std::string(bericht_name);
   try {
-    const konv::Datei_Handle h = fs_.anlegen(pfad, konv::Anlegen::ueberschreiben);
+    const konv::Dateihandle h = fs_.anlegen(pfad, konv::Anlegen::ueberschreiben);
     struct Zu {
       konv::Dateisystem& fs;
-      konv::Datei_Handle h;
+      konv::Dateihandle h;
       ~Zu() { fs.schliessen(h); }
     } zu{fs_, h};
     const auto* daten = reinterpret_cast<const unsigned char*>(text.data());

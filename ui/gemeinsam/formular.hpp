@@ -1,5 +1,5 @@
 // The main window without its toolkit: the operations and event handlers of TForm1, which run
-// the core's directory command through its steps (konv::Befehl_Schritte). A toolkit's TForm1
+// the core's directory command through its steps (konv::Befehlsschritte). A toolkit's TForm1
 // derives from Formular, builds its controls from the layout table and implements Oberflaeche;
 // it holds no text, place or rule of its own.
 #pragma once
@@ -114,7 +114,7 @@ class Formular : public Oberflaeche {
   void ausfuehren(const std::function<void()>& handler);
 
   // What the files of the last command became, entry by entry.
-  [[nodiscard]] const std::vector<konv::Eintrag_Ergebnis>& ergebnisse() const {
+  [[nodiscard]] const std::vector<konv::Eintragsergebnis>& ergebnisse() const {
     return ergebnisse_;
   }
   // A command is running; a close waits for its end.
@@ -128,22 +128,22 @@ class Formular : public Oberflaeche {
  private:
   class Beobachter;
   class Schritte;
-  void befehl(const konv::Altsatz_Layout& format);
-  void datei(const konv::Altsatz_Layout& format);
+  void befehl(const konv::Altsatzlayout& format);
+  void datei(const konv::Altsatzlayout& format);
   void fortschritt_melden(std::uint64_t satz_im_lauf);
   // The report file of every entry; its full path, empty when it could not be written.
   std::string bericht_schreiben();
 
   konv::Dateisystem& fs_;
   konv::Satz_3_00_Bild bild_;  // one record image for the program's run
-  konv::Speicher_Memo memo2_;  // Memo2's text; the control gets it after each file
+  konv::Speichermemo memo2_;   // Memo2's text; the control gets it after each file
   std::unique_ptr<Beobachter> beobachter_;
   std::unique_ptr<Schritte> schritte_;
-  konv::Konvert_Kontext kontext_;
+  konv::Konvertkontext kontext_;
   konv::Konvertierungslauf* lauf_ = nullptr;         // the command's, while it runs
-  const konv::Eintrag_Ergebnis* aktuell_ = nullptr;  // handed to the file conversion
-  const konv::Altsatz_Layout* format_ = &konv::Satz_1_01;
-  std::vector<konv::Eintrag_Ergebnis> ergebnisse_;
+  const konv::Eintragsergebnis* aktuell_ = nullptr;  // handed to the file conversion
+  const konv::Altsatzlayout* format_ = &konv::Satz_1_01;
+  std::vector<konv::Eintragsergebnis> ergebnisse_;
   std::vector<std::string> geplant_;  // the entries of the command's plan, in its order
   std::string aktuell_name_;          // the entry being converted
   std::string abbruch_;               // a stopped command: what it did, for the error box

@@ -76,16 +76,16 @@ std::string rest_text(std::uint64_t rest) {
 }
 
 // The other old format than the one chosen: its radio button's caption.
-const konv::Altsatz_Layout& anderes_format(const konv::Altsatz_Layout& format) {
+const konv::Altsatzlayout& anderes_format(const konv::Altsatzlayout& format) {
   return &format == &konv::Satz_1_00 ? konv::Satz_1_01 : konv::Satz_1_00;
 }
 
-std::string_view knopf_fuer(const konv::Altsatz_Layout& format) {
+std::string_view knopf_fuer(const konv::Altsatzlayout& format) {
   return gestaltung(&format == &konv::Satz_1_00 ? Element::RadioButton2 : Element::RadioButton1)
       .text;
 }
 
-std::string anderes_format_weg(std::uint64_t n, const konv::Altsatz_Layout& format) {
+std::string anderes_format_weg(std::uint64_t n, const konv::Altsatzlayout& format) {
   return (n == 1 ? std::string("1 Datei ist") : konv::zahl_text(n) + " Dateien sind") +
          " im Format der anderen Version " + anderes_format(format).version + ": Wählen Sie \"" +
          std::string(knopf_fuer(anderes_format(format))) +
@@ -94,7 +94,7 @@ std::string anderes_format_weg(std::uint64_t n, const konv::Altsatz_Layout& form
 
 }  // namespace
 
-std::string eintrag_zeile(const konv::Eintrag_Ergebnis& e, const konv::Altsatz_Layout* format) {
+std::string eintrag_zeile(const konv::Eintragsergebnis& e, const konv::Altsatzlayout* format) {
   std::string s = e.name + ": ";
   if (e.befund == konv::Befund::konvertieren) {
     s += saetze_text(e.saetze) + " konvertiert und geprüft";
@@ -111,15 +111,15 @@ std::string nicht_erreicht_zeile(const std::string& name) {
   return name + ": nicht erreicht, da die Konvertierung vorher angehalten hat";
 }
 
-bool bericht_noetig(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse) {
+bool bericht_noetig(const std::vector<konv::Eintragsergebnis>& ergebnisse) {
   std::size_t genannt = 0;
   for (const auto& e : ergebnisse)
     if (e.befund != konv::Befund::konvertieren || e.rest > 0) ++genannt;
   return genannt > unveraendert_zeilen;
 }
 
-std::string bericht_text(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
-                         const konv::Altsatz_Layout& format, bool version_geschrieben,
+std::string bericht_text(const std::vector<konv::Eintragsergebnis>& ergebnisse,
+                         const konv::Altsatzlayout& format, bool version_geschrieben,
                          const std::string& originale) {
   std::string text = "Konvertierung aus der Version " + std::string(format.version) + "\n\n";
   for (const auto& e : ergebnisse) text += eintrag_zeile(e, &format) + '\n';
@@ -130,9 +130,9 @@ std::string bericht_text(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
   return text;
 }
 
-std::string abbruch_text(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
+std::string abbruch_text(const std::vector<konv::Eintragsergebnis>& ergebnisse,
                          const std::vector<std::string>& nicht_erreicht,
-                         const konv::Altsatz_Layout& format, const std::string& originale) {
+                         const konv::Altsatzlayout& format, const std::string& originale) {
   std::string konvertiert, uebrige;
   std::uint64_t n = 0;
   for (const auto& e : ergebnisse) {
@@ -153,8 +153,8 @@ std::string abbruch_text(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
   return text;
 }
 
-std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
-                            const konv::Altsatz_Layout& format, bool version_geschrieben,
+std::string zusammenfassung(const std::vector<konv::Eintragsergebnis>& ergebnisse,
+                            const konv::Altsatzlayout& format, bool version_geschrieben,
                             const Abschluss& abschluss, bool mit_liste) {
   std::uint64_t dateien = 0, saetze = 0, weitere = 0, alte = 0, verknuepfungen = 0, andere = 0;
   std::string unveraendert, gekuerzte;

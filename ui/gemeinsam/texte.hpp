@@ -58,7 +58,7 @@ std::string fehlertext();  // a failure of no known kind
 
 // One entry as ltrkonv's text tells it: "a.ltr: 20 Sätze konvertiert und geprüft", with the
 // bytes after the last record that were not taken over, or why it was left alone.
-std::string eintrag_zeile(const konv::Eintrag_Ergebnis& e, const konv::Altsatz_Layout* format);
+std::string eintrag_zeile(const konv::Eintragsergebnis& e, const konv::Altsatzlayout* format);
 // An entry the run did not reach because it stopped before it.
 std::string nicht_erreicht_zeile(const std::string& name);
 
@@ -74,17 +74,17 @@ struct Abschluss {
 };
 
 // Every entry that summary leaves out: more than fit a box.
-bool bericht_noetig(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse);
+bool bericht_noetig(const std::vector<konv::Eintragsergebnis>& ergebnisse);
 // The report file's text: a heading, one line per entry, the summary's figures.
-std::string bericht_text(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
-                         const konv::Altsatz_Layout& format, bool version_geschrieben,
+std::string bericht_text(const std::vector<konv::Eintragsergebnis>& ergebnisse,
+                         const konv::Altsatzlayout& format, bool version_geschrieben,
                          const std::string& originale);
 
 // What the error box adds when a run stopped: the files already converted, where their
 // originals are, and every entry not reached.
-std::string abbruch_text(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
+std::string abbruch_text(const std::vector<konv::Eintragsergebnis>& ergebnisse,
                          const std::vector<std::string>& nicht_erreicht,
-                         const konv::Altsatz_Layout& format, const std::string& originale);
+                         const konv::Altsatzlayout& format, const std::string& originale);
 
 // The box after a run: "N Dateien konvertiert und geprüft (M Sätze).", the folder of the
 // originals, the first entries left alone with their reasons and how many more there are,
@@ -95,8 +95,8 @@ inline constexpr std::string_view schliessen_danach =
     "Das Fenster wird nach der Konvertierung geschlossen.";
 std::string originale_zeile(std::string ordner);
 // mit_liste false: the figures and notes alone (the report file's end).
-std::string zusammenfassung(const std::vector<konv::Eintrag_Ergebnis>& ergebnisse,
-                            const konv::Altsatz_Layout& format, bool version_geschrieben,
+std::string zusammenfassung(const std::vector<konv::Eintragsergebnis>& ergebnisse,
+                            const konv::Altsatzlayout& format, bool version_geschrieben,
                             const Abschluss& abschluss = {}, bool mit_liste = true);
 
 }  // namespace fenster

@@ -28,11 +28,11 @@ std::size_t index(Element e) { return static_cast<std::size_t>(e); }
 // The control drawn without the visual styles. UxTheme is no KnownDLL: imported, a copy beside
 // the program would be loaded before the system's; taken from System32 at run time instead.
 void ohne_thema(HWND w) {
-  using Thema_Setzen = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
-  static const Thema_Setzen setzen = []() -> Thema_Setzen {
+  using Themawahl = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+  static const Themawahl setzen = []() -> Themawahl {
     const HMODULE m = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (m == nullptr) return nullptr;
-    return reinterpret_cast<Thema_Setzen>(
+    return reinterpret_cast<Themawahl>(
         reinterpret_cast<void (*)()>(GetProcAddress(m, "SetWindowTheme")));
   }();
   if (setzen != nullptr) setzen(w, L"", L"");

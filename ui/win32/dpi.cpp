@@ -14,8 +14,8 @@ F funktion(const char* name) {
 }  // namespace
 
 UINT dpi_von(HWND fenster) {
-  using Dpi_Fuer_Fenster = UINT(WINAPI*)(HWND);
-  static const auto fuer_fenster = funktion<Dpi_Fuer_Fenster>("GetDpiForWindow");
+  using Dpi_Abfrage = UINT(WINAPI*)(HWND);
+  static const auto fuer_fenster = funktion<Dpi_Abfrage>("GetDpiForWindow");
   if (fuer_fenster && fenster) {
     const UINT dpi = fuer_fenster(fenster);
     if (dpi) return dpi;
@@ -27,8 +27,8 @@ UINT dpi_von(HWND fenster) {
 }
 
 RECT rahmen_fuer(RECT client, DWORD stil, DWORD stil_ex, UINT dpi) {
-  using Rahmen_Fuer_Dpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-  static const auto fuer_dpi = funktion<Rahmen_Fuer_Dpi>("AdjustWindowRectExForDpi");
+  using Rahmen_Dpi_Rechnung = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  static const auto fuer_dpi = funktion<Rahmen_Dpi_Rechnung>("AdjustWindowRectExForDpi");
   if (!fuer_dpi || !fuer_dpi(&client, stil, FALSE, stil_ex, dpi))
     AdjustWindowRectEx(&client, stil, FALSE, stil_ex);
   return client;

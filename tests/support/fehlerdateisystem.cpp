@@ -1,4 +1,4 @@
-#include "tests/support/fehler_dateisystem.hpp"
+#include "tests/support/fehlerdateisystem.hpp"
 
 #include <algorithm>
 
@@ -54,13 +54,13 @@ const char* op_name(Op op) {
   return "?";
 }
 
-std::size_t Fehler_Dateisystem::anzahl(Op op) const {
+std::size_t Fehlerdateisystem::anzahl(Op op) const {
   std::size_t n = 0;
   for (const auto& a : aufrufe_) n += a.op == op ? 1 : 0;
   return n;
 }
 
-int Fehler_Dateisystem::faellt(Op op, const std::string& pfad) {
+int Fehlerdateisystem::faellt(Op op, const std::string& pfad) {
   aufrufe_.push_back({op, pfad, {}});
   if (vorher_) vorher_(aufrufe_.back());
   kurz_ = false;
@@ -79,45 +79,45 @@ int Fehler_Dateisystem::faellt(Op op, const std::string& pfad) {
   return 0;
 }
 
-konv::Eintrag Fehler_Dateisystem::eintrag(const std::string& pfad) {
+konv::Eintrag Fehlerdateisystem::eintrag(const std::string& pfad) {
   if (const int c = faellt(Op::eintrag, pfad)) wirf(c, pfad);
   konv::Eintrag e = echt_.eintrag(pfad);
   if (links_unbekannt_) e.links = 0;
   return e;
 }
 
-bool Fehler_Dateisystem::existiert(const std::string& pfad) {
+bool Fehlerdateisystem::existiert(const std::string& pfad) {
   // The exists test answers no where the system cannot tell.
   if (faellt(Op::existiert, pfad) != 0) return false;
   return echt_.existiert(pfad);
 }
 
-konv::Datei_Handle Fehler_Dateisystem::oeffnen(const std::string& pfad, konv::Zugriff zugriff) {
+konv::Dateihandle Fehlerdateisystem::oeffnen(const std::string& pfad, konv::Zugriff zugriff) {
   if (const int c = faellt(Op::oeffnen, pfad)) wirf(c, pfad);
-  const konv::Datei_Handle h = echt_.oeffnen(pfad, zugriff);
+  const konv::Dateihandle h = echt_.oeffnen(pfad, zugriff);
   offen_[h] = pfad;
   nach_anlegen_[h] = angelegt_ && verfaelschung_ && verfaelschung_->pfad == pfad;
   return h;
 }
 
-konv::Datei_Handle Fehler_Dateisystem::vom_datentraeger_oeffnen(const std::string& pfad) {
+konv::Dateihandle Fehlerdateisystem::vom_datentraeger_oeffnen(const std::string& pfad) {
   if (const int c = faellt(Op::vom_datentraeger_oeffnen, pfad)) wirf(c, pfad);
-  const konv::Datei_Handle h = echt_.vom_datentraeger_oeffnen(pfad);
+  const konv::Dateihandle h = echt_.vom_datentraeger_oeffnen(pfad);
   offen_[h] = pfad;
   nach_anlegen_[h] = angelegt_ && verfaelschung_ && verfaelschung_->pfad == pfad;
   return h;
 }
 
-konv::Datei_Handle Fehler_Dateisystem::anlegen(const std::string& pfad, konv::Anlegen art) {
+konv::Dateihandle Fehlerdateisystem::anlegen(const std::string& pfad, konv::Anlegen art) {
   if (const int c = faellt(Op::anlegen, pfad)) wirf(c, pfad);
-  const konv::Datei_Handle h = echt_.anlegen(pfad, art);
+  const konv::Dateihandle h = echt_.anlegen(pfad, art);
   offen_[h] = pfad;
   if (verfaelschung_ && verfaelschung_->pfad == pfad) angelegt_ = true;
   return h;
 }
 
-std::size_t Fehler_Dateisystem::lesen(konv::Datei_Handle h, std::uint64_t pos,
-                                      std::span<unsigned char> daten) {
+std::size_t Fehlerdateisystem::lesen(konv::Dateihandle h, std::uint64_t pos,
+                                     std::span<unsigned char> daten) {
   if (const int c = faellt(Op::lesen, offen_[h])) wirf(c, offen_[h]);
   std::size_t n = echt_.lesen(h, pos, daten);
   if (!verfaelschung_ || !nach_anlegen_[h]) return n;
@@ -129,8 +129,8 @@ std::size_t Fehler_Dateisystem::lesen(konv::Datei_Handle h, std::uint64_t pos,
   return n;
 }
 
-std::size_t Fehler_Dateisystem::schreiben(konv::Datei_Handle h, std::uint64_t pos,
-                                          std::span<const unsigned char> daten) {
+std::size_t Fehlerdateisystem::schreiben(konv::Dateihandle h, std::uint64_t pos,
+                                         std::span<const unsigned char> daten) {
   if (const int c = faellt(Op::schreiben, offen_[h])) {
     if (!kurz_) wirf(c, offen_[h]);
     return echt_.schreiben(h, pos, daten.first(daten.size() / 2));
@@ -150,17 +150,17 @@ std::size_t Fehler_Dateisystem::schreiben(konv::Datei_Handle h, std::uint64_t po
   return std::min(echt_.schreiben(h, pos, kopie), daten.size());
 }
 
-std::uint64_t Fehler_Dateisystem::laenge(konv::Datei_Handle h) {
+std::uint64_t Fehlerdateisystem::laenge(konv::Dateihandle h) {
   if (const int c = faellt(Op::laenge, offen_[h])) wirf(c, offen_[h]);
   return echt_.laenge(h);
 }
 
-void Fehler_Dateisystem::sichern(konv::Datei_Handle h) {
+void Fehlerdateisystem::sichern(konv::Dateihandle h) {
   if (const int c = faellt(Op::sichern, offen_[h])) wirf(c, offen_[h]);
   echt_.sichern(h);
 }
 
-void Fehler_Dateisystem::schliessen(konv::Datei_Handle h) {
+void Fehlerdateisystem::schliessen(konv::Dateihandle h) {
   const int c = faellt(Op::schliessen, offen_[h]);
   const std::string pfad = offen_[h];
   offen_.erase(h);
@@ -168,60 +168,58 @@ void Fehler_Dateisystem::schliessen(konv::Datei_Handle h) {
   if (c != 0) wirf(c, pfad);
 }
 
-void Fehler_Dateisystem::umbenennen(const std::string& von, const std::string& nach,
-                                    bool ersetzen) {
+void Fehlerdateisystem::umbenennen(const std::string& von, const std::string& nach, bool ersetzen) {
   const int c = faellt(Op::umbenennen, von);
   aufrufe_.back().nach = nach;
   if (c != 0) wirf(c, von);
   echt_.umbenennen(von, nach, ersetzen);
 }
 
-void Fehler_Dateisystem::loeschen(const std::string& pfad) {
+void Fehlerdateisystem::loeschen(const std::string& pfad) {
   if (const int c = faellt(Op::loeschen, pfad)) wirf(c, pfad);
   echt_.loeschen(pfad);
 }
 
-void Fehler_Dateisystem::verzeichnis_sichern(const std::string& verzeichnis) {
+void Fehlerdateisystem::verzeichnis_sichern(const std::string& verzeichnis) {
   if (const int c = faellt(Op::verzeichnis_sichern, verzeichnis)) wirf(c, verzeichnis);
   echt_.verzeichnis_sichern(verzeichnis);
 }
 
-void Fehler_Dateisystem::verzeichnis_anlegen(const std::string& pfad) {
+void Fehlerdateisystem::verzeichnis_anlegen(const std::string& pfad) {
   if (const int c = faellt(Op::verzeichnis_anlegen, pfad)) wirf(c, pfad);
   echt_.verzeichnis_anlegen(pfad);
 }
 
-void Fehler_Dateisystem::verzeichnis_anlegen_wie(const std::string& pfad,
-                                                 const konv::Eintrag& von) {
+void Fehlerdateisystem::verzeichnis_anlegen_wie(const std::string& pfad, const konv::Eintrag& von) {
   if (const int c = faellt(Op::verzeichnis_anlegen, pfad)) wirf(c, pfad);
   echt_.verzeichnis_anlegen_wie(pfad, von);
 }
 
-void Fehler_Dateisystem::verzeichnis_entfernen(const std::string& pfad) {
+void Fehlerdateisystem::verzeichnis_entfernen(const std::string& pfad) {
   if (const int c = faellt(Op::verzeichnis_anlegen, pfad)) wirf(c, pfad);
   echt_.verzeichnis_entfernen(pfad);
 }
 
-std::vector<std::string> Fehler_Dateisystem::verzeichnis_lesen(const std::string& verzeichnis,
-                                                               std::string_view muster) {
+std::vector<std::string> Fehlerdateisystem::verzeichnis_lesen(const std::string& verzeichnis,
+                                                              std::string_view muster) {
   if (const int c = faellt(Op::verzeichnis_lesen, verzeichnis)) wirf(c, verzeichnis);
   return echt_.verzeichnis_lesen(verzeichnis, muster);
 }
 
-void Fehler_Dateisystem::rechte_uebernehmen(konv::Datei_Handle h, const konv::Eintrag& von) {
+void Fehlerdateisystem::rechte_uebernehmen(konv::Dateihandle h, const konv::Eintrag& von) {
   if (const int c = faellt(Op::rechte_uebernehmen, offen_[h])) wirf(c, offen_[h]);
   echt_.rechte_uebernehmen(h, von);
 }
 
-std::uint64_t Fehler_Dateisystem::freier_platz(const std::string& verzeichnis) {
+std::uint64_t Fehlerdateisystem::freier_platz(const std::string& verzeichnis) {
   if (const int c = faellt(Op::freier_platz, verzeichnis)) wirf(c, verzeichnis);
   return frei_ ? *frei_ : echt_.freier_platz(verzeichnis);
 }
 
-konv::Datei_Handle Fehler_Dateisystem::sperren(const std::string& pfad) {
+konv::Dateihandle Fehlerdateisystem::sperren(const std::string& pfad) {
   if (const int c = faellt(Op::sperren, pfad)) wirf(c, pfad);
   const bool neu = echt_.eintrag(pfad).art == konv::Eintragsart::fehlt;
-  const konv::Datei_Handle h = echt_.sperren(pfad);
+  const konv::Dateihandle h = echt_.sperren(pfad);
   if (neu && frei_) *frei_ -= std::min(*frei_, sperre_kostet_);
   offen_[h] = pfad;
   return h;

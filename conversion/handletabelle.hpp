@@ -10,26 +10,26 @@
 namespace konv {
 
 template <class Wert>
-class Handle_Tabelle {
+class Handletabelle {
  public:
-  void merken(Datei_Handle h, Wert wert) {
+  void merken(Dateihandle h, Wert wert) {
     const std::lock_guard l(m_);
     werte_[h] = std::move(wert);
   }
   // What was kept for h; Wert{} when nothing was.
-  Wert von(Datei_Handle h) {
+  Wert von(Dateihandle h) {
     const std::lock_guard l(m_);
     const auto it = werte_.find(h);
     return it == werte_.end() ? Wert{} : it->second;
   }
-  void vergessen(Datei_Handle h) {
+  void vergessen(Dateihandle h) {
     const std::lock_guard l(m_);
     werte_.erase(h);
   }
 
  private:
   std::mutex m_;
-  std::map<Datei_Handle, Wert> werte_;
+  std::map<Dateihandle, Wert> werte_;
 };
 
 }  // namespace konv

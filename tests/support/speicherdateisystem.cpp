@@ -1,4 +1,4 @@
-#include "tests/support/speicher_dateisystem.hpp"
+#include "tests/support/speicherdateisystem.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -35,7 +35,7 @@ const char* rest_name(Rest r) {
 }
 
 // A name in the directory, or "folder/name" in a folder made by verzeichnis_anlegen (node 0).
-std::string Speicher_Dateisystem::name(const std::string& pfad) const {
+std::string Speicherdateisystem::name(const std::string& pfad) const {
   if (!pfad.starts_with(pfad_)) wirf(code::fehlt, pfad);
   std::string n = pfad.substr(pfad_.size());
   if (n.ends_with('/')) n.pop_back();
@@ -58,25 +58,25 @@ std::string ordner_von(const std::string& n) {
 
 }  // namespace
 
-void Speicher_Dateisystem::datei_setzen(const std::string& n, const Bytes& inhalt) {
+void Speicherdateisystem::datei_setzen(const std::string& n, const Bytes& inhalt) {
   const int k = z_.naechster++;
   z_.knoten[k] = {inhalt, inhalt, {}};
   z_.namen[n] = k;
   z_.namen_dauerhaft[n] = k;
 }
 
-std::optional<Bytes> Speicher_Dateisystem::datei(const std::string& n) const {
+std::optional<Bytes> Speicherdateisystem::datei(const std::string& n) const {
   const auto it = z_.namen.find(n);
   if (it == z_.namen.end() || it->second == 0) return std::nullopt;
   return z_.knoten.at(it->second).daten;
 }
 
-void Speicher_Dateisystem::schritt() {
+void Speicherdateisystem::schritt() {
   if (aufnehmen_) bilder_.push_back(z_);
 }
 
-Speicher_Dateisystem Speicher_Dateisystem::nach_stromausfall(std::size_t i, Rest verzeichnis,
-                                                             Rest daten) const {
+Speicherdateisystem Speicherdateisystem::nach_stromausfall(std::size_t i, Rest verzeichnis,
+                                                           Rest daten) const {
   // In order: a beginning of the names' changes, and of each file's writes; a single write
   // may survive torn.
   const Zustand& b = bilder_.at(i);
@@ -97,7 +97,7 @@ Speicher_Dateisystem Speicher_Dateisystem::nach_stromausfall(std::size_t i, Rest
   return nach_stromausfall(i, wahl);
 }
 
-std::vector<bool> Speicher_Dateisystem::offene_aenderungen(std::size_t i) const {
+std::vector<bool> Speicherdateisystem::offene_aenderungen(std::size_t i) const {
   const Zustand& b = bilder_.at(i);
   std::vector<bool> reissbar;
   for (const auto& a : b.namen_offen) reissbar.push_back(!a.weg.empty() && !a.hin.empty());
@@ -106,10 +106,10 @@ std::vector<bool> Speicher_Dateisystem::offene_aenderungen(std::size_t i) const 
   return reissbar;
 }
 
-Speicher_Dateisystem Speicher_Dateisystem::nach_stromausfall(std::size_t i,
-                                                             const Schicksale& wahl) const {
+Speicherdateisystem Speicherdateisystem::nach_stromausfall(std::size_t i,
+                                                           const Schicksale& wahl) const {
   const Zustand& b = bilder_.at(i);
-  Speicher_Dateisystem s(pfad_);
+  Speicherdateisystem s(pfad_);
   std::size_t j = 0;
   auto naechstes = [&] { return j < wahl.size() ? wahl[j++] : Schicksal::bleibt; };
   // The names: the durable ones, then each change since as its fate says.
@@ -154,7 +154,7 @@ Speicher_Dateisystem Speicher_Dateisystem::nach_stromausfall(std::size_t i,
   return s;
 }
 
-bool Speicher_Dateisystem::daten_in_reihenfolge(std::size_t i, const Schicksale& wahl) const {
+bool Speicherdateisystem::daten_in_reihenfolge(std::size_t i, const Schicksale& wahl) const {
   const Zustand& b = bilder_.at(i);
   std::size_t j = b.namen_offen.size();
   for (const auto& [k, kn] : b.knoten) {
@@ -168,7 +168,7 @@ bool Speicher_Dateisystem::daten_in_reihenfolge(std::size_t i, const Schicksale&
   return true;
 }
 
-std::string Speicher_Dateisystem::abbild() const {
+std::string Speicherdateisystem::abbild() const {
   std::string a;
   for (const auto& [n, k] : z_.namen) {
     a += n + '\0' + std::to_string(k) + '\0';
@@ -234,19 +234,19 @@ std::vector<Schicksale> schicksale(const std::vector<bool>& reissbar, std::size_
   return alle;
 }
 
-void Speicher_Dateisystem::namen_aendern(const Namensaenderung& a) {
+void Speicherdateisystem::namen_aendern(const Namensaenderung& a) {
   if (!a.weg.empty()) z_.namen.erase(a.weg);
   if (!a.hin.empty()) z_.namen[a.hin] = a.knoten;
   z_.namen_offen.push_back(a);
 }
 
-int Speicher_Dateisystem::knoten_von(konv::Datei_Handle h) const {
+int Speicherdateisystem::knoten_von(konv::Dateihandle h) const {
   const auto it = handles_.find(h);
   if (it == handles_.end()) throw konv::EA_Fehler(konv::EA_Fehler::nicht_offen);
   return it->second;
 }
 
-konv::Eintrag Speicher_Dateisystem::eintrag(const std::string& pfad) {
+konv::Eintrag Speicherdateisystem::eintrag(const std::string& pfad) {
   const std::string n = name(pfad);
   konv::Eintrag e;
   if (n.empty() || n == ".") {  // the directory itself
@@ -267,21 +267,21 @@ konv::Eintrag Speicher_Dateisystem::eintrag(const std::string& pfad) {
   return e;
 }
 
-bool Speicher_Dateisystem::existiert(const std::string& pfad) {
+bool Speicherdateisystem::existiert(const std::string& pfad) {
   const auto it = z_.namen.find(name(pfad));
   return it != z_.namen.end() && it->second != 0;
 }
 
-konv::Datei_Handle Speicher_Dateisystem::oeffnen(const std::string& pfad, konv::Zugriff) {
+konv::Dateihandle Speicherdateisystem::oeffnen(const std::string& pfad, konv::Zugriff) {
   const auto it = z_.namen.find(name(pfad));
   if (it == z_.namen.end()) wirf(code::fehlt, pfad);
   if (it->second == 0) wirf(code::ist_verzeichnis, pfad);
-  const konv::Datei_Handle h = naechstes_handle_++;
+  const konv::Dateihandle h = naechstes_handle_++;
   handles_[h] = it->second;
   return h;
 }
 
-konv::Datei_Handle Speicher_Dateisystem::anlegen(const std::string& pfad, konv::Anlegen art) {
+konv::Dateihandle Speicherdateisystem::anlegen(const std::string& pfad, konv::Anlegen art) {
   const std::string n = name(pfad);
   const auto it = z_.namen.find(n);
   int k = 0;
@@ -296,14 +296,14 @@ konv::Datei_Handle Speicher_Dateisystem::anlegen(const std::string& pfad, konv::
     z_.knoten[k] = {};
     namen_aendern({{}, n, k});
   }
-  const konv::Datei_Handle h = naechstes_handle_++;
+  const konv::Dateihandle h = naechstes_handle_++;
   handles_[h] = k;
   schritt();
   return h;
 }
 
-std::size_t Speicher_Dateisystem::lesen(konv::Datei_Handle h, std::uint64_t pos,
-                                        std::span<unsigned char> daten) {
+std::size_t Speicherdateisystem::lesen(konv::Dateihandle h, std::uint64_t pos,
+                                       std::span<unsigned char> daten) {
   const Bytes& d = z_.knoten.at(knoten_von(h)).daten;
   if (pos >= d.size()) return 0;
   const std::size_t n = std::min<std::size_t>(daten.size(), d.size() - pos);
@@ -311,8 +311,8 @@ std::size_t Speicher_Dateisystem::lesen(konv::Datei_Handle h, std::uint64_t pos,
   return n;
 }
 
-std::size_t Speicher_Dateisystem::schreiben(konv::Datei_Handle h, std::uint64_t pos,
-                                            std::span<const unsigned char> daten) {
+std::size_t Speicherdateisystem::schreiben(konv::Dateihandle h, std::uint64_t pos,
+                                           std::span<const unsigned char> daten) {
   Knoten& kn = z_.knoten.at(knoten_von(h));
   const bool erster = geschrieben_.insert(h).second;
   if (!erster && kn.daten.size() <= cluster_ && pos < cluster_) {
@@ -326,30 +326,30 @@ std::size_t Speicher_Dateisystem::schreiben(konv::Datei_Handle h, std::uint64_t 
   return daten.size();
 }
 
-std::uint64_t Speicher_Dateisystem::laenge(konv::Datei_Handle h) {
+std::uint64_t Speicherdateisystem::laenge(konv::Dateihandle h) {
   return z_.knoten.at(knoten_von(h)).daten.size();
 }
 
-void Speicher_Dateisystem::sichern(konv::Datei_Handle h) {
+void Speicherdateisystem::sichern(konv::Dateihandle h) {
   Knoten& kn = z_.knoten.at(knoten_von(h));
   kn.dauerhaft = kn.daten;
   kn.offen.clear();
   schritt();
 }
 
-void Speicher_Dateisystem::rechte_uebernehmen(konv::Datei_Handle h, const konv::Eintrag&) {
+void Speicherdateisystem::rechte_uebernehmen(konv::Dateihandle h, const konv::Eintrag&) {
   knoten_von(h);
 }
 
-void Speicher_Dateisystem::schliessen(konv::Datei_Handle h) {
+void Speicherdateisystem::schliessen(konv::Dateihandle h) {
   knoten_von(h);
   handles_.erase(h);
   geschrieben_.erase(h);
   gesperrt_.erase(h);  // the lock ends with its handle
 }
 
-void Speicher_Dateisystem::umbenennen(const std::string& von, const std::string& nach,
-                                      bool ersetzen) {
+void Speicherdateisystem::umbenennen(const std::string& von, const std::string& nach,
+                                     bool ersetzen) {
   const std::string a = name(von), b = name(nach);
   const auto it = z_.namen.find(a);
   if (it == z_.namen.end()) wirf(code::fehlt, von);
@@ -367,14 +367,14 @@ void Speicher_Dateisystem::umbenennen(const std::string& von, const std::string&
   schritt();
 }
 
-void Speicher_Dateisystem::loeschen(const std::string& pfad) {
+void Speicherdateisystem::loeschen(const std::string& pfad) {
   const std::string n = name(pfad);
   if (!z_.namen.contains(n)) wirf(code::fehlt, pfad);
   namen_aendern({n, {}, 0});
   schritt();
 }
 
-void Speicher_Dateisystem::verzeichnis_sichern(const std::string& verzeichnis) {
+void Speicherdateisystem::verzeichnis_sichern(const std::string& verzeichnis) {
   // Only that directory's names become durable, in the order they changed.
   const std::string ordner = verzeichnis == pfad_ ? std::string() : name(verzeichnis);
   std::vector<Namensaenderung> rest;
@@ -390,14 +390,14 @@ void Speicher_Dateisystem::verzeichnis_sichern(const std::string& verzeichnis) {
   schritt();
 }
 
-void Speicher_Dateisystem::verzeichnis_anlegen(const std::string& pfad) {
+void Speicherdateisystem::verzeichnis_anlegen(const std::string& pfad) {
   const std::string n = name(pfad);
   if (z_.namen.contains(n)) wirf(code::existiert, pfad);
   namen_aendern({{}, n, 0});
   schritt();
 }
 
-void Speicher_Dateisystem::verzeichnis_entfernen(const std::string& pfad) {
+void Speicherdateisystem::verzeichnis_entfernen(const std::string& pfad) {
   const std::string n = name(pfad);
   const auto it = z_.namen.find(n);
   if (it == z_.namen.end() || it->second != 0) wirf(code::fehlt, pfad);
@@ -407,8 +407,8 @@ void Speicher_Dateisystem::verzeichnis_entfernen(const std::string& pfad) {
   schritt();
 }
 
-std::vector<std::string> Speicher_Dateisystem::verzeichnis_lesen(const std::string& verzeichnis,
-                                                                 std::string_view muster) {
+std::vector<std::string> Speicherdateisystem::verzeichnis_lesen(const std::string& verzeichnis,
+                                                                std::string_view muster) {
   const std::string ordner = verzeichnis == pfad_ ? std::string() : name(verzeichnis);
   const std::string_view endung = muster.substr(1);  // "*" or "*.ltr"
   std::vector<std::string> namen;
@@ -418,11 +418,11 @@ std::vector<std::string> Speicher_Dateisystem::verzeichnis_lesen(const std::stri
   return namen;
 }
 
-std::uint64_t Speicher_Dateisystem::freier_platz(const std::string&) {
+std::uint64_t Speicherdateisystem::freier_platz(const std::string&) {
   return std::uint64_t{1} << 40;
 }
 
-konv::Datei_Handle Speicher_Dateisystem::sperren(const std::string& pfad) {
+konv::Dateihandle Speicherdateisystem::sperren(const std::string& pfad) {
   const std::string n = name(pfad);
   if (!z_.namen.contains(n)) {
     const int k = z_.naechster++;
@@ -432,8 +432,8 @@ konv::Datei_Handle Speicher_Dateisystem::sperren(const std::string& pfad) {
   }
   const int k = z_.namen.at(n);
   for (const auto& [h, kn] : handles_)
-    if (kn == k && gesperrt_.contains(h)) throw konv::Sperre_Belegt();
-  const konv::Datei_Handle h = naechstes_handle_++;
+    if (kn == k && gesperrt_.contains(h)) throw konv::Sperrkonflikt();
+  const konv::Dateihandle h = naechstes_handle_++;
   handles_[h] = k;
   gesperrt_.insert(h);
   return h;

@@ -53,9 +53,9 @@ struct Aufruf {
   std::string nach;  // umbenennen: the new name
 };
 
-class Fehler_Dateisystem final : public konv::Dateisystem {
+class Fehlerdateisystem final : public konv::Dateisystem {
  public:
-  explicit Fehler_Dateisystem(konv::Dateisystem& echt = konv::system_dateisystem()) : echt_(echt) {}
+  explicit Fehlerdateisystem(konv::Dateisystem& echt = konv::system_dateisystem()) : echt_(echt) {}
 
   // Fails call number n (from 1, over all operations).
   void fehler_bei(std::size_t n, int code, Fehlerart art = Fehlerart::einmal) {
@@ -74,16 +74,16 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
 
   konv::Eintrag eintrag(const std::string& pfad) override;
   bool existiert(const std::string& pfad) override;
-  konv::Datei_Handle oeffnen(const std::string& pfad, konv::Zugriff zugriff) override;
-  konv::Datei_Handle vom_datentraeger_oeffnen(const std::string& pfad) override;
-  konv::Datei_Handle anlegen(const std::string& pfad, konv::Anlegen art) override;
-  std::size_t lesen(konv::Datei_Handle h, std::uint64_t pos,
+  konv::Dateihandle oeffnen(const std::string& pfad, konv::Zugriff zugriff) override;
+  konv::Dateihandle vom_datentraeger_oeffnen(const std::string& pfad) override;
+  konv::Dateihandle anlegen(const std::string& pfad, konv::Anlegen art) override;
+  std::size_t lesen(konv::Dateihandle h, std::uint64_t pos,
                     std::span<unsigned char> daten) override;
-  std::size_t schreiben(konv::Datei_Handle h, std::uint64_t pos,
+  std::size_t schreiben(konv::Dateihandle h, std::uint64_t pos,
                         std::span<const unsigned char> daten) override;
-  std::uint64_t laenge(konv::Datei_Handle h) override;
-  void sichern(konv::Datei_Handle h) override;
-  void schliessen(konv::Datei_Handle h) override;
+  std::uint64_t laenge(konv::Dateihandle h) override;
+  void sichern(konv::Dateihandle h) override;
+  void schliessen(konv::Dateihandle h) override;
   void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) override;
   void loeschen(const std::string& pfad) override;
   void eigene_attribute_loeschen(const std::string& pfad) override {
@@ -95,9 +95,9 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   void verzeichnis_entfernen(const std::string& pfad) override;
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
                                              std::string_view muster) override;
-  void rechte_uebernehmen(konv::Datei_Handle h, const konv::Eintrag& von) override;
+  void rechte_uebernehmen(konv::Dateihandle h, const konv::Eintrag& von) override;
   std::uint64_t freier_platz(const std::string& verzeichnis) override;
-  konv::Datei_Handle sperren(const std::string& pfad) override;
+  konv::Dateihandle sperren(const std::string& pfad) override;
   std::string aufgeloest(const std::string& verzeichnis) override {
     return echt_.aufgeloest(verzeichnis);
   }
@@ -146,7 +146,7 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
   konv::Dateisystem& echt_;
   std::vector<Aufruf> aufrufe_;
   std::function<void(const Aufruf&)> vorher_;
-  std::map<konv::Datei_Handle, std::string> offen_;
+  std::map<konv::Dateihandle, std::string> offen_;
   std::vector<Regel> regeln_;
   bool ausgeloest_ = false;
   bool kurz_ = false;  // the failing call is a short write
@@ -160,7 +160,7 @@ class Fehler_Dateisystem final : public konv::Dateisystem {
     std::uint64_t offset;
   };
   std::optional<Verfaelschungsregel> verfaelschung_;
-  std::map<konv::Datei_Handle, bool> nach_anlegen_;  // opened after the layer created the file
+  std::map<konv::Dateihandle, bool> nach_anlegen_;  // opened after the layer created the file
   bool angelegt_ = false;
   bool verfaelscht_ = false;
   bool links_unbekannt_ = false;

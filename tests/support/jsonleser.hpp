@@ -9,12 +9,12 @@
 namespace testhilfe {
 
 // A JSON value: its kind, and the members of an object.
-struct Json_Wert {
+struct Jsonwert {
   enum Art { text, zahl, wahrheit, null, objekt } art = null;
   std::string roh;  // text: its content, escapes left as they are; zahl: its digits
-  std::vector<std::pair<std::string, Json_Wert>> glieder;
+  std::vector<std::pair<std::string, Jsonwert>> glieder;
 
-  [[nodiscard]] const Json_Wert* glied(const std::string& name) const {
+  [[nodiscard]] const Jsonwert* glied(const std::string& name) const {
     for (const auto& [n, w] : glieder)
       if (n == name) return &w;
     return nullptr;
@@ -22,13 +22,13 @@ struct Json_Wert {
 };
 
 // Reads one JSON value strictly; throws on anything else.
-class Json_Leser {
+class Jsonleser {
  public:
-  explicit Json_Leser(std::string_view s) : s_(s) {}
-  Json_Wert ganz();
+  explicit Jsonleser(std::string_view s) : s_(s) {}
+  Jsonwert ganz();
 
  private:
-  Json_Wert wert();
+  Jsonwert wert();
   std::string zeichenkette();
 
   std::string_view s_;
@@ -36,6 +36,6 @@ class Json_Leser {
 };
 
 // The lines of a --json run, read; throws on a line that is no JSON value.
-std::vector<Json_Wert> json_zeilen(const std::string& aus);
+std::vector<Jsonwert> json_zeilen(const std::string& aus);
 
 }  // namespace testhilfe

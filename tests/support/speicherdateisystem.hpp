@@ -35,10 +35,10 @@ std::string schicksal_text(const Schicksale& s);
 std::vector<Schicksale> schicksale(const std::vector<bool>& reissbar, std::size_t hoechstens,
                                    std::mt19937& zufall);
 
-class Speicher_Dateisystem final : public konv::Dateisystem {
+class Speicherdateisystem final : public konv::Dateisystem {
  public:
   // One directory, pfad, ending in "/".
-  explicit Speicher_Dateisystem(std::string pfad) : pfad_(std::move(pfad)) {}
+  explicit Speicherdateisystem(std::string pfad) : pfad_(std::move(pfad)) {}
 
   // A file of that bare name, already durable.
   void datei_setzen(const std::string& name, const Bytes& inhalt);
@@ -58,14 +58,14 @@ class Speicher_Dateisystem final : public konv::Dateisystem {
   [[nodiscard]] std::size_t bilder() const { return bilder_.size(); }
   // The state a power cut right after step i (from 0) leaves: of the names not yet made durable,
   // verzeichnis; of the data not yet made durable, daten.
-  [[nodiscard]] Speicher_Dateisystem nach_stromausfall(std::size_t i, Rest verzeichnis,
-                                                       Rest daten) const;
+  [[nodiscard]] Speicherdateisystem nach_stromausfall(std::size_t i, Rest verzeichnis,
+                                                      Rest daten) const;
   // The changes not yet durable after step i, in the order wahl takes them: those of names,
   // then each file's writes and truncations; true for one that can tear.
   [[nodiscard]] std::vector<bool> offene_aenderungen(std::size_t i) const;
   // The state a power cut right after step i leaves when the j-th change not yet durable meets
   // wahl[j].
-  [[nodiscard]] Speicher_Dateisystem nach_stromausfall(std::size_t i, const Schicksale& wahl) const;
+  [[nodiscard]] Speicherdateisystem nach_stromausfall(std::size_t i, const Schicksale& wahl) const;
   // Each file's own writes and truncations kept as a beginning of them (its last maybe torn),
   // as a medium that writes a file's data in order keeps them.
   [[nodiscard]] bool daten_in_reihenfolge(std::size_t i, const Schicksale& wahl) const;
@@ -74,16 +74,16 @@ class Speicher_Dateisystem final : public konv::Dateisystem {
 
   konv::Eintrag eintrag(const std::string& pfad) override;
   bool existiert(const std::string& pfad) override;
-  konv::Datei_Handle oeffnen(const std::string& pfad, konv::Zugriff zugriff) override;
-  konv::Datei_Handle anlegen(const std::string& pfad, konv::Anlegen art) override;
-  std::size_t lesen(konv::Datei_Handle h, std::uint64_t pos,
+  konv::Dateihandle oeffnen(const std::string& pfad, konv::Zugriff zugriff) override;
+  konv::Dateihandle anlegen(const std::string& pfad, konv::Anlegen art) override;
+  std::size_t lesen(konv::Dateihandle h, std::uint64_t pos,
                     std::span<unsigned char> daten) override;
-  std::size_t schreiben(konv::Datei_Handle h, std::uint64_t pos,
+  std::size_t schreiben(konv::Dateihandle h, std::uint64_t pos,
                         std::span<const unsigned char> daten) override;
-  std::uint64_t laenge(konv::Datei_Handle h) override;
-  void sichern(konv::Datei_Handle h) override;
-  void rechte_uebernehmen(konv::Datei_Handle h, const konv::Eintrag& von) override;
-  void schliessen(konv::Datei_Handle h) override;
+  std::uint64_t laenge(konv::Dateihandle h) override;
+  void sichern(konv::Dateihandle h) override;
+  void rechte_uebernehmen(konv::Dateihandle h, const konv::Eintrag& von) override;
+  void schliessen(konv::Dateihandle h) override;
   void umbenennen(const std::string& von, const std::string& nach, bool ersetzen) override;
   void loeschen(const std::string& pfad) override;
   void verzeichnis_sichern(const std::string& verzeichnis) override;
@@ -92,7 +92,7 @@ class Speicher_Dateisystem final : public konv::Dateisystem {
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
                                              std::string_view muster) override;
   std::uint64_t freier_platz(const std::string& verzeichnis) override;
-  konv::Datei_Handle sperren(const std::string& pfad) override;
+  konv::Dateihandle sperren(const std::string& pfad) override;
 
  private:
   // A change of a file's data: a write, or a truncation (daten empty, kuerzen).
@@ -118,18 +118,18 @@ class Speicher_Dateisystem final : public konv::Dateisystem {
   };
 
   std::string name(const std::string& pfad) const;  // the bare name; fails outside the directory
-  int knoten_von(konv::Datei_Handle h) const;
+  int knoten_von(konv::Dateihandle h) const;
   void namen_aendern(const Namensaenderung& a);
   void schritt();
 
   std::string pfad_;
   Zustand z_;
-  std::map<konv::Datei_Handle, int> handles_;
-  std::set<konv::Datei_Handle> gesperrt_;     // handles that hold a lock
-  std::set<konv::Datei_Handle> geschrieben_;  // handles that wrote
-  std::uint64_t cluster_ = 0;                 // wie_fusefat
+  std::map<konv::Dateihandle, int> handles_;
+  std::set<konv::Dateihandle> gesperrt_;     // handles that hold a lock
+  std::set<konv::Dateihandle> geschrieben_;  // handles that wrote
+  std::uint64_t cluster_ = 0;                // wie_fusefat
   bool ueber_link_ = false;
-  konv::Datei_Handle naechstes_handle_ = 1;
+  konv::Dateihandle naechstes_handle_ = 1;
   bool aufnehmen_ = false;
   std::vector<Zustand> bilder_;
 };

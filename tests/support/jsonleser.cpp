@@ -1,22 +1,22 @@
-#include "tests/support/json_leser.hpp"
+#include "tests/support/jsonleser.hpp"
 
 #include <sstream>
 #include <stdexcept>
 
 namespace testhilfe {
 
-Json_Wert Json_Leser::ganz() {
-  Json_Wert w = wert();
+Jsonwert Jsonleser::ganz() {
+  Jsonwert w = wert();
   if (i_ != s_.size()) throw std::runtime_error("trailing bytes");
   return w;
 }
 
-Json_Wert Json_Leser::wert() {
-  Json_Wert w;
+Jsonwert Jsonleser::wert() {
+  Jsonwert w;
   if (i_ >= s_.size()) throw std::runtime_error("end");
   const char c = s_[i_];
   if (c == '{') {
-    w.art = Json_Wert::objekt;
+    w.art = Jsonwert::objekt;
     ++i_;
     if (s_.at(i_) == '}') return ++i_, w;
     for (;;) {
@@ -29,16 +29,16 @@ Json_Wert Json_Leser::wert() {
     }
   }
   if (c == '"') {
-    w.art = Json_Wert::text;
+    w.art = Jsonwert::text;
     w.roh = zeichenkette();
   } else if (s_.substr(i_, 4) == "true" || s_.substr(i_, 4) == "null") {
-    w.art = s_[i_] == 't' ? Json_Wert::wahrheit : Json_Wert::null;
+    w.art = s_[i_] == 't' ? Jsonwert::wahrheit : Jsonwert::null;
     i_ += 4;
   } else if (s_.substr(i_, 5) == "false") {
-    w.art = Json_Wert::wahrheit;
+    w.art = Jsonwert::wahrheit;
     i_ += 5;
   } else {
-    w.art = Json_Wert::zahl;
+    w.art = Jsonwert::zahl;
     while (i_ < s_.size() &&
            std::string_view("-+.0123456789eE").find(s_[i_]) != std::string_view::npos)
       w.roh += s_[i_++];
@@ -47,7 +47,7 @@ Json_Wert Json_Leser::wert() {
   return w;
 }
 
-std::string Json_Leser::zeichenkette() {
+std::string Jsonleser::zeichenkette() {
   if (s_.at(i_++) != '"') throw std::runtime_error("'\"'");
   std::string aus;
   for (;;) {
@@ -59,10 +59,10 @@ std::string Json_Leser::zeichenkette() {
   }
 }
 
-std::vector<Json_Wert> json_zeilen(const std::string& aus) {
-  std::vector<Json_Wert> w;
+std::vector<Jsonwert> json_zeilen(const std::string& aus) {
+  std::vector<Jsonwert> w;
   std::istringstream ein(aus);
-  for (std::string zeile; std::getline(ein, zeile);) w.push_back(Json_Leser(zeile).ganz());
+  for (std::string zeile; std::getline(ein, zeile);) w.push_back(Jsonleser(zeile).ganz());
   return w;
 }
 
