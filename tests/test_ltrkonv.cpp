@@ -1267,30 +1267,68 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
 // JSON is one complete document however a command ends: SIGINT or SIGTERM while it writes its
 // lines leaves every line whole and the summary last, with the status it ends with.
 TEST(Ltrkonv, JsonVollstaendigNachEinemSignal) {
-  Testverzeichnis tv, gross;
+  Testverzeichnis tv, gross, wieder;
   for (std::uint64_t i = 1000; i < 1400; ++i)
     schreiben(tv.datei(std::to_string(i).append(".ltr")),
               beispiel::altdatei(konv::Satz_1_01, 20, i));
   schreiben(gross.datei("gross.ltr"), beispiel::altdatei(konv::Satz_1_01, 60'000, 1));
+  for (std::uint64_t i = 10; i < 30; ++i)
+    schreiben(wieder.datei(std::to_string(i).append(".ltr")),
+              beispiel::altdatei(konv::Satz_1_01, 20, i));
+  ASSERT_EQ(ltrkonv_befehl("konvertiere --quelle 1.01 " + wieder.pfad()).status, 0);
+  const auto ordner = originale_ordner_in(wieder.pfad());
+  ASSERT_EQ(ordner.size(), 1u);
+  std::size_t wiederhergestellt = 0;  // by the runs so far
   const struct {
     std::string befehl;
     std::vector<std::string> argv;
     std::string warte_auf;
+    std::string unberuehrt;  // the last file: the interrupt comes before the work reaches it
   } faelle[] = {
-      {"zeige", {BK_LTRKONV, "zeige", "--json", gross.datei("gross.ltr")}, "{\"satz\":"},
-      {"pruefe", {BK_LTRKONV, "pruefe", "--json", tv.pfad()}, "{\"datei\":"},
+      {"zeige",
+       {BK_LTRKONV, "zeige", "--json", gross.datei("gross.ltr")},
+       "{\"satz\":",
+       gross.datei("gross.ltr")},
+      {"pruefe", {BK_LTRKONV, "pruefe", "--json", tv.pfad()}, "{\"datei\":", tv.datei("1399.ltr")},
       {"konvertiere",
        {BK_LTRKONV, "konvertiere", "--json", "--ohne-sicherung", "--quelle", "1.01", tv.pfad()},
-       "{\"datei\":"},
+       "{\"datei\":",
+       tv.datei("1399.ltr")},
+      {"wiederherstellen",
+       {BK_LTRKONV, "wiederherstellen", "--json", ordner[0]},
+       "{\"datei\":",
+       wieder.datei("29.ltr")},
   };
   for (const int signal : {SIGINT, SIGTERM}) {
     for (const auto& f : faelle) {
       SCOPED_TRACE(f.befehl);
       SCOPED_TRACE(signal);
+      const Bytes vorher = lesen(f.unberuehrt);
       const Lauf l = nach_der_ersten_zeile(f.argv, signal);
       EXPECT_EQ(l.status, 130) << l.fehler;
       EXPECT_TRUE(l.aus.starts_with(f.warte_auf)) << l.aus;
-      json_pruefen(l, f.befehl);
+      const auto zeilen = json_pruefen(l, f.befehl);
+      EXPECT_TRUE(lesen(f.unberuehrt) == vorher) << "the work went on to " << f.unberuehrt;
+      ASSERT_GE(zeilen.size(), 2u) << l.aus;
+      const Jsonwert* fehler = zeilen[zeilen.size() - 2].glied("fehler");
+      ASSERT_TRUE(fehler) << l.aus;
+      EXPECT_EQ(text_von(fehler->glied("art")), "abgebrochen");
+      if (f.befehl != "wiederherstellen") continue;
+      // The lines and the summary count what was done before the interrupt: the data files that
+      // are their originals again.
+      const Jsonwert* summe = zeilen.back().glied("zusammenfassung");
+      ASSERT_TRUE(summe && summe->glied("wiederhergestellt")) << l.aus;
+      std::size_t zeilen_ersetzt = 0;
+      for (std::size_t i = 0; i + 2 < zeilen.size(); ++i)
+        zeilen_ersetzt += text_von(zeilen[i].glied("ergebnis")) == "wiederhergestellt";
+      EXPECT_EQ(summe->glied("wiederhergestellt")->roh, std::to_string(zeilen_ersetzt));
+      wiederhergestellt += zeilen_ersetzt;
+      std::size_t zurueck = 0;
+      for (std::uint64_t i = 10; i < 30; ++i) {
+        const std::string n = std::to_string(i).append(".ltr");
+        zurueck += lesen(wieder.datei(n)) == lesen(ordner[0] + "/" + n);
+      }
+      EXPECT_EQ(zurueck, wiederhergestellt);
     }
   }
 }
