@@ -15,6 +15,11 @@
 #include "tests/support/speicherdateisystem.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 using namespace testhilfe;
 
 namespace {
@@ -131,6 +136,51 @@ TEST(LtrkonvIntern, EineLeereDateiZaehltAlsLeer) {
   ASSERT_TRUE(z) << j.aus;
   EXPECT_EQ(z->glied("leer")->roh, "2") << j.aus;
   EXPECT_EQ(z->glied("bereits_neu")->roh, "1") << j.aus;
+}
+
+// A medium's failures as each system codes them: the cause in the message, what to do at its end.
+TEST(LtrkonvIntern, DatentraegerfehlerMitDemWegWeiter) {
+  const struct {
+    int code;
+    const char* ursache;
+    const char* weg;
+  } faelle[] = {
+#ifdef _WIN32
+      {ERROR_WRITE_PROTECT, "der Datenträger ist schreibgeschützt",
+       "Heben Sie den Schreibschutz des Datenträgers auf, oder kopieren Sie die Dateien auf "
+       "einen beschreibbaren."},
+      {ERROR_NOT_READY, "Laufwerk nicht bereit",
+       "Verbinden Sie das Laufwerk wieder, und starten Sie den Befehl dann erneut."},
+      {ERROR_NETNAME_DELETED, "die Verbindung zum Laufwerk ist unterbrochen",
+       "Verbinden Sie das Laufwerk wieder, und starten Sie den Befehl dann erneut."},
+      {ERROR_SHARING_VIOLATION, "wird von einem anderen Programm verwendet",
+       "Schließen Sie das Programm, das die Datei verwendet, und starten Sie den Befehl dann "
+       "erneut."},
+#else
+      {EROFS, "der Datenträger ist nur lesbar eingebunden",
+       "Binden Sie den Datenträger beschreibbar ein, oder kopieren Sie die Dateien auf einen "
+       "beschreibbaren."},
+      {ETIMEDOUT, "das Laufwerk antwortet nicht",
+       "Verbinden Sie das Laufwerk wieder, und starten Sie den Befehl dann erneut."},
+      {EBUSY, "Datei in Gebrauch",
+       "Schließen Sie das Programm, das die Datei verwendet, und starten Sie den Befehl dann "
+       "erneut."},
+#endif
+      {code::voll, "Datenträger voll",
+       "Geben Sie auf dem Datenträger Platz frei, und starten Sie den Befehl dann erneut."},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.ursache);
+    Testverzeichnis tv;
+    schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 4, 1));
+    Fehlerdateisystem fs;
+    fs.fehler_bei(Op::umbenennen, 1, f.code);
+    const Lauf l = ltrkonv_intern(
+        "ltrkonv", "konvertiere --ohne-sicherung --quelle 1.01 \"" + tv.pfad() + "\"", fs);
+    EXPECT_EQ(l.status, 2) << l.aus << l.fehler;
+    EXPECT_TRUE(enthaelt(l.fehler, std::string(": ") + f.ursache)) << l.fehler;
+    EXPECT_TRUE(enthaelt(l.fehler, std::string(f.weg) + "\n")) << l.fehler;
+  }
 }
 
 #ifndef _WIN32
