@@ -18,16 +18,14 @@ namespace {
 // One JSON object, built key by key.
 class Json {
  public:
+  // A text, and its bytes in hex under k + "_hex" when they are not UTF-8 (a name, or a
+  // message naming a path with such a name).
   Json& text(std::string_view k, std::string_view v) {
     feld(k) += json(v);
+    if (!gueltiges_utf8(v)) feld(std::string(k) + "_hex") += json(hex_bytes(v));
     return *this;
   }
-  // A name: its text, and its bytes in hex under k + "_hex" when they are not UTF-8.
-  Json& name(std::string_view k, std::string_view v) {
-    text(k, v);
-    if (!gueltiges_utf8(v)) text(std::string(k) + "_hex", hex_bytes(v));
-    return *this;
-  }
+  Json& name(std::string_view k, std::string_view v) { return text(k, v); }
   Json& zahl(std::string_view k, std::uint64_t v) {
     feld(k) += std::to_string(v);
     return *this;

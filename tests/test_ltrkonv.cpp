@@ -136,7 +136,11 @@ std::vector<Jsonwert> json_pruefen(const Lauf& l, const std::string& befehl) {
       continue;
     }
     for (const auto& [name, wert] : inhalt->glieder) {
-      const auto d = it->second.find(name);
+      // Any text's bytes beside it, under its key with "_hex".
+      auto d = it->second.find(name);
+      if (d == it->second.end() && name.ends_with("_hex") &&
+          it->second.contains(name.substr(0, name.size() - 4)))
+        d = it->second.find(name.substr(0, name.size() - 4));
       if (d == it->second.end())
         ADD_FAILURE() << "undocumented key \"" << name << "\" in " << art << ": " << zeile;
       else

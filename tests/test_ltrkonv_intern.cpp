@@ -270,6 +270,29 @@ std::string wert(const Jsonwert* w, const char* schluessel) {
   return g->art == Jsonwert::null ? "null" : g->roh;
 }
 
+// The bytes of hex digits, two a byte.
+std::string aus_hex(const std::string& hex) {
+  std::string b;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    b += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return b;
+}
+
+// Every text of the object and the objects in it that shows U+FFFD has its bytes beside it
+// under its key with "_hex", and only such a text.
+void roh_daneben(const Jsonwert& w) {
+  for (const auto& [k, v] : w.glieder) {
+    if (v.art == Jsonwert::objekt) roh_daneben(v);
+    if (v.art != Jsonwert::text || k.ends_with("_hex")) continue;
+    const Jsonwert* hex = w.glied(k + "_hex");
+    EXPECT_EQ(hex != nullptr, ersatzzeichen(v.roh)) << k << ": " << v.roh;
+    if (hex) {
+      EXPECT_TRUE(enthaelt(aus_hex(hex->roh), "\xff") || enthaelt(aus_hex(hex->roh), "\xe4"))
+          << k << ": " << hex->roh;
+    }
+  }
+}
+
 }  // namespace
 
 // Each JSON value says what the file system shows: the name a file has after the conversion,
@@ -278,9 +301,9 @@ std::string wert(const Jsonwert* w, const char* schluessel) {
 // none; a failure's file is the one its message names.
 TEST(LtrkonvIntern, JsonWerteSindWasSieSagen) {
   const Bytes a = beispiel::altdatei(konv::Satz_1_01, 3, 1);  // 1.968 bytes
-  enum class Fall { gross, roher_name, leer, fehlt, platz, unlesbar, ziel_belegt };
-  for (const Fall fall : {Fall::gross, Fall::roher_name, Fall::leer, Fall::fehlt, Fall::platz,
-                          Fall::unlesbar, Fall::ziel_belegt}) {
+  enum class Fall { gross, roher_name, roher_halt, leer, fehlt, platz, unlesbar, ziel_belegt };
+  for (const Fall fall : {Fall::gross, Fall::roher_name, Fall::roher_halt, Fall::leer, Fall::fehlt,
+                          Fall::platz, Fall::unlesbar, Fall::ziel_belegt}) {
     SCOPED_TRACE(static_cast<int>(fall));
     Testverzeichnis tv, ziel;
     std::string dir = tv.pfad();
@@ -290,8 +313,14 @@ TEST(LtrkonvIntern, JsonWerteSindWasSieSagen) {
       dir += "/";
     }
     if (fall == Fall::fehlt) dir = tv.datei("nicht_da/");
-    if (fall != Fall::leer && fall != Fall::fehlt)
+    // A read-only file whose name is not UTF-8: the plan stops at it.
+    const std::string roh = "f\xe4h.ltr";
+    if (fall == Fall::roher_halt) {
+      schreiben(dir + roh, a);
+      schreibschutz(dir + roh);
+    } else if (fall != Fall::leer && fall != Fall::fehlt) {
       schreiben(dir + (fall == Fall::gross ? "GROSS.LTR" : "a.ltr"), a);
+    }
     if (fall == Fall::ziel_belegt) schreiben(ziel.datei("a.ltr"), {'x'});
     Fehlerdateisystem fs;
     if (fall == Fall::platz) fs.frei_setzen(1000);
@@ -313,6 +342,7 @@ TEST(LtrkonvIntern, JsonWerteSindWasSieSagen) {
     ASSERT_TRUE(ps && ks) << p.aus << k.aus;
 
     for (const auto& z : zeilen) {
+      roh_daneben(z);
       const Jsonwert* zeile = z.glied("fehler") ? z.glied("fehler") : &z;
       // A name's bytes in hex only beside a name that is not UTF-8.
       if (zeile->glied("datei_hex")) {
@@ -355,6 +385,14 @@ TEST(LtrkonvIntern, JsonWerteSindWasSieSagen) {
       case Fall::unlesbar:
         EXPECT_EQ(wert(&zeilen[0], "format"), "nicht lesbar") << p.aus;
         EXPECT_EQ(wert(&zeilen[0], "bytes"), std::to_string(a.size())) << p.aus;
+        break;
+      case Fall::roher_halt:
+        EXPECT_EQ(p.status, 2) << p.aus;
+        EXPECT_EQ(aus_hex(wert(ps, "halt_hex")),
+                  "\"" + dir + roh + "\": Datei ist schreibgeschützt");
+        EXPECT_EQ(aus_hex(wert(ps, "halt_datei_hex")), roh);
+        EXPECT_EQ(wert(&zeilen[0], "hindernis_hex"), wert(ps, "halt_hex")) << p.aus;
+        schreibschutz(dir + roh, false);
         break;
       case Fall::ziel_belegt:
         EXPECT_EQ(k.status, 2) << k.aus;
