@@ -47,6 +47,7 @@ struct Konvertierabschluss {
   bool version_bleibt = false;
   // Files left in the other old format: the source that converts them, and the command.
   std::string andere_quelle, andere_befehl;
+  bool sicherung_entfernt = false;  // a settled "Literatur.Bak" of an earlier run removed
 };
 
 struct Wiederherstellabschluss {

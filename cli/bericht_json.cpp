@@ -102,7 +102,7 @@ const char* plan_text(const Eintragsergebnis& e, bool erreicht) {
 
 const char* journal_schluessel(const Plan& p) {
   if (sicherung_unberuehrt(p)) return "bleibt";
-  if (p.sicherung_haelt) return "haelt_an";
+  if (p.sicherung_haelt || !p.entfernen_hindernis.empty()) return "haelt_an";
   switch (p.journal.zustand) {
     case Journalzustand::fehlt:
       return "fehlt";
@@ -177,6 +177,7 @@ class Jsonbericht final : public Bericht {
       j.zahl(befund_text(b), z.von(b));
     j.zahl("leer", z.leer);
     j.wahr("version_ver", ende.fertig).wahr("version_ver_unveraendert", ende.version_bleibt);
+    j.wahr("bak_entfernt", ende.sicherung_entfernt);
     j.text_oder_null("anderes_format_quelle", ende.andere_quelle);
     j.text_oder_null("anderes_format_befehl", ende.andere_befehl);
     j.text_oder_null("originale", ende.originale);

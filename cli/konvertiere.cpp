@@ -20,7 +20,10 @@ const char konvertiere_hilfe[] =
     "        Konvertierung ...\" des Verzeichnisses kopiert und verglichen\n"
     "        --sicherung ZIEL  kopiert die Originale stattdessen in das Verzeichnis ZIEL\n"
     "                          und vergleicht die Kopien; überschreibt nie\n"
-    "        --ohne-sicherung  keine Kopien der Originale\n";
+    "        --ohne-sicherung  keine Kopien der Originale\n"
+    "        --bak-entfernen   entfernt auch dann Literatur.Bak, wenn nichts zu konvertieren\n"
+    "                          ist, sofern sie das Original einer Datei hält, die genau\n"
+    "                          konvertiert vorliegt\n";
 
 namespace {
 
@@ -64,6 +67,7 @@ int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
   if (s != a.optionen.end() && s->second.empty())
     throw Aufruffehler{"das Verzeichnis der Sicherung ist leer angegeben"};
   optionen.ohne_sicherung = a.optionen.contains("ohne-sicherung");
+  optionen.sicherung_entfernen = a.optionen.contains("bak-entfernen");
   if (optionen.ohne_sicherung && s != a.optionen.end())
     throw Aufruffehler{"\"--sicherung\" und \"--ohne-sicherung\" schließen einander aus"};
   Originalschritte schritte;
@@ -112,6 +116,7 @@ int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
     ende.andere_quelle = optionen.format == &Satz_1_00 ? "1.01" : "1.00";
     ende.andere_befehl = konvertiere_befehl(u.programm, ende.andere_quelle, a);
   }
+  ende.sicherung_entfernt = beobachter.sicherung_entfernt();
   r.konvertiere_ende(ende);
   return status;
 }

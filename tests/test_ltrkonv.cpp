@@ -293,6 +293,95 @@ TEST(Ltrkonv, KonvertiertEinVerzeichnisUndEinZweiterLaufAendertNichts) {
   }
 }
 
+// On request a settled Literatur.Bak goes though nothing is converted, and pruefe forecasts
+// exactly that: only one whose data file is its exact conversion, and not a read-only one; the
+// backup that the run's own conversion leaves stays.
+TEST(Ltrkonv, BakEntfernenAufWunsch) {
+  enum class Fall { abgeschlossen, schreibgeschuetzt, bearbeitet, keine, mit_konvertierung };
+  const struct {
+    Fall fall;
+    const char* zustand;   // pruefe's forecast of the backup
+    int status;            // pruefe's and konvertiere's
+    bool bleibt;           // Literatur.Bak is still there after konvertiere
+    const char* entfernt;  // konvertiere's bak_entfernt
+  } faelle[] = {
+      {Fall::abgeschlossen, "wird_entfernt", 0, false, "true"},
+      {Fall::schreibgeschuetzt, "haelt_an", 2, true, "false"},
+      {Fall::bearbeitet, "haelt_an", 2, true, "false"},
+      {Fall::keine, "fehlt", 0, false, "false"},
+      {Fall::mit_konvertierung, "wird_entfernt", 0, true, "true"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.zustand + std::string(" ") + std::to_string(static_cast<int>(f.fall)));
+    Testverzeichnis tv;
+    const Bytes a = beispiel::altdatei(konv::Satz_1_01, 3, 1);
+    const Bytes b = beispiel::altdatei(konv::Satz_1_01, 4, 2);
+    schreiben(tv.datei("a.ltr"), a);
+    schreiben(tv.datei("b.ltr"), b);
+    ASSERT_EQ(ltrkonv_befehl("konvertiere --ohne-sicherung --quelle 1.01 " + tv.pfad()).status, 0);
+    // The only copy of b.ltr's original.
+    ASSERT_EQ(lesen(tv.datei("Literatur.Bak")), b);
+    const Bytes c = beispiel::altdatei(konv::Satz_1_01, 2, 3);
+    if (f.fall == Fall::schreibgeschuetzt) ::chmod(tv.datei("Literatur.Bak").c_str(), 0444);
+    if (f.fall == Fall::bearbeitet) {
+      // As 4.xx would: a letter of the first record changed.
+      Bytes neu = lesen(tv.datei("b.ltr"));
+      neu[konv::Satz_3_00.Feld[0].offset + 1] ^= 1;
+      schreiben(tv.datei("b.ltr"), neu);
+    }
+    if (f.fall == Fall::keine) {
+      ASSERT_EQ(::unlink(tv.datei("Literatur.Bak").c_str()), 0);
+    }
+    if (f.fall == Fall::mit_konvertierung) schreiben(tv.datei("c.ltr"), c);
+    const auto vorher = abbild(tv.pfad());
+
+    if (f.fall == Fall::abgeschlossen) {
+      const Lauf ohne = ltrkonv_befehl("pruefe --quelle 1.01 " + tv.pfad());
+      EXPECT_TRUE(enthaelt(ohne.aus,
+                           "Literatur.Bak: bliebe unberührt, da nichts zu konvertieren "
+                           "ist (sie hält das Original der zuletzt konvertierten "
+                           "Datei); mit --bak-entfernen würde sie entfernt\n"))
+          << ohne.aus;
+    }
+    const Lauf p = ltrkonv_befehl("pruefe --bak-entfernen --quelle 1.01 --json " + tv.pfad());
+    EXPECT_EQ(p.status, f.status) << p.aus;
+    std::string zustand = "<keine Zeile>", befehl, halt;
+    for (const auto& z : json_pruefen(p, "pruefe")) {
+      if (const Jsonwert* s = z.glied("sicherung")) zustand = text_von(s->glied("zustand"));
+      if (const Jsonwert* s = z.glied("zusammenfassung")) {
+        befehl = text_von(s->glied("befehl"));
+        halt = text_von(s->glied("halt"));
+      }
+    }
+    EXPECT_EQ(zustand, f.zustand) << p.aus;
+    EXPECT_TRUE(enthaelt(befehl, " konvertiere --quelle 1.01 --bak-entfernen ")) << befehl;
+    EXPECT_EQ(halt.find("Literatur.Bak") != std::string::npos, f.status == 2) << halt;
+    EXPECT_EQ(abbild(tv.pfad()), vorher) << "pruefe changes nothing";
+
+    const Lauf k = ltrkonv_befehl("konvertiere --bak-entfernen --quelle 1.01 --json " + tv.pfad());
+    EXPECT_EQ(k.status, f.status) << k.aus << k.fehler;
+    json_pruefen(k, "konvertiere");
+    EXPECT_TRUE(enthaelt(k.aus, std::string("\"bak_entfernt\":") + f.entfernt + ",")) << k.aus;
+    EXPECT_EQ(vorhanden(tv.datei("Literatur.Bak")), f.bleibt);
+    EXPECT_EQ(enthaelt(k.fehler, "Literatur.Bak entfernt; sie hielt das Original von \"b.ltr\""),
+              std::string(f.entfernt) == "true")
+        << k.fehler;
+    if (f.fall == Fall::mit_konvertierung) {
+      EXPECT_EQ(lesen(tv.datei("Literatur.Bak")), c) << "the backup of this run's conversion";
+    } else if (f.bleibt) {
+      ::chmod(tv.datei("Literatur.Bak").c_str(), 0644);
+      EXPECT_EQ(lesen(tv.datei("Literatur.Bak")), b);
+      EXPECT_EQ(abbild(tv.pfad()), vorher) << "a stop before any change";
+    } else {
+      auto ohne_bak = vorher;
+      ohne_bak.erase(std::remove_if(ohne_bak.begin(), ohne_bak.end(),
+                                    [](const auto& e) { return e.first == "Literatur.Bak"; }),
+                     ohne_bak.end());
+      EXPECT_EQ(abbild(tv.pfad()), ohne_bak) << "only the backup went";
+    }
+  }
+}
+
 TEST(Ltrkonv, AnderesFormatBleibtUndDieMarkeFehlt) {
   Testverzeichnis tv;
   const Bytes alt100 = beispiel::altdatei(konv::Satz_1_00, 30, 1);

@@ -244,8 +244,10 @@ TEST(LtrkonvIntern, HilfeUndPruefungAusEinerOptionstafel) {
   const Lauf h = ltrkonv_intern("ltrkonv", "--help", fs);
   EXPECT_EQ(h.status, 0);
   for (const char* zeile :
-       {"  konvertiere --quelle VERSION [--sicherung ZIEL] [--ohne-sicherung] [VERZEICHNIS]\n",
-        "  pruefe [--quelle VERSION] [--sicherung ZIEL] [--ohne-sicherung] [VERZEICHNIS]\n",
+       {"  konvertiere --quelle VERSION [--sicherung ZIEL] [--ohne-sicherung] [--bak-entfernen] "
+        "[VERZEICHNIS]\n",
+        "  pruefe [--quelle VERSION] [--sicherung ZIEL] [--ohne-sicherung] [--bak-entfernen] "
+        "[VERZEICHNIS]\n",
         "  zeige [--format 1.00|1.01|4.xx] [--satz N] DATEI\n",
         "  wiederherstellen [--pruefe] ORDNER [VERZEICHNIS]\n"})
     EXPECT_TRUE(enthaelt(h.aus, zeile)) << zeile << h.aus;
