@@ -177,7 +177,7 @@ class Jsonbericht final : public Bericht {
       j.zahl(befund_text(b), z.von(b));
     j.zahl("leer", z.leer);
     j.wahr("version_ver", ende.fertig).wahr("version_ver_unveraendert", ende.version_bleibt);
-    j.wahr("bak_entfernt", ende.sicherung_entfernt);
+    j.wahr("bak_entfernt", ende.sicherung_entfernt).wahr("bak_bleibt", ende.sicherung_bleibt);
     j.text_oder_null("anderes_format_quelle", ende.andere_quelle);
     j.text_oder_null("anderes_format_befehl", ende.andere_befehl);
     j.text_oder_null("originale", ende.originale);

@@ -97,12 +97,13 @@ int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
     r.konvertiert(e, optionen.format);
   };
 
-  bool fertig = false, bleibt = false;
+  bool fertig = false, bleibt = false, bak_bleibt = false;
   int status = exit_ok;
   try {
     const Befehlsergebnis b = verzeichnis_konvertieren(k, pfad, optionen, melden);
     fertig = b.version_geschrieben;
     bleibt = b.version_unveraendert;
+    bak_bleibt = b.sicherung_bleibt;
     status = fertig || bleibt ? exit_ok : exit_unvollstaendig;
   } catch (...) {
     beobachter.ende_anzeige();
@@ -117,6 +118,7 @@ int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
     ende.andere_befehl = konvertiere_befehl(u.programm, ende.andere_quelle, a);
   }
   ende.sicherung_entfernt = beobachter.sicherung_entfernt();
+  ende.sicherung_bleibt = bak_bleibt;
   r.konvertiere_ende(ende);
   return status;
 }

@@ -763,6 +763,7 @@ Befehlsergebnis verzeichnis_konvertieren(const Konvertkontext& k, const std::str
     if (gemeldet) gemeldet(b.eintraege.back());
   }
   b.originale = lauf.originale();
+  b.sicherung_bleibt = lauf.sicherung_offen();
   lauf.abschliessen();  // rule 1: the last settled record before the marker
   if (lauf.alles_neu()) {
     // A command that converts nothing changes nothing: a marker as it is written stays.

@@ -197,6 +197,8 @@ class Konvertierungslauf {
   [[nodiscard]] bool alles_neu() const;
   // A file of the plan was converted.
   [[nodiscard]] bool etwas_konvertiert() const { return etwas_konvertiert_; }
+  // The settled backup found at the start is still there: no conversion took its name.
+  [[nodiscard]] bool sicherung_offen() const { return sicherung_offen_; }
   // Flushes the last file's settled record (rule 1), before the marker; the run's end does too.
   void abschliessen();
   // On the user's request, where the plan converts nothing: the settled backup goes if the
@@ -258,6 +260,8 @@ struct Befehlsergebnis {
   std::vector<Eintragsergebnis> eintraege;
   bool version_geschrieben = false;
   bool version_unveraendert = false;  // nothing converted; "Version.ver" held the record: left
+  bool sicherung_bleibt =
+      false;              // a settled backup found at the start was left (nothing converted)
   std::string originale;  // full path of the folder that received the copies of the originals;
                           // empty if none
 };

@@ -342,6 +342,15 @@ TEST(Ltrkonv, BakEntfernenAufWunsch) {
                            "ist (sie hält das Original der zuletzt konvertierten "
                            "Datei); mit --bak-entfernen würde sie entfernt\n"))
           << ohne.aus;
+      // konvertiere without the option leaves it and says so, changing nothing.
+      const Lauf bleibt = ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad());
+      EXPECT_EQ(bleibt.status, 0) << bleibt.aus << bleibt.fehler;
+      EXPECT_TRUE(enthaelt(bleibt.aus,
+                           "Literatur.Bak bleibt, da nichts zu konvertieren war (sie "
+                           "hält das Original der zuletzt konvertierten Datei); mit "
+                           "--bak-entfernen wird sie entfernt.\n"))
+          << bleibt.aus;
+      EXPECT_EQ(abbild(tv.pfad()), vorher);
     }
     const Lauf p = ltrkonv_befehl("pruefe --bak-entfernen --quelle 1.01 --json " + tv.pfad());
     EXPECT_EQ(p.status, f.status) << p.aus;
@@ -361,7 +370,9 @@ TEST(Ltrkonv, BakEntfernenAufWunsch) {
     const Lauf k = ltrkonv_befehl("konvertiere --bak-entfernen --quelle 1.01 --json " + tv.pfad());
     EXPECT_EQ(k.status, f.status) << k.aus << k.fehler;
     json_pruefen(k, "konvertiere");
-    EXPECT_TRUE(enthaelt(k.aus, std::string("\"bak_entfernt\":") + f.entfernt + ",")) << k.aus;
+    EXPECT_TRUE(
+        enthaelt(k.aus, std::string("\"bak_entfernt\":") + f.entfernt + ",\"bak_bleibt\":false,"))
+        << k.aus;
     EXPECT_EQ(vorhanden(tv.datei("Literatur.Bak")), f.bleibt);
     EXPECT_EQ(enthaelt(k.fehler, "Literatur.Bak entfernt; sie hielt das Original von \"b.ltr\""),
               std::string(f.entfernt) == "true")
