@@ -383,7 +383,8 @@ std::uint64_t kopien_platz(Dateisystem& fs, const std::vector<Eintragsergebnis>&
     bytes += platz_fuer(e.eintrag.groesse, bedarf.einheit);
     liste.setzen(e.name, {e.eintrag.groesse, 0});
     namen.push_back(e.name);
-    namen.push_back(kopie_neu(++n));
+    // NTFS renames a file within its record, and its index entry goes as the new one comes.
+    if (bedarf.art != Dateisystemart::ntfs) namen.push_back(kopie_neu(++n));
   }
   // The list written anew beside the one it replaces.
   return bytes + platz_fuer(liste_text(liste).size(), bedarf.einheit) +
