@@ -250,9 +250,9 @@ class Befehlsschritte {
 
 struct Befehlsoptionen {
   const Altsatzlayout* format = nullptr;  // nullptr: each file in the format it clearly has
-  std::string sicherung;        // a directory that receives a copy of every original, or empty
-  bool ohne_sicherung = false;  // no copies of the originals at all
-  bool sicherung_entfernen = false;     // a settled "Literatur.Bak" goes also when nothing converts
+  std::string sicherung;             // a directory that receives a copy of every original, or empty
+  bool ohne_sicherung = false;       // no copies of the originals at all
+  bool sicherung_entfernen = false;  // a settled "Literatur.Bak" goes also when nothing converts
   Befehlsschritte* schritte = nullptr;  // nullptr: the command's own
 };
 
