@@ -64,6 +64,11 @@ class Messdateisystem final : public konv::Dateisystem {
     messen(datei_art(p), [&] { echt_.sichern(h); });
     zuletzt_ = datei_art(p) == "a file: the lock's record" ? "lock" : "file";
   }
+  void inhalt_sichern(konv::Dateihandle h) override {
+    const std::string p = pfad_von(h);
+    messen(datei_art(p), [&] { echt_.inhalt_sichern(h); });
+    zuletzt_ = datei_art(p) == "a file: the lock's record" ? "lock" : "file";
+  }
   void rechte_uebernehmen(konv::Dateihandle h, const konv::Eintrag& von) override {
     echt_.rechte_uebernehmen(h, von);
   }

@@ -80,6 +80,9 @@ class Dateisystem {
   virtual std::uint64_t laenge(Dateihandle h) = 0;
   // Flushes the file's data to stable storage.
   virtual void sichern(Dateihandle h) = 0;
+  // Flushes the file's data and its length, not its times (POSIX: fdatasync): for a record
+  // rewritten in place, whose times tell nothing.
+  virtual void inhalt_sichern(Dateihandle h) { sichern(h); }
   // Starts writing the file's data to the medium without waiting for it, so that the sichern
   // of many files after their writes finds most of it done. Makes nothing durable.
   virtual void schreiben_anstossen(Dateihandle h) { (void)h; }

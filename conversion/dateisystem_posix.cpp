@@ -431,7 +431,13 @@ class Posix_Dateisystem final : public Dateisystem {
       fehler(code, pfad);
     }
     pfade_.merken(fd, pfad);
-    if (direkt) direkt_.merken(fd, std::make_shared<Sektorspeicher>(sektorpuffer_groesse));
+    if (direkt) {
+      // Sized to the file as it is now; one that grows is read in more steps.
+      struct stat st {};
+      const std::uint64_t laenge =
+          ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : sektorpuffer_groesse;
+      direkt_.merken(fd, std::make_shared<Sektorspeicher>(sektorpuffer_fuer(laenge)));
+    }
     return fd;
   }
 
@@ -509,6 +515,10 @@ class Posix_Dateisystem final : public Dateisystem {
 
   void sichern(Dateihandle h) override {
     if (::fsync(zu_fd(h)) != 0) fehler(pfade_.von(h));
+  }
+
+  void inhalt_sichern(Dateihandle h) override {
+    if (::fdatasync(zu_fd(h)) != 0) fehler(pfade_.von(h));
   }
 
   void rechte_uebernehmen(Dateihandle h, const Eintrag& von) override {

@@ -265,7 +265,11 @@ class Win32_Dateisystem final : public Dateisystem {
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_BUFFERING | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) fehler(pfad);
     const Dateihandle d = pruefen(h, pfad);
-    ungepuffert.merken(d, std::make_shared<Sektorspeicher>(sektorpuffer_groesse));
+    // Sized to the file as it is now; one that grows is read in more steps.
+    LARGE_INTEGER n{};
+    const std::uint64_t laenge =
+        GetFileSizeEx(h, &n) ? static_cast<std::uint64_t>(n.QuadPart) : sektorpuffer_groesse;
+    ungepuffert.merken(d, std::make_shared<Sektorspeicher>(sektorpuffer_fuer(laenge)));
     return d;
   }
 

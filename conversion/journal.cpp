@@ -485,7 +485,8 @@ void block_schreiben(Dateisystem& fs, Dateihandle h, std::string zeile, bool sic
   const auto bytes = std::span(reinterpret_cast<const unsigned char*>(zeile.data()), zeile.size());
   if (fs.schreiben(h, 0, bytes) != bytes.size())
     throw EA_Fehler(EA_Fehler::schreibfehler, std::string(sperr_name));
-  if (sichern) fs.sichern(h);
+  // Its bytes and length count, not its times.
+  if (sichern) fs.inhalt_sichern(h);
 }
 
 // A lock's file with another name (a snapshot by hard links, "cp -al") is written by the runs of

@@ -68,8 +68,7 @@ struct Bytezaehler {
 
 // A buffer of whole sectors for a file of that length, up to a block; not zeroed.
 Sektorspeicher puffer_fuer(std::uint64_t laenge) {
-  return Sektorspeicher(static_cast<std::size_t>(
-      std::clamp<std::uint64_t>((laenge + sektor - 1) / sektor * sektor, sektor, kopierblock)));
+  return Sektorspeicher(sektorpuffer_fuer(laenge, kopierblock));
 }
 
 // angelegt receives nach once the copy exists, never a file that was there before. rechte,

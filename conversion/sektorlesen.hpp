@@ -14,6 +14,14 @@ inline constexpr std::size_t sektor = 4096;
 // The buffer for the parts that are not aligned.
 inline constexpr std::size_t sektorpuffer_groesse = std::size_t{1} << 20;
 
+// A buffer's bytes for a file of that length: whole sectors, at least one, at most hoechstens.
+// A small file's buffer comes from the heap, not mapped and unmapped again for each file.
+inline std::size_t sektorpuffer_fuer(std::uint64_t laenge,
+                                     std::size_t hoechstens = sektorpuffer_groesse) {
+  return static_cast<std::size_t>(
+      std::clamp<std::uint64_t>((laenge + sektor - 1) / sektor * sektor, sektor, hoechstens));
+}
+
 // Memory aligned to a sector, not zeroed.
 class Sektorspeicher {
  public:

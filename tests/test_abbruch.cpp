@@ -319,7 +319,8 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
   std::string zeile;
   // A name, after the directory's descriptor it is relative to where there is one.
   const std::regex pfad_re(R"re((?:\d+<([^>]*)>, )?"([^"]*)")re");
-  const std::regex fsync_re(R"re(fsync\(\d+<([^>]*)>\) += 0)re");  // strace pads to a column
+  // fsync or fdatasync; strace pads to a column
+  const std::regex fsync_re(R"re(f(?:data)?sync\(\d+<([^>]*)>\) += 0)re");
   std::size_t aenderungen = 0, sicherungen = 0, dateien = 0;
   std::set<std::string> daten_offen;  // files created whose data is not yet flushed
   std::smatch m;

@@ -321,6 +321,41 @@ TEST(Dateisystem, VomDatentraegerLesen) {
   fs.schliessen(h);
 }
 
+// A file opened from the medium while small (its buffer sized to it) that then grows: reads at
+// any position, aligned or not, still return every byte of it, fewer only at its end.
+TEST(Dateisystem, VomDatentraegerLesenNachdemDieDateiWuchs) {
+  Testverzeichnis tv;
+  Dateisystem& fs = system_dateisystem();
+  const std::size_t spaeter = 3 * sektor + 17;
+  Bytes inhalt(spaeter);
+  for (std::size_t i = 0; i < inhalt.size(); ++i) inhalt[i] = static_cast<unsigned char>(i * 13);
+  for (const std::size_t anfangs :
+       {std::size_t{0}, std::size_t{1}, sektor - 1, sektor, sektor + 1, std::size_t{5720}}) {
+    SCOPED_TRACE("opened at " + std::to_string(anfangs) + " bytes");
+    const std::string datei = tv.datei("w" + std::to_string(anfangs) + ".ltr");
+    schreiben(datei, Bytes(inhalt.begin(), inhalt.begin() + static_cast<std::ptrdiff_t>(anfangs)));
+    const Dateihandle w = fs.oeffnen(datei, Zugriff::lesen_schreiben);
+    fs.sichern(w);
+    const Dateihandle h = fs.vom_datentraeger_oeffnen(datei);
+    const auto rest = std::span(inhalt).subspan(anfangs);
+    ASSERT_EQ(fs.schreiben(w, anfangs, rest), rest.size());
+    fs.sichern(w);
+    fs.schliessen(w);
+    for (const auto& [pos, n] : {std::pair<std::size_t, std::size_t>{0, spaeter},
+                                 {100, spaeter - 100},
+                                 {sektor - 3, sektor + 10},
+                                 {50, spaeter}}) {
+      Bytes b(n, 0xEE);
+      const std::size_t soll = std::min(n, spaeter - pos);
+      ASSERT_EQ(fs.lesen(h, pos, b), soll) << "at " << pos;
+      EXPECT_TRUE(std::equal(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(soll),
+                             inhalt.begin() + static_cast<std::ptrdiff_t>(pos)))
+          << "at " << pos;
+    }
+    fs.schliessen(h);
+  }
+}
+
 #ifdef _WIN32
 // Deleting never strips a user's read-only file; the program clears the attributes of its own
 // files explicitly, those three only.
