@@ -717,6 +717,17 @@ Wiederherstellung originale_wiederherstellen(const Konvertkontext& k, const std:
   Wiederherstellung w;
   std::vector<std::string> namen = daten_namen(fs, ordner);
   std::sort(namen.begin(), namen.end(), vor_im_namen);
+  // The data file as the directory lists it: under the conversion's name, else the original's,
+  // else the one entry another spelling finds on a system that ignores case. A driver with a
+  // cache for each spelling (fusefat) reads a renamed file only by its stored one.
+  const std::vector<std::string> vorhanden = daten_namen(fs, pfad);
+  auto daten_von = [&](const std::string& name) {
+    for (const std::string& n : {neuer_name(name), name})
+      if (std::find(vorhanden.begin(), vorhanden.end(), n) != vorhanden.end()) return pfad + n;
+    for (const std::string& n : vorhanden)
+      if (klein(n) == klein(name)) return pfad + n;
+    return pfad + neuer_name(name);
+  };
   struct Ersetzen {
     std::string original, ziel, daten;
     Stand geprueft;  // the data file's as it was judged
@@ -730,7 +741,7 @@ Wiederherstellung originale_wiederherstellen(const Konvertkontext& k, const std:
     const std::string ziel = pfad + name;
     if (fs.eintrag(original).art != Eintragsart::datei) continue;
     // The conversion wrote the name with ".ltr"; the original may have had other letters.
-    std::string daten = pfad + neuer_name(name);
+    std::string daten = daten_von(name);
     if (fs.eintrag(daten).art != Eintragsart::datei) daten = ziel;
     const std::string gelesen =
         !zurueck.empty() && klein(zurueck) == klein(daten.substr(pfad.size()))

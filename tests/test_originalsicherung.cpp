@@ -990,8 +990,9 @@ TEST(Journal, Regel1_WiederherstellenSchreibweiseBeschaedigt) {
 
 // The restore gives A.LTR back its spelling on every medium, and where a rename of case alone
 // damages the file (FAT through FUSE) it makes none: the copy takes the spelling in its own
-// rename over the converted file. For a file put back and for one already the original under
-// the converted name (a restore stopped before the spelling).
+// rename over the converted file. A second restore finds each file the original. For a file put
+// back and for one already the original under the converted name (a restore stopped before the
+// spelling).
 TEST(Journal, Regel1_WiederherstellenSchreibweiseJeMedium) {
   const std::string pfad = "/medium/";
   Bytes a = beispiel::altdatei(Satz_1_01, 8, 1);
@@ -1032,6 +1033,13 @@ TEST(Journal, Regel1_WiederherstellenSchreibweiseJeMedium) {
       if (m.fuse) {
         EXPECT_EQ(fs.schreibweise_umbenannt(), vorher) << "a rename of case alone";
       }
+      // Once more: every file found as the original it is, read by its stored spelling.
+      Kontext y(fs);
+      const Wiederherstellung noch =
+          originale_wiederherstellen(y.k, c.ergebnis.originale, pfad, false);
+      for (const auto& d : noch.dateien)
+        EXPECT_EQ(d.art, Wiederherstellungsdatei::Art::original) << d.name;
+      EXPECT_TRUE(fs.datei("A.LTR") == a);
     }
   }
 }

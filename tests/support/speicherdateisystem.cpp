@@ -276,6 +276,7 @@ bool Speicherdateisystem::existiert(const std::string& pfad) {
 }
 
 konv::Dateihandle Speicherdateisystem::oeffnen(const std::string& pfad, konv::Zugriff) {
+  if (fuse_fat_ && name(pfad) != name(pfad, true)) wirf(code::eio, pfad);
   const auto it = z_.namen.find(name(pfad));
   if (it == z_.namen.end()) wirf(code::fehlt, pfad);
   if (it->second == 0) wirf(code::ist_verzeichnis, pfad);

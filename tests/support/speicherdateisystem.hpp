@@ -52,7 +52,8 @@ class Speicherdateisystem final : public konv::Dateisystem {
   // As FAT: a name finds the entry of any spelling, which keeps the spelling it was given; a
   // rename over an entry of another spelling gives the new one. With fuse as fusefat besides: a
   // rename of case alone keeps the file's first cluster (4096 bytes where wie_fusefat set none)
-  // and zeros the rest, and schreibweise_umbenennbar says so.
+  // and zeros the rest, and schreibweise_umbenennbar says so; a file opened by another spelling
+  // than its stored one fails to read (fusefat's cache of that spelling, stale after a rename).
   void ohne_gross_klein(bool fuse) {
     ohne_fall_ = true;
     fuse_fat_ = fuse;
