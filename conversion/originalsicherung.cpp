@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -370,17 +371,38 @@ Inhalt kopie_anlegen(Dateisystem& fs, const std::string& von, const std::string&
   }
 }
 
+std::uint64_t kopien_platz(Dateisystem& fs, const std::vector<Eintragsergebnis>& eintraege,
+                           const Platzbedarf& bedarf, const std::string& ordner, bool neu) {
+  Originalliste liste;
+  if (!neu)
+    if (auto vorige = liste_lesen(fs, ordner)) liste = std::move(*vorige);
+  std::vector<std::string> namen = {std::string(originale_liste_name), std::string(liste_neu_name)};
+  std::uint64_t bytes = 0, n = 0;
+  for (const auto& e : eintraege) {
+    if (e.befund != Befund::konvertieren) continue;
+    bytes += platz_fuer(e.eintrag.groesse, bedarf.einheit);
+    liste.setzen(e.name, {e.eintrag.groesse, 0});
+    namen.push_back(e.name);
+    // NTFS renames a file within its record, and its index entry goes as the new one comes.
+    if (bedarf.art != Dateisystemart::ntfs) namen.push_back(kopie_neu(++n));
+  }
+  // The list written anew beside the one it replaces.
+  return bytes + platz_fuer(liste_text(liste).size(), bedarf.einheit) +
+         verzeichnis_wachstum(bedarf.art, bedarf.einheit, namen, neu);
+}
+
 std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& pfad,
                                            const Plan& plan, const std::string& ziel,
                                            bool schon_veraendert, Konvertbeobachter* beobachter,
-                                           Originalliste* gesichert) {
+                                           Originalliste* gesichert,
+                                           const std::function<void()>& danach) {
   const std::string unveraendert = schon_veraendert ? "" : " Es wurde nichts verändert.";
   std::vector<std::string> namen;
-  std::uint64_t benoetigt = 0, bytes = 0;
+  std::vector<Eintragsergebnis> neue;
+  std::uint64_t bytes = 0;
   const std::optional<Originalliste> vorige = liste_lesen(fs, ziel);
   Originalliste liste = vorige.value_or(Originalliste{});
   std::vector<std::string> vorhanden;
-  const std::uint64_t einheit = fs.zuordnungseinheit(ziel);
   for (const auto& e : plan.eintraege) {
     if (e.befund != Befund::konvertieren) continue;
     const Eintragsart art = fs.eintrag(ziel + e.name).art;
@@ -395,11 +417,18 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
                              "\"; sie wird nicht überschrieben." + unveraendert,
                          ziel);
     namen.push_back(e.name);
+    neue.push_back(e);
     bytes += e.eintrag.groesse;
-    benoetigt += platz_fuer(e.eintrag.groesse, einheit);
   }
   std::vector<std::string> angelegt, gemacht;
-  if (namen.empty() && vorhanden.empty()) return gemacht;
+  if (namen.empty() && vorhanden.empty()) {
+    if (danach) danach();
+    return gemacht;
+  }
+  Platzbedarf dort;
+  dort.einheit = std::max<std::uint64_t>(fs.zuordnungseinheit(ziel), 1);
+  dort.art = fs.dateisystemart(ziel);
+  const std::uint64_t benoetigt = kopien_platz(fs, neue, dort, ziel, false);
   const std::uint64_t frei = fs.freier_platz(ziel);
   if (benoetigt > frei)
     throw Platzmangel(platz_meldung("die Sicherungskopien", benoetigt, frei) + unveraendert,
@@ -444,6 +473,7 @@ std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& p
     // Rule 1: the copies' names durable before the list that says they are whole.
     fs.verzeichnis_sichern(ziel);
     liste_schreiben(fs, ziel, liste);
+    if (danach) danach();
   } catch (...) {
     if (beobachter != nullptr && abbruch_angefordert()) beobachter->abbruch({});
     for (const auto& kopie : angelegt) {

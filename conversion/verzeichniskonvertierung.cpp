@@ -132,14 +132,7 @@ void kopien_bedarf(Dateisystem& fs, const std::string& pfad, Plan& p, bool mit_o
                    const std::string& ziel, bool sperre_neu) {
   const bool ziel_hier = !mit_originalen && !ziel.empty() && fs.gleicher_datentraeger(pfad, ziel);
   if (!(mit_originalen || ziel_hier) || p.bedarf.dateien == 0) return;
-  std::vector<std::string> kopien;
-  for (const auto& e : p.eintraege)
-    if (e.befund == Befund::konvertieren) {
-      kopien.push_back(e.name);
-      p.bedarf.originale += platz_fuer(e.eintrag.groesse, p.bedarf.einheit);
-    }
-  p.bedarf.originale +=
-      verzeichnis_wachstum(p.bedarf.art, p.bedarf.einheit, kopien, mit_originalen);
+  p.bedarf.originale = kopien_platz(fs, p.eintraege, p.bedarf, ziel, mit_originalen);
   // The folder's own name in the directory, beside the names the batch writes there.
   if (mit_originalen)
     p.bedarf.originale +=
@@ -605,26 +598,19 @@ const Plan& Konvertierungslauf::planen(const Altsatzlayout* format) {
 }
 
 void Konvertierungslauf::originale_sichern(const std::string& ziel) {
-  const auto angelegt = konv::originale_sichern(k_.fs, pfad_, *plan_, ziel, wiederhergestellt_,
-                                                &k_.beobachter, &liste_);
-  // The copies may share the file system with the data: its space once more. Copies that
-  // nothing was converted after would only keep their names from the next command.
-  // The copies counted in the plan on this file system are made now.
-  const std::uint64_t frei = k_.fs.freier_platz(pfad_) + sperre_kosten_;
+  // The copies may share the file system with the data: its space once more, before the copies
+  // count as made. Copies that nothing was converted after would only keep their names from
+  // the next command. The copies counted in the plan on this file system are made by then.
   const std::uint64_t noch = plan_->benoetigt - plan_->kopien;
-  if (frei >= noch) {
-    originale_ = ziel;  // named once it holds the copies
-    return;
-  }
-  for (const auto& kopie : angelegt) {
-    try {
-      k_.fs.loeschen(kopie);
-    } catch (const EA_Fehler&) {
-      // Stays; the space is what the message tells.
-    }
-  }
-  throw Platzmangel(
-      platz_meldung("die Konvertierung", noch, frei) + " Es wurde nichts konvertiert.", noch, frei);
+  konv::originale_sichern(
+      k_.fs, pfad_, *plan_, ziel, wiederhergestellt_, &k_.beobachter, &liste_, [&] {
+        const std::uint64_t frei = k_.fs.freier_platz(pfad_) + sperre_kosten_;
+        if (frei < noch)
+          throw Platzmangel(
+              platz_meldung("die Konvertierung", noch, frei) + " Es wurde nichts konvertiert.",
+              noch, frei);
+      });
+  originale_ = ziel;  // named once it holds the copies
 }
 
 bool Konvertierungslauf::kopie_gelistet(const std::string& name) const {

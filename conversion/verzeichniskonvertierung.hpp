@@ -250,9 +250,9 @@ class Befehlsschritte {
 
 struct Befehlsoptionen {
   const Altsatzlayout* format = nullptr;  // nullptr: each file in the format it clearly has
-  std::string sicherung;        // a directory that receives a copy of every original, or empty
-  bool ohne_sicherung = false;  // no copies of the originals at all
-  bool sicherung_entfernen = false;     // a settled "Literatur.Bak" goes also when nothing converts
+  std::string sicherung;             // a directory that receives a copy of every original, or empty
+  bool ohne_sicherung = false;       // no copies of the originals at all
+  bool sicherung_entfernen = false;  // a settled "Literatur.Bak" goes also when nothing converts
   Befehlsschritte* schritte = nullptr;  // nullptr: the command's own
 };
 
@@ -298,12 +298,20 @@ Journalbefund journal_klaeren(const Konvertkontext& k, const std::string& pfad,
 // before (its messages then do not say that nothing was). Each copy is made under a temporary
 // name and takes its own once durable and compared; the folder's list is written last, durably
 // (gesichert receives it). Returns the copies it made. beobachter hears of the bytes copied and
-// checked, and an interrupt stops it.
+// checked, and an interrupt stops it. danach runs once the copies are made; what it throws takes
+// them back with the list as it was.
 std::vector<std::string> originale_sichern(Dateisystem& fs, const std::string& pfad,
                                            const Plan& plan, const std::string& ziel,
                                            bool schon_veraendert = false,
                                            Konvertbeobachter* beobachter = nullptr,
-                                           Originalliste* gesichert = nullptr);
+                                           Originalliste* gesichert = nullptr,
+                                           const std::function<void()>& danach = {});
+
+// The space the copies of the files to convert take in ordner (a folder made for them: neu):
+// each copy's units, the list's as written anew, and the growth of the folder's entries by the
+// copies' names, their temporary names beside them and the list's two names.
+std::uint64_t kopien_platz(Dateisystem& fs, const std::vector<Eintragsergebnis>& eintraege,
+                           const Platzbedarf& bedarf, const std::string& ordner, bool neu);
 
 // No data file is left in an old format, and there is at least one.
 bool nichts_alt_geblieben(const std::vector<Eintragsergebnis>& ergebnisse);

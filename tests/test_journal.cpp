@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -738,6 +739,87 @@ TEST(Journal, Regel5_ZweiSchreibweisenEinesNamens) {
   }
 }
 #endif
+
+// Rules 3 and 5 where the directory ignores case (FAT, exFAT, NTFS; scripts/medien-test runs it
+// there through TMPDIR): the hot record names X.LTR and the one entry of that name is spelled
+// X.ltr or X.LTR. Our own part or whole conversion is replaced by the backup and converted
+// again; another's file, whole or partial, under that name stops before any change, as do two
+// partial candidates without a record.
+TEST(Journal, Regel5_EinNameOhneGrossKlein) {
+  // Names in small letters, as a driver may list them (lowntfs-3g -o ignore_case), the lock's
+  // file aside.
+  auto gefaltet = [](const std::string& pfad) {
+    std::map<std::string, Bytes> m;
+    for (auto [name, inhalt] : abbild(pfad)) {
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char z) { return static_cast<char>(std::tolower(z)); });
+      if (name != "konvertierung.lck") m[name] = std::move(inhalt);
+    }
+    return m;
+  };
+  {
+    Testverzeichnis probe;
+    schreiben(probe.datei("probe.ltr"), {1});
+    if (!vorhanden(probe.datei("PROBE.LTR")))
+      GTEST_SKIP() << "the test directory tells case apart: " << probe.pfad();
+  }
+  const Bytes x = beispiel::altdatei(Satz_1_01, 3, 8), y = beispiel::altdatei(Satz_1_01, 3, 9);
+  const Bytes kx = konvertiert(x), ky = konvertiert(y);
+  const std::size_t satz = Satz_3_00.groesse;
+  using Dateien = std::map<std::string, Bytes>;
+  const struct {
+    const char* fall;
+    Dateien dateien;  // beside the backup of X.LTR
+    bool vermerkt;    // a hot record names X.LTR
+    Journalzustand zustand;
+  } faelle[] = {
+      {"X.ltr unsere, teilweise", {{"X.ltr", anfang(kx, satz)}}, true, Journalzustand::teilweise},
+      {"X.ltr unsere, ganz, vor dem Abschluss", {{"X.ltr", kx}}, true, Journalzustand::teilweise},
+      {"X.LTR unsere, teilweise",
+       {{"X.LTR", anfang(kx, 2 * satz)}},
+       true,
+       Journalzustand::teilweise},
+      {"X.ltr fremd, ganz", {{"X.ltr", ky}}, true, Journalzustand::unklar},
+      {"X.ltr fremd, teilweise", {{"X.ltr", anfang(ky, satz + 100)}}, true, Journalzustand::unklar},
+      {"X.LTR fremd, alt", {{"X.LTR", y}}, true, Journalzustand::unklar},
+      {"ohne Vermerk, ein Kandidat X.ltr",
+       {{"X.ltr", anfang(kx, 2 * satz)}},
+       false,
+       Journalzustand::teilweise},
+      {"ohne Vermerk, zwei Kandidaten X.ltr und Y.ltr",
+       {{"X.ltr", anfang(kx, satz)}, {"Y.ltr", anfang(kx, 2 * satz)}},
+       false,
+       Journalzustand::unklar},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    Testverzeichnis t;
+    schreiben(t.datei(bak), x);
+    for (const auto& [name, inhalt] : f.dateien) schreiben(t.datei(name), inhalt);
+    if (f.vermerkt) heiss(t, "X.LTR", x.size());
+    const Plan p = planen(system_dateisystem(), t.pfad(), Satz_1_01);
+    EXPECT_EQ(p.journal.zustand, f.zustand);
+    const auto vorher = gefaltet(t.pfad());
+    Befehl c;
+    const auto meldung = c.ausfuehren(t.pfad());
+    if (f.zustand == Journalzustand::unklar) {
+      EXPECT_TRUE(meldung);
+      if (!meldung) continue;
+      EXPECT_EQ(*meldung, p.halt()) << "pruefe said the same";
+      EXPECT_TRUE(meldung->ends_with("Es wurde nichts verändert.")) << *meldung;
+      EXPECT_EQ(gefaltet(t.pfad()), vorher);
+      continue;
+    }
+    EXPECT_EQ(meldung, std::nullopt);
+    EXPECT_EQ(c.hoerer.hinweise.size(), 1u) << "the file put back is named";
+    EXPECT_TRUE(c.ergebnis.version_geschrieben);
+    auto jetzt = gefaltet(t.pfad());
+    std::erase_if(jetzt, [](const auto& e) { return e.first.find('/') != std::string::npos; });
+    jetzt.erase("version.ver");  // and the folder of copies: other tests prove them
+    EXPECT_TRUE((jetzt == Dateien{{"literatur.bak", x}, {"x.ltr", kx}}))
+        << "the original converted, its backup beside it";
+  }
+}
 
 // Rule 3: records as releases wrote them, kept in tests/data with their check (FNV-1a 32 over
 // the line) and the settled record's hash (FNV-1a 64 over little-endian words, the last five of

@@ -240,10 +240,69 @@ TEST(Journal, Regel2_PlatzFuerDieSpitzeUndDieKopien) {
   const std::uint64_t e = mit.bedarf.einheit;
   auto bloecke = [e](std::uint64_t n) { return (n + e - 1) / e * e; };
   EXPECT_EQ(mit.bedarf.dateien, bloecke(200 * 5720));
-  // The copies, and their new folder: on a file system of unknown kind two entries of 16 bytes
+  // The copies, their list (one unit), and their new folder: on a file system of unknown kind
+  // six entries (the copies' names, their temporary ones and the list's two) of 16 to 24 bytes
   // twice over and a unit, two units (the folder's own name still fits the directory's two).
   ASSERT_EQ(mit.bedarf.art, Dateisystemart::unbekannt);
-  EXPECT_EQ(mit.benoetigt - ohne.benoetigt, 2 * e + bloecke(a.size()) + bloecke(b.size()));
+  EXPECT_EQ(mit.benoetigt - ohne.benoetigt, 3 * e + bloecke(a.size()) + bloecke(b.size()));
+}
+
+// Rule 2: copies in ZIEL on the same file system with free space exactly the stated need go
+// through; when the space is gone once they are made, the run stops before any file is moved
+// and takes back the copies and the list it wrote, leaving ZIEL as it was.
+TEST(Journal, Regel2_PlatzFuerKopienInZielAufDemselbenDatentraeger) {
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1), b = beispiel::altdatei(Satz_1_01, 2, 2);
+  const struct {
+    const char* fall;
+    bool liste_vorher;  // ZIEL holds the copy and list of an earlier run (of another file)
+    bool voll_danach;   // the medium is full once the list has its name
+  } faelle[] = {
+      {"ZIEL leer, genug", false, false},
+      {"ZIEL leer, danach voll", false, true},
+      {"ZIEL mit Liste, genug", true, false},
+      {"ZIEL mit Liste, danach voll", true, true},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    Testverzeichnis t, ziel;
+    if (f.liste_vorher) {
+      Testverzeichnis u;
+      schreiben(u.datei("c.ltr"), beispiel::altdatei(Satz_1_01, 1, 3));
+      Befehl c;
+      ASSERT_EQ(c.ausfuehren(u.pfad(), optionen(ziel.pfad())), std::nullopt);
+    }
+    schreiben(t.datei("a.ltr"), a);
+    schreiben(t.datei("b.ltr"), b);
+    const auto ziel_vorher = abbild(ziel.pfad());
+    Fehlerdateisystem fs;
+    fs.art_setzen(Dateisystemart::unbekannt);  // the figures below are for that kind
+    const Plan p = planen(fs, t.pfad(), &Satz_1_01, false, ziel.pfad());
+    const Plan ohne = planen(fs, t.pfad(), &Satz_1_01, false);
+    // ZIEL shares the file system: the copies' units, one for the list, and two for six
+    // entries of 16 to 24 bytes twice over and a unit (as in the folder above).
+    const std::uint64_t e = p.bedarf.einheit;
+    EXPECT_EQ(p.benoetigt - ohne.benoetigt, (a.size() + e - 1) / e * e + e + e + 2 * e);
+    fs.frei_setzen(p.benoetigt);
+    fs.vorher([&](const Aufruf& r) {
+      if (f.voll_danach && r.op == Op::umbenennen &&
+          r.pfad == ziel.datei(std::string(liste_neu_name)))
+        fs.frei_setzen(0);
+    });
+    const auto vorher = abbild(t.pfad());
+    Befehl c;
+    const auto meldung = c.ausfuehren(t.pfad(), optionen(ziel.pfad()), fs);
+    if (!f.voll_danach) {
+      EXPECT_EQ(meldung, std::nullopt);
+      EXPECT_TRUE(c.ergebnis.version_geschrieben);
+      EXPECT_EQ(lesen(ziel.datei("a.ltr")), a);
+      EXPECT_EQ(lesen(ziel.datei("b.ltr")), b);
+      continue;
+    }
+    EXPECT_TRUE(meldung && meldung->ends_with("Es wurde nichts konvertiert."))
+        << meldung.value_or("");
+    EXPECT_EQ(abbild(t.pfad()), vorher);
+    EXPECT_EQ(abbild(ziel.pfad()), ziel_vorher) << "the copies and the list taken back";
+  }
 }
 
 TEST(Verzeichniskonvertierung, SicherungskopienGanzOderGarNicht) {

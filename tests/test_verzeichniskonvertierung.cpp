@@ -212,7 +212,7 @@ TEST(Verzeichniskonvertierung, EineSperreJeVerzeichnis) {
 
 TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   Testverzeichnis t;
-  const Bytes a = beispiel::altdatei(Satz_1_01, 200, 1);
+  const Bytes a = beispiel::altdatei(Satz_1_01, 199, 1);
   schreiben(t.datei("a.ltr"), a);
   const auto vorher = abbild(t.pfad());
   Fehlerdateisystem vier_k;
@@ -220,14 +220,18 @@ TEST(Verzeichniskonvertierung, PlatzWirdVorherGeprueft) {
   vier_k.art_setzen(Dateisystemart::unbekannt);
   const std::uint64_t n = planen(vier_k, t.pfad(), Satz_1_01).benoetigt;
   // Rule 2: the new file and the copy of the original beside it.
-  ASSERT_GE(n, 200u * 5720 + a.size());
-  EXPECT_LT(planen(vier_k, t.pfad(), &Satz_1_01, false).benoetigt, 200u * 5720 + a.size());
+  ASSERT_GE(n, 199u * 5720 + a.size());
+  EXPECT_EQ(n, 317u * 4096) << "as counted below";
+  EXPECT_LT(planen(vier_k, t.pfad(), &Satz_1_01, false).benoetigt, 199u * 5720 + a.size());
   const std::string wo =
       " Gerechnet in Zuordnungseinheiten von 4 KB auf dem Datenträger von \"" + t.pfad() + "\".";
   const struct {
     std::uint64_t frei;
     std::string meldung;
   } faelle[] = {
+      // 278 units for the new file, 32 for the copy, one each for its list, the marker's new
+      // file and the lock's, two for the directory and two for the folder: 317, 1,2 MB (200
+      // records would need 1,25 MB exactly, which rounds apart from a byte less).
       {1'000'000, "Für die Konvertierung werden 1,2 MB benötigt; frei sind 1 MB." + wo},
       // Too close for MB: the bytes.
       {n - 1, "Für die Konvertierung werden " + gruppiert(n) + " Bytes benötigt; frei sind " +
@@ -348,11 +352,12 @@ TEST(Verzeichniskonvertierung, PruefeUndLaufRechnenGleich) {
   messen.einheit_setzen(4096);
   const Plan p = planen(messen, t.pfad(), Satz_1_01);
   ASSERT_GT(p.benoetigt, 0u);
-  // --sicherung ZIEL on the same file system: the copy (one unit) and ZIEL's growth by its name
-  // (16 bytes twice over and a unit: two), as the default folder's copies count.
+  // --sicherung ZIEL on the same file system: the copy (one unit), its list (one) and ZIEL's
+  // growth by the names of both and their temporary ones (16 to 24 bytes, 84 twice over and a
+  // unit: two), as the default folder's copies count.
   Testverzeichnis ziel;
   const std::uint64_t ohne = planen(messen, t.pfad(), &Satz_1_01, false).benoetigt;
-  EXPECT_EQ(planen(messen, t.pfad(), &Satz_1_01, false, ziel.pfad()).benoetigt, ohne + 3 * 4096);
+  EXPECT_EQ(planen(messen, t.pfad(), &Satz_1_01, false, ziel.pfad()).benoetigt, ohne + 4 * 4096);
   const auto vorher = abbild(t.pfad());
   for (const std::uint64_t frei : {p.benoetigt - 1, p.benoetigt}) {
     Fehlerdateisystem fs;
