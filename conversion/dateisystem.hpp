@@ -144,6 +144,13 @@ class Dateisystem {
     (void)verzeichnis;
     return false;
   }
+  // A rename that changes the letter case of a name alone keeps the file whole. Not so on FAT
+  // through FUSE (fusefat): the file loses all but its first cluster, and later calls on it may
+  // hang.
+  virtual bool schreibweise_umbenennbar(const std::string& verzeichnis) {
+    (void)verzeichnis;
+    return true;
+  }
   // Both directories lie on one file system, whose free space they share.
   virtual bool gleicher_datentraeger(const std::string& a, const std::string& b) {
     (void)a;

@@ -241,6 +241,7 @@ struct Medium {
   std::uint64_t einheit = 0;  // 0 when nothing tells
   Dateisystemart art = Dateisystemart::unbekannt;
   bool angenommen = false;
+  bool fuse_fat = false;  // a FAT driver through FUSE
 };
 
 Medium medium_von(dev_t geraet, std::uint64_t blockgroesse, std::uint64_t fragment) {
@@ -260,6 +261,7 @@ Medium medium_von(dev_t geraet, std::uint64_t blockgroesse, std::uint64_t fragme
     const std::string t = klein(typ);
     const bool fuse_fat = t.starts_with("fuse") && t.find("fat") != std::string::npos &&
                           t.find("exfat") == std::string::npos;
+    m.fuse_fat = fuse_fat;
     std::vector<unsigned char> sektor = startsektor_lesen(quelle);
     if (sektor.empty() && fuse_fat)
       sektor = startsektor_lesen(fuse_quelle(t.substr(t.find('.') + 1), mount_feld(punkt)));
@@ -689,6 +691,11 @@ class Posix_Dateisystem final : public Dateisystem {
   bool einheit_angenommen(const std::string& verzeichnis) override {
     const auto [sv, st] = status(verzeichnis);
     return medium(sv, st).angenommen;
+  }
+
+  bool schreibweise_umbenennbar(const std::string& verzeichnis) override {
+    const auto [sv, st] = status(verzeichnis);
+    return !medium(sv, st).fuse_fat;
   }
 
   bool gleicher_datentraeger(const std::string& a, const std::string& b) override {

@@ -566,27 +566,46 @@ bool ist_konvertierung(Dateisystem& fs, const std::string& daten, const std::str
   return false;
 }
 
-void zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::string& original,
-                      const std::string& ziel, const std::string& daten, Bytezaehler& zaehler);
+bool zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::string& original,
+                      const std::string& ziel, const std::string& daten, Bytezaehler& zaehler,
+                      const Stand* geprueft = nullptr);
+
+// The data file (daten, with ".ltr") under the original's spelling ziel takes the original's
+// copy in its own rename over daten, never a rename of case alone: the medium damages a file in
+// that rename (see schreibweise_umbenennbar) and both spellings name one entry there, unless
+// the listing names ziel apart.
+bool ueber_schreibweise(Dateisystem& fs, const std::string& pfad, const std::string& ziel,
+                        const std::string& daten) {
+  if (daten == ziel || fs.schreibweise_umbenennbar(pfad)) return false;
+  const auto gelistet = fs.verzeichnis_lesen(pfad, daten_muster);
+  return std::find(gelistet.begin(), gelistet.end(), ziel.substr(pfad.size())) == gelistet.end();
+}
 
 // The original's spelling for a data file that holds it under the name the conversion wrote
 // (daten, with ".ltr"): renamed to ziel where no other file has that name; on a system that
 // ignores case the one entry takes the new spelling where the system allows (an error there
-// changes nothing and is not one of the restore's). A driver that damages a file in a rename of
-// its case alone (fusefat keeps its first cluster) is caught as the medium returns the file:
-// the original is written anew under that spelling.
-void schreibweise_herstellen(Dateisystem& fs, const std::string& pfad, const std::string& ziel,
-                             const std::string& daten, const std::string& original) {
-  if (daten == ziel) return;
+// changes nothing and is not one of the restore's). Where that rename damages a file, the
+// original is written anew under ziel instead. A driver that damages a file in it unannounced
+// is caught as the medium returns the file: the original is written anew under that spelling.
+// False when the data file no longer has the length and times geprueft holds (changed since it
+// was judged): then it stays as it is.
+bool schreibweise_herstellen(Dateisystem& fs, const std::string& pfad, const std::string& ziel,
+                             const std::string& daten, const std::string& original,
+                             const Stand* geprueft = nullptr) {
+  if (daten == ziel) return true;
+  if (ueber_schreibweise(fs, pfad, ziel, daten)) {
+    Bytezaehler ohne;
+    return zurueckschreiben(fs, pfad, original, ziel, daten, ohne, geprueft);
+  }
   const auto gelistet = fs.verzeichnis_lesen(pfad, daten_muster);
   if (std::find(gelistet.begin(), gelistet.end(), ziel.substr(pfad.size())) != gelistet.end())
-    return;  // a file of its own under that spelling: both stay
+    return true;  // a file of its own under that spelling: both stay
   const bool gleiche_datei = fs.eintrag(ziel).art != Eintragsart::fehlt;
   try {
     fs.umbenennen(daten, ziel, gleiche_datei);
   } catch (const EA_Fehler&) {
     if (!gleiche_datei) throw;
-    return;
+    return true;
   }
   fs.verzeichnis_sichern(pfad);
   bool gleich = false;
@@ -595,18 +614,23 @@ void schreibweise_herstellen(Dateisystem& fs, const std::string& pfad, const std
   } catch (const EA_Fehler&) {
     // Unreadable as it is now (fusefat's lost clusters): written anew.
   }
-  if (gleich) return;
+  if (gleich) return true;
   Bytezaehler ohne;
   zurueckschreiben(fs, pfad, original, ziel, ziel, ohne);
+  return true;
 }
 
 // Writes the original to a new file beside the data file, with the data file's mode and owner
 // through the handle that made it, durably, compares it as the medium returns it, and renames
-// it over the data file (rule 1), then gives it the original's spelling. A new file left there
-// by a restore that stopped goes first.
-void zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::string& original,
-                      const std::string& ziel, const std::string& daten, Bytezaehler& zaehler) {
+// it over the data file (rule 1), then gives it the original's spelling (where a rename of
+// case alone damages a file: in that same rename). A new file left there by a restore that
+// stopped goes first. False, and the data file as it is, when it no longer has the length and
+// times geprueft holds (another program changed it since it was judged).
+bool zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::string& original,
+                      const std::string& ziel, const std::string& daten, Bytezaehler& zaehler,
+                      const Stand* geprueft) {
   const std::string neu = pfad + std::string(original_neu_name);
+  const bool schreibweise_mit = ueber_schreibweise(fs, pfad, ziel, daten);
   if (fs.eintrag(neu).art != Eintragsart::fehlt) {
     fs.loeschen(neu);
     fs.verzeichnis_sichern(pfad);  // rule 1: gone before its name is taken anew
@@ -619,8 +643,14 @@ void zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::strin
     Bytezaehler abbrechbar;        // stops on an interrupt, tells nobody
     if (!gleich_mit_fortschritt(fs, original, neu, true, &abbrechbar))
       throw Konvertierungsfehler("Die Kopie \"" + neu + "\" gleicht ihrem Original nicht.");
+    if (geprueft != nullptr && stand_von(fs.eintrag(daten)) != *geprueft) {
+      fs.loeschen(neu);
+      angelegt.clear();
+      fs.verzeichnis_sichern(pfad);
+      return false;
+    }
     // Over the data file in one rename; its name the conversion's until the spelling follows.
-    fs.umbenennen(neu, daten, true);
+    fs.umbenennen(neu, schreibweise_mit ? ziel : daten, true);
     fs.verzeichnis_sichern(pfad);  // rule 1: the original back before the next step
   } catch (...) {
     for (const auto& n : angelegt) try {
@@ -629,12 +659,15 @@ void zurueckschreiben(Dateisystem& fs, const std::string& pfad, const std::strin
       }
     throw;
   }
-  schreibweise_herstellen(fs, pfad, ziel, daten, original);
+  if (!schreibweise_mit) schreibweise_herstellen(fs, pfad, ziel, daten, original);
+  return true;
 }
 
-// The folder given belongs to this user or to root and no other may write it; else whoever
-// may write it chooses what is put over the data files.
-void ordner_pruefen(Dateisystem& fs, const std::string& ordner) {
+// The folder given belongs to this user or to root and no other may write it where he may not
+// replace the data files themselves; else whoever may write it chooses what is put over the data
+// files. A medium without permissions (FAT, exFAT, NTFS through FUSE) opens every directory to
+// all alike.
+void ordner_pruefen(Dateisystem& fs, const std::string& ordner, const std::string& pfad) {
 #ifndef _WIN32
   const Eintrag e = verzeichnis_eintrag(fs, ordner);
   if (e.art != Eintragsart::verzeichnis) return;  // the listing names what it is
@@ -643,13 +676,17 @@ void ordner_pruefen(Dateisystem& fs, const std::string& ordner) {
     throw Konvertierungsfehler("Der Ordner der Originale \"" + ordner +
                                "\" gehört einem anderen Benutzer; aus ihm wird nichts "
                                "wiederhergestellt. Es wurde nichts verändert.");
-  if ((e.modus & 0002) != 0)
+  const Eintrag daten = verzeichnis_eintrag(fs, pfad);
+  const bool daten_offen = daten.art == Eintragsart::verzeichnis && (daten.modus & 0002) != 0 &&
+                           ((daten.modus & 01000) == 0 || (e.modus & 01000) != 0);
+  if ((e.modus & 0002) != 0 && !daten_offen)
     throw Konvertierungsfehler("Der Ordner der Originale \"" + ordner +
                                "\" ist für alle Benutzer schreibbar; aus ihm wird nichts "
                                "wiederhergestellt. Es wurde nichts verändert.");
 #else
   (void)fs;
   (void)ordner;
+  (void)pfad;
 #endif
 }
 
@@ -686,7 +723,7 @@ Wiederherstellung originale_wiederherstellen(const Konvertkontext& k, const std:
                                              const std::string& pfad, bool nur_planen,
                                              const Wiederherstellungsmeldung& gemeldet) {
   Dateisystem& fs = k.fs;
-  ordner_pruefen(fs, ordner);
+  ordner_pruefen(fs, ordner, pfad);
   std::unique_ptr<Verzeichnissperre> sperre;
   // The file each data file will be once the journal is settled: a partial conversion's is its
   // backup (planned: read there; run: put back first, rule 8).
@@ -710,8 +747,20 @@ Wiederherstellung originale_wiederherstellen(const Konvertkontext& k, const std:
   Wiederherstellung w;
   std::vector<std::string> namen = daten_namen(fs, ordner);
   std::sort(namen.begin(), namen.end(), vor_im_namen);
+  // The data file as the directory lists it: under the conversion's name, else the original's,
+  // else the one entry another spelling finds on a system that ignores case. A driver with a
+  // cache for each spelling (fusefat) reads a renamed file only by its stored one.
+  const std::vector<std::string> vorhanden = daten_namen(fs, pfad);
+  auto daten_von = [&](const std::string& name) {
+    for (const std::string& n : {neuer_name(name), name})
+      if (std::find(vorhanden.begin(), vorhanden.end(), n) != vorhanden.end()) return pfad + n;
+    for (const std::string& n : vorhanden)
+      if (klein(n) == klein(name)) return pfad + n;
+    return pfad + neuer_name(name);
+  };
   struct Ersetzen {
     std::string original, ziel, daten;
+    Stand geprueft;  // the data file's as it was judged
   };
   std::vector<Ersetzen> zu_ersetzen;
   for (const auto& name : namen) {
@@ -722,13 +771,14 @@ Wiederherstellung originale_wiederherstellen(const Konvertkontext& k, const std:
     const std::string ziel = pfad + name;
     if (fs.eintrag(original).art != Eintragsart::datei) continue;
     // The conversion wrote the name with ".ltr"; the original may have had other letters.
-    std::string daten = pfad + neuer_name(name);
+    std::string daten = daten_von(name);
     if (fs.eintrag(daten).art != Eintragsart::datei) daten = ziel;
     const std::string gelesen =
         !zurueck.empty() && klein(zurueck) == klein(daten.substr(pfad.size()))
             ? pfad + std::string(sicherung_name)
             : daten;
     const Originalliste::Datei* gelistet = liste ? liste->finden(name) : nullptr;
+    const Stand geprueft = stand_von(fs.eintrag(daten));
     if (im_neuen_format(fs, original)) {
       d.art = Wiederherstellungsdatei::Art::kein_original;
     } else if (gelistet == nullptr || inhalt_lesen(fs, original) != gelistet->inhalt) {
@@ -737,10 +787,12 @@ Wiederherstellung originale_wiederherstellen(const Konvertkontext& k, const std:
       d.art = Wiederherstellungsdatei::Art::fehlt;
     } else if (dateien_gleich(fs, original, gelesen, false)) {
       d.art = Wiederherstellungsdatei::Art::original;
-      if (!nur_planen && gelesen == daten) schreibweise_herstellen(fs, pfad, ziel, daten, original);
+      if (!nur_planen && gelesen == daten &&
+          !schreibweise_herstellen(fs, pfad, ziel, daten, original, &geprueft))
+        d.art = Wiederherstellungsdatei::Art::abweichend;
     } else if (ist_konvertierung(fs, gelesen, original)) {
       d.art = Wiederherstellungsdatei::Art::ersetzt;
-      zu_ersetzen.push_back({original, ziel, daten});
+      zu_ersetzen.push_back({original, ziel, daten, geprueft});
     } else {
       d.art = Wiederherstellungsdatei::Art::abweichend;
     }
@@ -753,12 +805,13 @@ Wiederherstellung originale_wiederherstellen(const Konvertkontext& k, const std:
     std::size_t fertig = 0;
     try {
       // In name order, each told once it is done; zu_ersetzen is in that order too.
-      for (const auto& d : w.dateien) {
+      for (auto& d : w.dateien) {
         if (d.art == Wiederherstellungsdatei::Art::ersetzt) {
-          const auto& [original, ziel, daten] = zu_ersetzen[fertig];
+          const auto& [original, ziel, daten, geprueft] = zu_ersetzen[fertig];
           if (abbruch_angefordert()) throw Abgebrochen({});
           k.beobachter.beginnt(original.substr(ordner.size()));
-          zurueckschreiben(fs, pfad, original, ziel, daten, zaehler);
+          if (!zurueckschreiben(fs, pfad, original, ziel, daten, zaehler, &geprueft))
+            d.art = Wiederherstellungsdatei::Art::abweichend;
           ++fertig;
         }
         if (gemeldet) gemeldet(d);

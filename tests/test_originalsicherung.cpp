@@ -24,6 +24,7 @@
 #include "tests/support/fehlerdateisystem.hpp"
 #include "tests/support/lauf.hpp"
 #include "tests/support/plattform.hpp"
+#include "tests/support/speicherdateisystem.hpp"
 #include "tests/support/testverzeichnis.hpp"
 #include "tests/support/vergleich.hpp"
 
@@ -941,19 +942,27 @@ TEST(Journal, Regel2_KopienNichtOffenerAlsIhreOriginale) {
   EXPECT_EQ(modus(t.datei("a.ltr")), 0600u);
 }
 
-// A folder given to the restore belongs to the caller or root and is not writable by others;
-// else nothing is put back, and the message says why.
+// A folder given to the restore belongs to the caller or root and is not writable by others
+// where they may not replace the data files themselves; else nothing is put back, and the
+// message says why. A data directory as open as the folder (a medium without permissions shows
+// every directory so) is restored from.
 TEST(Journal, Regel2_FremderOrdnerWirdAbgelehnt) {
   const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
   const struct {
     const char* fall;
     bool anderer_besitzer;
     mode_t modus;
-    const char* grund;
+    const char* grund;  // nullptr: restored
+    mode_t daten_modus = 0700;
   } faelle[] = {
       {"für alle schreibbar", false, 0777, "ist für alle Benutzer schreibbar"},
       {"mit Sticky-Bit für alle schreibbar", false, 01777, "ist für alle Benutzer schreibbar"},
-      {"eines anderen Benutzers", true, 0755, "gehört einem anderen Benutzer"}};
+      {"eines anderen Benutzers", true, 0755, "gehört einem anderen Benutzer"},
+      {"wie das Datenverzeichnis für alle schreibbar", false, 0777, nullptr, 0777},
+      {"für alle schreibbar, das Datenverzeichnis mit Sticky-Bit", false, 0777,
+       "ist für alle Benutzer schreibbar", 01777},
+      {"eines anderen Benutzers, beide für alle schreibbar", true, 0777,
+       "gehört einem anderen Benutzer", 0777}};
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
     if (f.anderer_besitzer && ::geteuid() != 0) continue;  // only root gives a folder away
@@ -967,17 +976,27 @@ TEST(Journal, Regel2_FremderOrdnerWirdAbgelehnt) {
     if (f.anderer_besitzer) {
       ASSERT_EQ(::chown(o.c_str(), ich + 4711, static_cast<gid_t>(-1)), 0);
     }
+    ASSERT_EQ(::chmod(t.pfad().c_str(), f.daten_modus), 0);
     const auto vorher = abbild(t.pfad());
     for (const bool nur_planen : {true, false}) {
       Kontext x;
       try {
         originale_wiederherstellen(x.k, o, t.pfad(), nur_planen);
-        ADD_FAILURE() << "restored from " << o;
+        if (f.grund != nullptr) ADD_FAILURE() << "restored from " << o;
       } catch (const Konvertierungsfehler& e) {
-        EXPECT_NE(std::string(e.what()).find(f.grund), std::string::npos) << e.what();
+        if (f.grund == nullptr) {
+          ADD_FAILURE() << e.what();
+        } else {
+          EXPECT_NE(std::string(e.what()).find(f.grund), std::string::npos) << e.what();
+        }
       }
     }
-    EXPECT_EQ(abbild(t.pfad()), vorher);
+    if (f.grund == nullptr) {
+      EXPECT_EQ(lesen(t.datei("a.ltr")), a) << "the original put back";
+    } else {
+      EXPECT_EQ(abbild(t.pfad()), vorher);
+    }
+    ASSERT_EQ(::chmod(t.pfad().c_str(), 0700), 0);
   }
 }
 #endif
@@ -1025,5 +1044,155 @@ TEST(Journal, Regel1_WiederherstellenSchreibweiseBeschaedigt) {
     }
     EXPECT_EQ(eintraege, 1);
     EXPECT_FALSE(vorhanden(t.datei(std::string(original_neu_name))));
+  }
+}
+
+// The restore gives A.LTR back its spelling on every medium, and where a rename of case alone
+// damages the file (FAT through FUSE) it makes none: the copy takes the spelling in its own
+// rename over the converted file. A second restore finds each file the original. For a file put
+// back and for one already the original under the converted name (a restore stopped before the
+// spelling).
+TEST(Journal, Regel1_WiederherstellenSchreibweiseJeMedium) {
+  const std::string pfad = "/medium/";
+  Bytes a = beispiel::altdatei(Satz_1_01, 8, 1);
+  a.resize(a.size() + 7, 0x20);
+  ASSERT_GT(a.size(), 4096u) << "more than the cluster the rename of case alone keeps";
+  const Bytes b = beispiel::altdatei(Satz_1_01, 2, 2);
+  const struct {
+    const char* medium;
+    bool ohne_fall, fuse;
+  } medien[] = {{"Groß und klein verschieden", false, false},
+                {"FAT", true, false},
+                {"FAT über FUSE", true, true}};
+  for (const auto& m : medien) {
+    for (const bool schon_original : {false, true}) {
+      SCOPED_TRACE(std::string(m.medium) + (schon_original ? ", schon das Original" : ""));
+      Speicherdateisystem fs(pfad);
+      if (m.ohne_fall) fs.ohne_gross_klein(m.fuse);
+      fs.datei_setzen("A.LTR", a);
+      fs.datei_setzen("b.ltr", b);
+      Befehl c;
+      ASSERT_EQ(c.ausfuehren(pfad, optionen({}, false, &Satz_1_01), fs), std::nullopt);
+      ASSERT_TRUE(fs.datei("A.ltr")) << "converted under the new spelling";
+      ASSERT_FALSE(fs.datei("A.LTR"));
+      if (schon_original) fs.datei_setzen("A.ltr", a);
+      const std::size_t vorher = fs.schreibweise_umbenannt();
+      Kontext x(fs);
+      const Wiederherstellung w =
+          originale_wiederherstellen(x.k, c.ergebnis.originale, pfad, false);
+      std::map<std::string, Wiederherstellungsdatei::Art> arten;
+      for (const auto& d : w.dateien) arten[d.name] = d.art;
+      EXPECT_EQ(arten["A.LTR"], schon_original ? Wiederherstellungsdatei::Art::original
+                                               : Wiederherstellungsdatei::Art::ersetzt);
+      EXPECT_EQ(arten["b.ltr"], Wiederherstellungsdatei::Art::ersetzt);
+      EXPECT_TRUE(fs.datei("A.LTR") == a) << "the original's bytes under its spelling";
+      EXPECT_FALSE(fs.datei("A.ltr")) << "the converted spelling is gone";
+      EXPECT_TRUE(fs.datei("b.ltr") == b);
+      EXPECT_FALSE(fs.datei(std::string(original_neu_name)));
+      if (m.fuse) {
+        EXPECT_EQ(fs.schreibweise_umbenannt(), vorher) << "a rename of case alone";
+      }
+      // Once more: every file found as the original it is, read by its stored spelling.
+      Kontext y(fs);
+      const Wiederherstellung noch =
+          originale_wiederherstellen(y.k, c.ergebnis.originale, pfad, false);
+      for (const auto& d : noch.dateien)
+        EXPECT_EQ(d.art, Wiederherstellungsdatei::Art::original) << d.name;
+      EXPECT_TRUE(fs.datei("A.LTR") == a);
+    }
+  }
+}
+
+// Another program changes a converted file after the restore judged it and before the rename
+// over it (while its original is copied, or while the copy is compared): the file keeps what that
+// program wrote and is named as changed; the other files are put back; no temporary file stays.
+// For a file put back and for one already the original under the converted spelling on a
+// medium that writes it anew for its spelling (FAT through FUSE).
+TEST(Journal, Regel7_WiederherstellenGeaendertNachDemUrteil) {
+  const std::string pfad = "/medium/";
+  const Bytes a = beispiel::altdatei(Satz_1_01, 3, 1);
+  const Bytes b = beispiel::altdatei(Satz_1_01, 2, 2);
+  const Bytes dazu = {0x41, 0x42, 0x43};
+  const struct {
+    const char* wann;
+    bool beim_anlegen;  // else as the copy is opened to be compared
+    bool schon_original;
+  } faelle[] = {{"beim Anlegen der Kopie", true, false},
+                {"beim Vergleich der Kopie", false, false},
+                {"beim Anlegen, schon das Original", true, true},
+                {"beim Vergleich, schon das Original", false, true}};
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.wann);
+    Speicherdateisystem fs(pfad);
+    fs.ohne_gross_klein(true);
+    fs.datei_setzen("A.LTR", a);
+    fs.datei_setzen("b.ltr", b);
+    Befehl c;
+    ASSERT_EQ(c.ausfuehren(pfad, optionen({}, false, &Satz_1_01), fs), std::nullopt);
+    if (f.schon_original) fs.datei_setzen("A.ltr", a);
+    Bytes geaendert = *fs.datei("A.ltr");
+    geaendert.insert(geaendert.end(), dazu.begin(), dazu.end());
+    // The other program, through a layer that only watches the restore's calls.
+    struct Beobachtet final : public Dateisystem {
+      Speicherdateisystem& fs;
+      std::function<void(bool, const std::string&)> vorher;
+      explicit Beobachtet(Speicherdateisystem& f) : fs(f) {}
+      Eintrag eintrag(const std::string& p) override { return fs.eintrag(p); }
+      bool existiert(const std::string& p) override { return fs.existiert(p); }
+      Dateihandle oeffnen(const std::string& p, Zugriff z) override {
+        vorher(false, p);
+        return fs.oeffnen(p, z);
+      }
+      Dateihandle anlegen(const std::string& p, Anlegen art) override {
+        vorher(true, p);
+        return fs.anlegen(p, art);
+      }
+      std::size_t lesen(Dateihandle h, std::uint64_t pos, std::span<unsigned char> d) override {
+        return fs.lesen(h, pos, d);
+      }
+      std::size_t schreiben(Dateihandle h, std::uint64_t pos,
+                            std::span<const unsigned char> d) override {
+        return fs.schreiben(h, pos, d);
+      }
+      std::uint64_t laenge(Dateihandle h) override { return fs.laenge(h); }
+      void sichern(Dateihandle h) override { fs.sichern(h); }
+      void rechte_uebernehmen(Dateihandle h, const Eintrag& e) override {
+        fs.rechte_uebernehmen(h, e);
+      }
+      void schliessen(Dateihandle h) override { fs.schliessen(h); }
+      void umbenennen(const std::string& v, const std::string& n, bool ersetzen) override {
+        fs.umbenennen(v, n, ersetzen);
+      }
+      void loeschen(const std::string& p) override { fs.loeschen(p); }
+      void verzeichnis_anlegen(const std::string& p) override { fs.verzeichnis_anlegen(p); }
+      void verzeichnis_entfernen(const std::string& p) override { fs.verzeichnis_entfernen(p); }
+      void verzeichnis_sichern(const std::string& p) override { fs.verzeichnis_sichern(p); }
+      std::vector<std::string> verzeichnis_lesen(const std::string& p,
+                                                 std::string_view m) override {
+        return fs.verzeichnis_lesen(p, m);
+      }
+      std::uint64_t freier_platz(const std::string& p) override { return fs.freier_platz(p); }
+      bool schreibweise_umbenennbar(const std::string& p) override {
+        return fs.schreibweise_umbenennbar(p);
+      }
+      Dateihandle sperren(const std::string& p) override { return fs.sperren(p); }
+    } beobachtet(fs);
+    bool geschrieben = false;
+    beobachtet.vorher = [&](bool anlegen, const std::string& p) {
+      if (p != pfad + std::string(original_neu_name) || anlegen != f.beim_anlegen || geschrieben)
+        return;
+      fs.datei_setzen("A.ltr", geaendert);  // as the other program writes
+      geschrieben = true;
+    };
+    Kontext x(beobachtet);
+    const Wiederherstellung w = originale_wiederherstellen(x.k, c.ergebnis.originale, pfad, false);
+    EXPECT_TRUE(geschrieben) << "the other program wrote";
+    std::map<std::string, Wiederherstellungsdatei::Art> arten;
+    for (const auto& d : w.dateien) arten[d.name] = d.art;
+    EXPECT_EQ(arten["A.LTR"], Wiederherstellungsdatei::Art::abweichend);
+    EXPECT_EQ(arten["b.ltr"], Wiederherstellungsdatei::Art::ersetzt);
+    EXPECT_TRUE(fs.datei("A.ltr") == geaendert) << "what the other program wrote";
+    EXPECT_TRUE(fs.datei("b.ltr") == b);
+    EXPECT_FALSE(fs.datei(std::string(original_neu_name)));
   }
 }

@@ -118,6 +118,9 @@ class Fehlerdateisystem final : public konv::Dateisystem {
   bool gleicher_datentraeger(const std::string& a, const std::string& b) override {
     return echt_.gleicher_datentraeger(a, b);
   }
+  bool schreibweise_umbenennbar(const std::string& verzeichnis) override {
+    return echt_.schreibweise_umbenennbar(verzeichnis);
+  }
   // Creating the lock's file takes that many of the free bytes set (an NTFS file record).
   void sperre_kostet(std::uint64_t bytes) { sperre_kostet_ = bytes; }
 

@@ -35,7 +35,7 @@ const char* rest_name(Rest r) {
 }
 
 // A name in the directory, or "folder/name" in a folder made by verzeichnis_anlegen (node 0).
-std::string Speicherdateisystem::name(const std::string& pfad) const {
+std::string Speicherdateisystem::name(const std::string& pfad, bool roh) const {
   if (!pfad.starts_with(pfad_)) wirf(code::fehlt, pfad);
   std::string n = pfad.substr(pfad_.size());
   if (n.ends_with('/')) n.pop_back();
@@ -45,6 +45,9 @@ std::string Speicherdateisystem::name(const std::string& pfad) const {
     if (it == z_.namen.end() || it->second != 0 || n.find('/', schnitt + 1) != std::string::npos)
       wirf(code::fehlt, pfad);
   }
+  if (roh || !ohne_fall_ || z_.namen.contains(n)) return n;
+  for (const auto& [m, k] : z_.namen)
+    if (konv::klein(m) == konv::klein(n)) return m;
   return n;
 }
 
@@ -273,6 +276,7 @@ bool Speicherdateisystem::existiert(const std::string& pfad) {
 }
 
 konv::Dateihandle Speicherdateisystem::oeffnen(const std::string& pfad, konv::Zugriff) {
+  if (fuse_fat_ && name(pfad) != name(pfad, true)) wirf(code::eio, pfad);
   const auto it = z_.namen.find(name(pfad));
   if (it == z_.namen.end()) wirf(code::fehlt, pfad);
   if (it->second == 0) wirf(code::ist_verzeichnis, pfad);
@@ -350,19 +354,33 @@ void Speicherdateisystem::schliessen(konv::Dateihandle h) {
 
 void Speicherdateisystem::umbenennen(const std::string& von, const std::string& nach,
                                      bool ersetzen) {
-  const std::string a = name(von), b = name(nach);
+  const std::string a = name(von), b = name(nach), schreibweise = name(nach, true);
   const auto it = z_.namen.find(a);
   if (it == z_.namen.end()) wirf(code::fehlt, von);
-  if (!ersetzen && z_.namen.contains(b)) wirf(code::ziel_existiert, nach);
+  if (!ersetzen && z_.namen.contains(b) && (b != a || !ohne_fall_))
+    wirf(code::ziel_existiert, nach);
   const auto ziel = z_.namen.find(b);
-  if (ziel != z_.namen.end() && ziel->second == it->second) return;  // two names of one file
   const int k = it->second;
+  if (ziel != z_.namen.end() && ziel->second == k) {
+    if (b != a || schreibweise == a) return;  // two names of one file
+    namen_aendern({a, schreibweise, k});      // the case alone
+    ++schreibweise_umbenannt_;
+    if (fuse_fat_) {
+      Knoten& kn = z_.knoten.at(k);
+      const std::size_t bleibt = cluster_ != 0 ? cluster_ : 4096;
+      for (std::size_t i = bleibt; i < kn.daten.size(); ++i) kn.daten[i] = 0;
+      kn.dauerhaft = kn.daten;
+    }
+    schritt();
+    return;
+  }
+  if (ziel != z_.namen.end() && b != schreibweise) namen_aendern({b, {}, 0});
   if (!ersetzen && ueber_link_) {
-    namen_aendern({{}, b, k});
+    namen_aendern({{}, schreibweise, k});
     schritt();
     namen_aendern({a, {}, 0});
   } else {
-    namen_aendern({a, b, k});
+    namen_aendern({a, schreibweise, k});
   }
   schritt();
 }

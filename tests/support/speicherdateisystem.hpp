@@ -49,6 +49,19 @@ class Speicherdateisystem final : public konv::Dateisystem {
   // write of that handle into it is put past the file's end (lost here) and reported written.
   void wie_fusefat(std::uint64_t cluster) { cluster_ = cluster; }
 
+  // As FAT: a name finds the entry of any spelling, which keeps the spelling it was given; a
+  // rename over an entry of another spelling gives the new one. With fuse as fusefat besides: a
+  // rename of case alone keeps the file's first cluster (4096 bytes where wie_fusefat set none)
+  // and zeros the rest, and schreibweise_umbenennbar says so; a file opened by another spelling
+  // than its stored one fails to read (fusefat's cache of that spelling, stale after a rename).
+  void ohne_gross_klein(bool fuse) {
+    ohne_fall_ = true;
+    fuse_fat_ = fuse;
+  }
+
+  // Renames of case alone so far (ohne_gross_klein).
+  [[nodiscard]] std::size_t schreibweise_umbenannt() const { return schreibweise_umbenannt_; }
+
   // As the POSIX layer on a system without a rename that keeps an existing name (ntfs-3g): a
   // move that must not replace is a hard link, then the old name's removal, two steps.
   void umbenennen_ueber_link(bool an) { ueber_link_ = an; }
@@ -92,6 +105,7 @@ class Speicherdateisystem final : public konv::Dateisystem {
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,
                                              std::string_view muster) override;
   std::uint64_t freier_platz(const std::string& verzeichnis) override;
+  bool schreibweise_umbenennbar(const std::string&) override { return !fuse_fat_; }
   konv::Dateihandle sperren(const std::string& pfad) override;
 
  private:
@@ -117,7 +131,9 @@ class Speicherdateisystem final : public konv::Dateisystem {
     int naechster = 1;
   };
 
-  std::string name(const std::string& pfad) const;  // the bare name; fails outside the directory
+  // The bare name as stored (ohne_gross_klein: of the entry any spelling finds); fails outside
+  // the directory. roh: as given.
+  std::string name(const std::string& pfad, bool roh = false) const;
   int knoten_von(konv::Dateihandle h) const;
   void namen_aendern(const Namensaenderung& a);
   void schritt();
@@ -129,6 +145,8 @@ class Speicherdateisystem final : public konv::Dateisystem {
   std::set<konv::Dateihandle> geschrieben_;  // handles that wrote
   std::uint64_t cluster_ = 0;                // wie_fusefat
   bool ueber_link_ = false;
+  bool ohne_fall_ = false, fuse_fat_ = false;  // ohne_gross_klein
+  std::size_t schreibweise_umbenannt_ = 0;
   konv::Dateihandle naechstes_handle_ = 1;
   bool aufnehmen_ = false;
   std::vector<Zustand> bilder_;
