@@ -538,8 +538,29 @@ class Win32_Dateisystem final : public Dateisystem {
     if (!RemoveDirectoryW(breit(pfad).c_str())) fehler(pfad);
   }
 
-  void verzeichnis_sichern(const std::string&) override {
-    // The renames are written through; the new file is flushed by its handle.
+  void verzeichnis_sichern(const std::string& verzeichnis) override {
+    // NTFS flushes a directory opened for writing; a held one is opened anew through its hold.
+    constexpr DWORD recht = GENERIC_WRITE, geteilt = teilen | FILE_SHARE_DELETE;
+    const auto o = finden(verzeichnis);  // held on, when it lies in a held directory
+    Eigenhandle h(INVALID_HANDLE_VALUE);
+    if (o) {
+      const std::lock_guard l(m_);
+      const auto it = o->halt->unter.find(o->relativ);
+      const HANDLE halt = o->relativ.empty()           ? o->halt->h
+                          : it != o->halt->unter.end() ? it->second.h
+                                                       : INVALID_HANDLE_VALUE;
+      h.reset(ReOpenFile(halt, recht, geteilt, FILE_FLAG_BACKUP_SEMANTICS));
+    } else {
+      h.reset(CreateFileW(breit(oder_hier(verzeichnis)).c_str(), recht, geteilt, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    }
+    DWORD code = 0;
+    if (h.get() == INVALID_HANDLE_VALUE || !FlushFileBuffers(h.get())) code = GetLastError();
+    // FAT and others refuse; there the renames, written through, are as durable as they get.
+    if (code == 0 || code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION ||
+        code == ERROR_INVALID_PARAMETER)
+      return;
+    fehler(code, verzeichnis);
   }
 
   std::vector<std::string> verzeichnis_lesen(const std::string& verzeichnis,

@@ -550,6 +550,42 @@ TEST(Verzeichniskonvertierung, RechteBleiben) {
 #endif
 
 #ifdef _WIN32
+// A directory's flush is asked of the system, through the hold while a lock holds it: one that is
+// not there fails with its name, held or not.
+TEST(Verzeichniskonvertierung, VerzeichnisseGesichertDurchIhrenHalt) {
+  Testverzeichnis t;
+  ASSERT_TRUE(CreateDirectoryW(als_pfad(t.datei("unter")).wstring().c_str(), nullptr));
+  Dateisystem& fs = system_dateisystem();
+  const struct {
+    const char* fall;
+    std::string pfad;
+    bool gesperrt, da;
+  } faelle[] = {
+      {"the data directory", t.pfad(), false, true},
+      {"the data directory, held", t.pfad(), true, true},
+      {"a folder in it, held", t.datei("unter"), true, true},
+      {"a folder that is not there", t.datei("fehlt"), false, false},
+      {"a folder that is not there, in the held directory", t.datei("fehlt"), true, false},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    std::optional<Verzeichnissperre> sperre;
+    if (f.gesperrt) sperre.emplace(fs, t.pfad());
+    if (f.da) {
+      EXPECT_NO_THROW(fs.verzeichnis_sichern(f.pfad));
+      continue;
+    }
+    try {
+      fs.verzeichnis_sichern(f.pfad);
+      ADD_FAILURE() << "flushed a directory that is not there";
+    } catch (const EA_Fehler& e) {
+      EXPECT_EQ(e.pfad(), f.pfad);
+      EXPECT_TRUE(e.systemcode() == ERROR_FILE_NOT_FOUND || e.systemcode() == ERROR_PATH_NOT_FOUND)
+          << e.systemcode();
+    }
+  }
+}
+
 // The hidden and system attributes a backup took with its data file are its own: cleared, it
 // goes before the next file moves and at the next command's start, as pruefe's plan says.
 TEST(Verzeichniskonvertierung, EigeneAttributeDerSicherungGehenMitIhr) {
