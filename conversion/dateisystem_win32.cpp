@@ -3,6 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <map>
@@ -136,19 +137,25 @@ Dateihandle pruefen(HANDLE h, const std::string& pfad) {
 
 constexpr DWORD teilen = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// The identity of an open file: its volume's serial and its index there; nothing when the system
-// tells none (an index of 0).
+// The identity of an open file: its index on its volume (NTFS keeps it over a rename); nothing
+// when the system tells none (an index of 0). Asked of the file alone: the volume's serial costs
+// Wine a call to its mount manager each time, and an entry of a held directory is on its volume
+// by its final path.
 struct Kennung {
-  DWORD volume = 0;
   std::uint64_t index = 0;
   friend bool operator==(const Kennung&, const Kennung&) = default;
 };
 std::optional<Kennung> kennung_von(HANDLE h) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
-  const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  if (index == 0) return std::nullopt;
-  return Kennung{info.dwVolumeSerialNumber, index};
+  using Abfrage = decltype(&NtQueryInformationFile);
+  static const auto abfrage = reinterpret_cast<Abfrage>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  constexpr auto file_internal_information = static_cast<FILE_INFORMATION_CLASS>(6);
+  IO_STATUS_BLOCK io{};
+  LARGE_INTEGER index{};
+  if (abfrage == nullptr || abfrage(h, &io, &index, sizeof index, file_internal_information) < 0 ||
+      index.QuadPart == 0)
+    return std::nullopt;
+  return Kennung{static_cast<std::uint64_t>(index.QuadPart)};
 }
 
 // The path the system reaches the open file or directory by (links resolved); empty when it
@@ -767,11 +774,14 @@ class Win32_Dateisystem final : public Dateisystem {
           u.kennung = kennung_von(u.h);
           it = halt->unter.emplace(o.relativ, std::move(u)).first;
         } else if (it->second.kennung) {
-          // Wine renames a directory held without sharing its deletion all the same.
+          // Wine renames a directory held without sharing its deletion all the same: still in its
+          // parent, and the one held there.
           const Eigenhandle jetzt(CreateFileW(
               w.c_str(), FILE_READ_ATTRIBUTES, teilen | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-          if (jetzt.get() == INVALID_HANDLE_VALUE || kennung_von(jetzt.get()) != it->second.kennung)
+          if (jetzt.get() == INVALID_HANDLE_VALUE ||
+              kennung_von(jetzt.get()) != it->second.kennung ||
+              !liegt_in(endpfad(jetzt.get()), o.verzeichnis))
             throw EA_Fehler::system(ERROR_CANT_ACCESS_FILE, verzeichnis, ursache_ausgetauscht);
         }
         o.verzeichnis = it->second.endpfad;
