@@ -116,15 +116,15 @@ void positionieren(HANDLE h, std::uint64_t pos) {
 // A regular file on disk; anything else is refused like a directory, a reparse point (a link, a
 // junction; opened itself with FILE_FLAG_OPEN_REPARSE_POINT) as a link.
 Dateihandle pruefen(HANDLE h, const std::string& pfad) {
-  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO info;  // not GetFileInformationByHandle, whose volume serial is slow on Wine
   DWORD code = 0;
   if (GetFileType(h) != FILE_TYPE_DISK)
     code = ERROR_ACCESS_DENIED;
-  else if (!GetFileInformationByHandle(h, &info))
+  else if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info))
     code = GetLastError();
-  else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+  else if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
     code = ERROR_DIRECTORY;
-  else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+  else if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
     code = ERROR_CANT_ACCESS_FILE;
   if (code != 0) {
     CloseHandle(h);
@@ -229,15 +229,15 @@ HANDLE verzeichnis_halten(const std::wstring& w, const std::wstring& eltern,
                                nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) fehler(pfad);
-  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO info;
   DWORD code = 0;
   const char* ursache = nullptr;
   const DWORD a = GetFileAttributesW(w.c_str());  // Wine marks a link to a directory only here
-  if (!GetFileInformationByHandle(h, &info))
+  if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info))
     code = GetLastError();
-  else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+  else if (!(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     code = ERROR_CANT_ACCESS_FILE, ursache = ursache_ausgetauscht;
-  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+  else if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
            (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT)) ||
            !liegt_in(endpfad(h), eltern))
     code = ERROR_CANT_ACCESS_FILE, ursache = ursache_link;
@@ -301,9 +301,10 @@ class Win32_Dateisystem final : public Dateisystem {
     if (e.art == Eintragsart::datei) {
       const Eigenhandle h(CreateFileW(w.c_str(), 0, teilen | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-      BY_HANDLE_FILE_INFORMATION info;
-      if (h.get() != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h.get(), &info))
-        e.links = info.nNumberOfLinks;
+      FILE_STANDARD_INFO info;
+      if (h.get() != INVALID_HANDLE_VALUE &&
+          GetFileInformationByHandleEx(h.get(), FileStandardInfo, &info, sizeof info))
+        e.links = info.NumberOfLinks;
       // In a held directory: a file reached elsewhere (Wine follows a POSIX link as a file) is
       // a link; else its identity is kept as the one at its name.
       if (const auto o = ort(pfad); o && h.get() != INVALID_HANDLE_VALUE) {
@@ -386,9 +387,10 @@ class Win32_Dateisystem final : public Dateisystem {
     wie_gesehen(o, h, pfad, !war_da);
     if (war_da) {
       // A file with another name whose content truncating would take is refused.
-      BY_HANDLE_FILE_INFORMATION info;
+      FILE_STANDARD_INFO info;
       const char* ursache = nullptr;
-      if (o && (!GetFileInformationByHandle(h, &info) || info.nNumberOfLinks > 1))
+      if (o && (!GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info) ||
+                info.NumberOfLinks > 1))
         ursache = ursache_ausgetauscht;
       LARGE_INTEGER null{};
       DWORD code = 0;
