@@ -13,10 +13,14 @@ namespace ltrkonv {
 
 namespace {
 
-constexpr Option konvertiere_optionen[] = {
-    {"quelle", "VERSION", true}, {"sicherung", "ZIEL"}, {"ohne-sicherung", nullptr}};
-constexpr Option pruefe_optionen[] = {
-    {"quelle", "VERSION"}, {"sicherung", "ZIEL"}, {"ohne-sicherung", nullptr}};
+constexpr Option konvertiere_optionen[] = {{"quelle", "VERSION", true},
+                                           {"sicherung", "ZIEL"},
+                                           {"ohne-sicherung", nullptr},
+                                           {"bak-entfernen", nullptr}};
+constexpr Option pruefe_optionen[] = {{"quelle", "VERSION"},
+                                      {"sicherung", "ZIEL"},
+                                      {"ohne-sicherung", nullptr},
+                                      {"bak-entfernen", nullptr}};
 constexpr Option zeige_optionen[] = {{"format", "1.00|1.01|4.xx"}, {"satz", "N"}};
 constexpr Option wiederherstellen_optionen[] = {{"pruefe", nullptr}};
 

@@ -31,7 +31,8 @@ std::uint64_t Zaehlung::von(Befund b) const {
 }
 
 bool sicherung_unberuehrt(const Plan& p) {
-  return (p.journal.zustand == Journalzustand::keine_datei ||
+  return !p.sicherung_auf_wunsch &&
+         (p.journal.zustand == Journalzustand::keine_datei ||
           p.journal.zustand == Journalzustand::leer ||
           p.journal.zustand == Journalzustand::konvertiert) &&
          std::none_of(p.eintraege.begin(), p.eintraege.end(),
@@ -44,8 +45,10 @@ const char* journal_text(const Plan& p) {
                ? "leer; bliebe unberührt, da nichts zu konvertieren ist"
            : p.journal.zustand == Journalzustand::konvertiert
                ? "bliebe unberührt, da nichts zu konvertieren ist (sie hält das Original der "
-                 "zuletzt konvertierten Datei)"
+                 "zuletzt konvertierten Datei); mit --bak-entfernen würde sie entfernt"
                : "keine Datei; bliebe unberührt, da nichts zu konvertieren ist";
+  if (!p.entfernen_hindernis.empty())
+    return "bliebe, da sie nicht entfernt werden kann; der Befehl hielte vor jeder Änderung an";
   if (p.sicherung_haelt && p.journal.zustand != Journalzustand::keine_datei)
     return "schreibgeschützt; die Konvertierung würde anhalten";
   switch (p.journal.zustand) {

@@ -47,6 +47,8 @@ struct Konvertierabschluss {
   bool version_bleibt = false;
   // Files left in the other old format: the source that converts them, and the command.
   std::string andere_quelle, andere_befehl;
+  bool sicherung_entfernt = false;  // a settled "Literatur.Bak" of an earlier run removed
+  bool sicherung_bleibt = false;    // one was found and left: nothing took its name
 };
 
 struct Wiederherstellabschluss {

@@ -18,16 +18,14 @@ namespace {
 // One JSON object, built key by key.
 class Json {
  public:
+  // A text, and its bytes in hex under k + "_hex" when they are not UTF-8 (a name, or a
+  // message naming a path with such a name).
   Json& text(std::string_view k, std::string_view v) {
     feld(k) += json(v);
+    if (!gueltiges_utf8(v)) feld(std::string(k) + "_hex") += json(hex_bytes(v));
     return *this;
   }
-  // A name: its text, and its bytes in hex under k + "_hex" when they are not UTF-8.
-  Json& name(std::string_view k, std::string_view v) {
-    text(k, v);
-    if (!gueltiges_utf8(v)) text(std::string(k) + "_hex", hex_bytes(v));
-    return *this;
-  }
+  Json& name(std::string_view k, std::string_view v) { return text(k, v); }
   Json& zahl(std::string_view k, std::uint64_t v) {
     feld(k) += std::to_string(v);
     return *this;
@@ -104,7 +102,7 @@ const char* plan_text(const Eintragsergebnis& e, bool erreicht) {
 
 const char* journal_schluessel(const Plan& p) {
   if (sicherung_unberuehrt(p)) return "bleibt";
-  if (p.sicherung_haelt) return "haelt_an";
+  if (p.sicherung_haelt || !p.entfernen_hindernis.empty()) return "haelt_an";
   switch (p.journal.zustand) {
     case Journalzustand::fehlt:
       return "fehlt";
@@ -179,6 +177,7 @@ class Jsonbericht final : public Bericht {
       j.zahl(befund_text(b), z.von(b));
     j.zahl("leer", z.leer);
     j.wahr("version_ver", ende.fertig).wahr("version_ver_unveraendert", ende.version_bleibt);
+    j.wahr("bak_entfernt", ende.sicherung_entfernt).wahr("bak_bleibt", ende.sicherung_bleibt);
     j.text_oder_null("anderes_format_quelle", ende.andere_quelle);
     j.text_oder_null("anderes_format_befehl", ende.andere_befehl);
     j.text_oder_null("originale", ende.originale);

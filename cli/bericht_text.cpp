@@ -121,6 +121,10 @@ class Textbericht final : public Bericht {
     }
     if (!ende.originale.empty())
       aus_.ausgeben("Die Originale liegen in \"" + maskiert(ende.originale) + "\".\n");
+    if (ende.sicherung_bleibt)
+      aus_.ausgeben(
+          "Literatur.Bak bleibt, da nichts zu konvertieren war (sie hält das Original "
+          "der zuletzt konvertierten Datei); mit --bak-entfernen wird sie entfernt.\n");
     codepage_ausgeben();
   }
 

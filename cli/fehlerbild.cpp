@@ -37,6 +37,9 @@ std::string weg(const Fehlerbild& f) {
   if (u == ursache_nur_lesbar)
     return "Binden Sie den Datenträger beschreibbar ein, oder kopieren Sie die Dateien auf einen "
            "beschreibbaren.";
+  if (u == ursache_datentraeger_schreibgeschuetzt)
+    return "Heben Sie den Schreibschutz des Datenträgers auf, oder kopieren Sie die Dateien auf "
+           "einen beschreibbaren.";
   if (u == ursache_voll)
     return "Geben Sie auf dem Datenträger Platz frei, und starten Sie den Befehl dann erneut.";
   if (u == ursache_getrennt || u == ursache_zeitueberschreitung || u == ursache_nicht_bereit)

@@ -23,12 +23,18 @@ class Fortschritt final : public konv::Konvertbeobachter {
   void abbruch(const std::string& name) override;
   void hinweis(const std::string& text) override;
   void wiederhergestellt(const std::string& name, const std::string& text) override;
+  void sicherung_entfernt(const std::string& text) override {
+    sicherung_entfernt_ = true;
+    hinweis(text);
+  }
 
   // Clears the line, with blanks: not every console knows escape sequences.
   void ende_anzeige();
 
   // The file being converted, else the directory.
   [[nodiscard]] std::string datei() const { return name_.empty() ? pfad_ : pfad_ + name_; }
+  // A settled "Literatur.Bak" was removed.
+  [[nodiscard]] bool sicherung_entfernt() const { return sicherung_entfernt_; }
 
  private:
   void loeschen();
@@ -46,6 +52,7 @@ class Fortschritt final : public konv::Konvertbeobachter {
   std::chrono::steady_clock::time_point letzte_;
   konv::Phase letzte_phase_ = konv::Phase::schreiben;
   std::size_t spalten_ = 0;  // on the line now
+  bool sicherung_entfernt_ = false;
 };
 
 }  // namespace ltrkonv

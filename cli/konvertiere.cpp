@@ -20,7 +20,10 @@ const char konvertiere_hilfe[] =
     "        Konvertierung ...\" des Verzeichnisses kopiert und verglichen\n"
     "        --sicherung ZIEL  kopiert die Originale stattdessen in das Verzeichnis ZIEL\n"
     "                          und vergleicht die Kopien; überschreibt nie\n"
-    "        --ohne-sicherung  keine Kopien der Originale\n";
+    "        --ohne-sicherung  keine Kopien der Originale\n"
+    "        --bak-entfernen   entfernt auch dann Literatur.Bak, wenn nichts zu konvertieren\n"
+    "                          ist, sofern sie das Original einer Datei hält, die genau\n"
+    "                          konvertiert vorliegt\n";
 
 namespace {
 
@@ -64,6 +67,7 @@ int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
   if (s != a.optionen.end() && s->second.empty())
     throw Aufruffehler{"das Verzeichnis der Sicherung ist leer angegeben"};
   optionen.ohne_sicherung = a.optionen.contains("ohne-sicherung");
+  optionen.sicherung_entfernen = a.optionen.contains("bak-entfernen");
   if (optionen.ohne_sicherung && s != a.optionen.end())
     throw Aufruffehler{"\"--sicherung\" und \"--ohne-sicherung\" schließen einander aus"};
   Originalschritte schritte;
@@ -93,12 +97,13 @@ int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
     r.konvertiert(e, optionen.format);
   };
 
-  bool fertig = false, bleibt = false;
+  bool fertig = false, bleibt = false, bak_bleibt = false;
   int status = exit_ok;
   try {
     const Befehlsergebnis b = verzeichnis_konvertieren(k, pfad, optionen, melden);
     fertig = b.version_geschrieben;
     bleibt = b.version_unveraendert;
+    bak_bleibt = b.sicherung_bleibt;
     status = fertig || bleibt ? exit_ok : exit_unvollstaendig;
   } catch (...) {
     beobachter.ende_anzeige();
@@ -112,6 +117,8 @@ int konvertiere(const Aufruf& a, Umgebung& u, Bericht& r) {
     ende.andere_quelle = optionen.format == &Satz_1_00 ? "1.01" : "1.00";
     ende.andere_befehl = konvertiere_befehl(u.programm, ende.andere_quelle, a);
   }
+  ende.sicherung_entfernt = beobachter.sicherung_entfernt();
+  ende.sicherung_bleibt = bak_bleibt;
   r.konvertiere_ende(ende);
   return status;
 }

@@ -60,6 +60,7 @@ std::uint64_t alt_bleiben(const Plan& p) {
 std::string konvertiere_befehl(const std::string& programm, const std::string& quelle,
                                const Aufruf& a) {
   std::string befehl = befehlswort(programm) + " konvertiere --quelle " + quelle;
+  if (a.optionen.contains("bak-entfernen")) befehl += " --bak-entfernen";
   if (!a.argumente.empty()) {
     const std::string& d = a.argumente.front();
     befehl += d.starts_with('-') ? " -- " : " ";
@@ -79,9 +80,11 @@ int pruefen(const Aufruf& a, Dateisystem& fs, const std::string& programm, Beric
   const std::string ziel =
       ohne || z == a.optionen.end() ? std::string() : verzeichnis(fs, z->second, "");
   const bool standard = !ohne && ziel.empty();
-  const Plan p100 = planen(fs, pfad, &Satz_1_00, standard, ziel);
-  const Plan p101 = planen(fs, pfad, &Satz_1_01, standard, ziel);
-  const Plan pauto = planen(fs, pfad, nullptr, standard, ziel);
+  Plan p100 = planen(fs, pfad, &Satz_1_00, standard, ziel);
+  Plan p101 = planen(fs, pfad, &Satz_1_01, standard, ziel);
+  Plan pauto = planen(fs, pfad, nullptr, standard, ziel);
+  if (a.optionen.contains("bak-entfernen"))
+    for (Plan* p : {&p100, &p101, &pauto}) sicherung_entfernen_planen(fs, pfad, *p);
   for (const auto& m : unfertige_ordner(fs, pfad, false)) r.hinweis(m);
   std::string quelle;
   const Plan* gewaehlt = nullptr;

@@ -69,15 +69,20 @@ int wiederherstellen(const Aufruf& a, Umgebung& u, Bericht& r) {
   Fortschritt beobachter(u.fs, u.ausgabe, pfad, r);
   const Konvertkontext k{u.fs, bild, memo, beobachter};
   const Abbruchwaechter waechter;
+  // Each file told as it is done: an interrupt finds the lines of those before it written.
+  std::size_t gemeldet = 0;
+  const auto melden = [&](const Wiederherstellungsdatei& d) {
+    beobachter.ende_anzeige();
+    r.original(d, nur_planen);
+    ++gemeldet;
+  };
   try {
-    const Wiederherstellung w = originale_wiederherstellen(k, ordner, pfad, nur_planen);
+    const Wiederherstellung w = originale_wiederherstellen(k, ordner, pfad, nur_planen, melden);
     beobachter.ende_anzeige();
     bool alle = !w.dateien.empty();
-    for (const auto& d : w.dateien) {
-      r.original(d, nur_planen);
+    for (const auto& d : w.dateien)
       alle = alle && (d.art == Wiederherstellungsdatei::Art::ersetzt ||
                       d.art == Wiederherstellungsdatei::Art::original);
-    }
     const int status = alle ? exit_ok : exit_unvollstaendig;
     const bool version_bleibt =
         !w.version_entfernt &&
@@ -85,9 +90,11 @@ int wiederherstellen(const Aufruf& a, Umgebung& u, Bericht& r) {
     r.wiederherstellen_ende({w, ordner, pfad, nur_planen, status, version_bleibt});
     return status;
   } catch (const Wiederherstellungsabbruch& abbruch) {
-    // What was done before the interrupt, each file and the count.
+    // What was done before the interrupt, each file and the count: the files told already come
+    // first in its list, in the same order.
     beobachter.ende_anzeige();
-    for (const auto& d : abbruch.bisher.dateien) r.original(d, false);
+    for (std::size_t i = gemeldet; i < abbruch.bisher.dateien.size(); ++i)
+      r.original(abbruch.bisher.dateien[i], false);
     const int status = r.fehler(std::current_exception(), beobachter.datei());
     r.wiederherstellen_ende({abbruch.bisher, ordner, pfad, false, status});
     return status;

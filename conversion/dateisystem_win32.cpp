@@ -25,12 +25,22 @@ const char* betriebssystem_fehlertext(int code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
       return ursache_nicht_gefunden;
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ursache_pfad_nicht_gefunden;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
       return ursache_anderes_programm;
+    case ERROR_BUSY:
+    case ERROR_DELETE_PENDING:
+      return ursache_in_gebrauch;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
+    case ERROR_NETWORK_ACCESS_DENIED:
       return ursache_verweigert;
+    case ERROR_WRITE_PROTECT:
+      return ursache_datentraeger_schreibgeschuetzt;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return ursache_voll;
@@ -38,21 +48,45 @@ const char* betriebssystem_fehlertext(int code) {
       return ursache_datei_zu_gross;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
+    case ERROR_DIR_NOT_EMPTY:
       return ursache_existiert;
     case ERROR_DIRECTORY:
       return ursache_verzeichnis;
     case ERROR_FILENAME_EXCED_RANGE:
       return ursache_pfad_zu_lang;
     case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
       return ursache_ungueltiger_name;
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return ursache_link;
     case ERROR_NOT_READY:
       return ursache_nicht_bereit;
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_NETWORK_UNREACHABLE:
+    case ERROR_CONNECTION_ABORTED:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_FILE_INVALID:
+      return ursache_getrennt;
+    case ERROR_SEM_TIMEOUT:
+      return ursache_zeitueberschreitung;
     case ERROR_CRC:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
+    case ERROR_SEEK:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+    case ERROR_FILE_CORRUPT:
+    case ERROR_DISK_CORRUPT:
       return ursache_datentraeger;
     case ERROR_TOO_MANY_OPEN_FILES:
       return ursache_zu_viele_offen;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+      return ursache_kein_speicher;
     default:
       return nullptr;
   }

@@ -18,6 +18,8 @@ inline constexpr const char* ursache_nicht_bereit = "Laufwerk nicht bereit";
 inline constexpr const char* ursache_datentraeger = "Ein-/Ausgabefehler des Datenträgers";
 inline constexpr const char* ursache_zu_viele_offen = "zu viele offene Dateien";
 inline constexpr const char* ursache_nur_lesbar = "der Datenträger ist nur lesbar eingebunden";
+inline constexpr const char* ursache_datentraeger_schreibgeschuetzt =
+    "der Datenträger ist schreibgeschützt";
 inline constexpr const char* ursache_getrennt =
     "die Verbindung zum Laufwerk ist unterbrochen (getrennt oder sein Treiber beendet)";
 inline constexpr const char* ursache_veraltet =

@@ -654,7 +654,8 @@ std::string nicht_wiederhergestellt_grund(Wiederherstellungsdatei::Art art) {
 }
 
 Wiederherstellung originale_wiederherstellen(const Konvertkontext& k, const std::string& ordner,
-                                             const std::string& pfad, bool nur_planen) {
+                                             const std::string& pfad, bool nur_planen,
+                                             const Wiederherstellungsmeldung& gemeldet) {
   Dateisystem& fs = k.fs;
   ordner_pruefen(fs, ordner);
   std::unique_ptr<Verzeichnissperre> sperre;
@@ -722,11 +723,16 @@ Wiederherstellung originale_wiederherstellen(const Konvertkontext& k, const std:
     for (const auto& z : zu_ersetzen) zaehler.gesamt += fs.eintrag(z.original).groesse;
     std::size_t fertig = 0;
     try {
-      for (const auto& [original, ziel, daten] : zu_ersetzen) {
-        if (abbruch_angefordert()) throw Abgebrochen({});
-        k.beobachter.beginnt(original.substr(ordner.size()));
-        zurueckschreiben(fs, pfad, original, ziel, daten, zaehler);
-        ++fertig;
+      // In name order, each told once it is done; zu_ersetzen is in that order too.
+      for (const auto& d : w.dateien) {
+        if (d.art == Wiederherstellungsdatei::Art::ersetzt) {
+          const auto& [original, ziel, daten] = zu_ersetzen[fertig];
+          if (abbruch_angefordert()) throw Abgebrochen({});
+          k.beobachter.beginnt(original.substr(ordner.size()));
+          zurueckschreiben(fs, pfad, original, ziel, daten, zaehler);
+          ++fertig;
+        }
+        if (gemeldet) gemeldet(d);
       }
     } catch (const Abgebrochen&) {
       // What was done: the files put back so far and those left as they were.
@@ -740,6 +746,8 @@ Wiederherstellung originale_wiederherstellen(const Konvertkontext& k, const std:
       }
       throw Wiederherstellungsabbruch(std::move(bisher));
     }
+  } else if (gemeldet) {
+    for (const auto& d : w.dateien) gemeldet(d);
   }
   // "Version.ver" only while some file is in the new format (planned: after the replacements).
   bool neu_da = false;

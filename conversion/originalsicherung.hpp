@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,8 +114,11 @@ class Wiederherstellungsabbruch : public Abgebrochen {
 // medium returns it and renamed over the data file. Only copies the folder's list holds as they
 // are count. Removes "Version.ver" once no data file is in the new format. nur_planen: changes
 // nothing, takes no lock, and says what it would do. A folder that another user owns or that
-// others may write is refused.
+// others may write is refused. gemeldet hears of each file in name order once it is done (or
+// planned).
+using Wiederherstellungsmeldung = std::function<void(const Wiederherstellungsdatei&)>;
 Wiederherstellung originale_wiederherstellen(const Konvertkontext& k, const std::string& ordner,
-                                             const std::string& pfad, bool nur_planen);
+                                             const std::string& pfad, bool nur_planen,
+                                             const Wiederherstellungsmeldung& gemeldet = {});
 
 }  // namespace konv

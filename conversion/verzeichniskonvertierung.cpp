@@ -286,11 +286,45 @@ Halt Plan::stop() const {
   if (gesperrt) return {Art::gesperrt, 0, Sperrkonflikt().what()};
   if (!sperre_hindernis.empty()) return {Art::sperre, 0, sperre_hindernis};
   if (journal.zustand == Journalzustand::unklar) return {Art::sicherung, 0, journal.meldung};
+  if (!entfernen_hindernis.empty()) return {Art::sicherung, 0, entfernen_hindernis};
   if (!platz_reicht()) return {Art::platz, 0, platz_meldung(*this)};
   for (std::size_t i = 0; i < eintraege.size(); ++i)
     if (!eintraege[i].hindernis.empty()) return {Art::eintrag, i, eintraege[i].hindernis};
   if (!marke_hindernis.empty()) return {Art::marke, 0, marke_hindernis};
   return {};
+}
+
+namespace {
+
+bool nichts_zu_konvertieren(const Plan& p) {
+  return std::none_of(p.eintraege.begin(), p.eintraege.end(),
+                      [](const Eintragsergebnis& e) { return e.befund == Befund::konvertieren; });
+}
+
+// Why a settled backup may not go on request: read-only, or its data file is not exactly its
+// conversion (edited since); empty when it may.
+std::string entfernen_hindernis(Dateisystem& fs, const std::string& pfad, const Journalbefund& j) {
+  if (std::string h = sicherung_hindernis(fs, pfad, j); !h.empty()) return h;
+  const std::string bak = pfad + std::string(sicherung_name);
+  const auto gleich = [&](const std::string& name) {
+    if (fs.eintrag(pfad + name).art != Eintragsart::datei) return false;
+    for (const Altsatzlayout* f : {&Satz_1_00, &Satz_1_01})
+      if (mit_sicherung_vergleichen(fs, pfad + name, bak, *f) == Vergleich::vollstaendig)
+        return true;
+    return false;
+  };
+  if (gleich(neuer_name(j.datei)) || gleich(j.datei)) return {};
+  return std::string(sicherung_name) + " bleibt: Sie hält das Original von \"" + j.datei +
+         "\", und die Datei ist nicht mehr genau dessen Konvertierung (seither bearbeitet oder "
+         "verändert). Es wurde nichts verändert.";
+}
+
+}  // namespace
+
+void sicherung_entfernen_planen(Dateisystem& fs, const std::string& pfad, Plan& p) {
+  if (p.journal.zustand != Journalzustand::konvertiert || !nichts_zu_konvertieren(p)) return;
+  p.sicherung_auf_wunsch = true;
+  p.entfernen_hindernis = entfernen_hindernis(fs, pfad, p.journal);
 }
 
 bool Plan::erreicht(std::size_t i) const {
@@ -519,6 +553,20 @@ Konvertierungslauf::Konvertierungslauf(const Konvertkontext& k, std::string pfad
 
 void Konvertierungslauf::abschliessen() { sperre_->sichern(); }
 
+void Konvertierungslauf::sicherung_auf_wunsch_entfernen() {
+  if (!sicherung_offen_ || !plan_ || !nichts_zu_konvertieren(*plan_)) return;
+  const Journalbefund j =
+      journal_pruefen(k_.fs, pfad_, daten_namen(k_.fs, pfad_), sperre_->vermerk());
+  if (j.zustand != Journalzustand::konvertiert || j.datei != journal_.datei)
+    throw Konvertierungsfehler(veraendert_meldung());
+  // A read-only one stops as the first conversion would, with the error its removal gives.
+  if (const std::string h = entfernen_hindernis(k_.fs, pfad_, j);
+      !h.empty() && sicherung_hindernis(k_.fs, pfad_, j).empty())
+    throw Konvertierungsfehler(h);
+  abgeschlossene_sicherung_entfernen(k_, pfad_, j, sperre_->vermerk());
+  sicherung_offen_ = false;
+}
+
 Konvertierungslauf::~Konvertierungslauf() {
   try {
     abschliessen();
@@ -706,6 +754,7 @@ Befehlsergebnis verzeichnis_konvertieren(const Konvertkontext& k, const std::str
     lauf.sicherung_nach(optionen.sicherung);
   const Plan& plan = lauf.planen(optionen.format);
   schritte.geplant(plan);
+  if (optionen.sicherung_entfernen) lauf.sicherung_auf_wunsch_entfernen();
   if (!optionen.ohne_sicherung && !optionen.sicherung.empty())
     lauf.originale_sichern(optionen.sicherung);
   for (const auto& geplant : plan.eintraege) {
@@ -714,6 +763,7 @@ Befehlsergebnis verzeichnis_konvertieren(const Konvertkontext& k, const std::str
     if (gemeldet) gemeldet(b.eintraege.back());
   }
   b.originale = lauf.originale();
+  b.sicherung_bleibt = lauf.sicherung_offen();
   lauf.abschliessen();  // rule 1: the last settled record before the marker
   if (lauf.alles_neu()) {
     // A command that converts nothing changes nothing: a marker as it is written stays.

@@ -103,6 +103,10 @@ struct Plan {
   bool sicherung_haelt = false;        // the first conversion stops at "Literatur.Bak" (read-only)
   // Nothing to convert, nothing old, and "Version.ver" holds the record: left as it is.
   bool marke_bleibt = false;
+  // Asked for, a settled backup goes though nothing takes its name (sicherung_entfernen_planen);
+  // entfernen_hindernis: it cannot go (path and cause), the command stops before any change.
+  bool sicherung_auf_wunsch = false;
+  std::string entfernen_hindernis;
   [[nodiscard]] bool platz_reicht() const { return benoetigt <= frei; }
   // Where and why the command would stop (the lock, the backup, the space, a file it cannot
   // convert, the marker), in the order the run meets them.
@@ -121,6 +125,10 @@ struct Plan {
 Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatzlayout* format,
             bool mit_originalen = true, const std::string& ziel = {});
 Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatzlayout& format);
+
+// The user asks that a settled backup go even where no conversion takes its name: planned where
+// the journal judges it settled and nothing is to be converted.
+void sicherung_entfernen_planen(Dateisystem& fs, const std::string& pfad, Plan& p);
 
 // The order of names everywhere, a dictionary's: without regard to case, "Ä" with "A" (and the
 // other accented Latin letters with their base letter), "ß" as "ss"; names equal so come
@@ -189,8 +197,14 @@ class Konvertierungslauf {
   [[nodiscard]] bool alles_neu() const;
   // A file of the plan was converted.
   [[nodiscard]] bool etwas_konvertiert() const { return etwas_konvertiert_; }
+  // The settled backup found at the start is still there: no conversion took its name.
+  [[nodiscard]] bool sicherung_offen() const { return sicherung_offen_; }
   // Flushes the last file's settled record (rule 1), before the marker; the run's end does too.
   void abschliessen();
+  // On the user's request, where the plan converts nothing: the settled backup goes if the
+  // journal, judged once more, still finds it settled and its data file exactly its conversion;
+  // else Konvertierungsfehler and it stays. Told through the observer. After planen.
+  void sicherung_auf_wunsch_entfernen();
   // The directory as the command works on it (Dateisystem::aufgeloest).
   [[nodiscard]] const std::string& pfad() const { return pfad_; }
 
@@ -238,6 +252,7 @@ struct Befehlsoptionen {
   const Altsatzlayout* format = nullptr;  // nullptr: each file in the format it clearly has
   std::string sicherung;        // a directory that receives a copy of every original, or empty
   bool ohne_sicherung = false;  // no copies of the originals at all
+  bool sicherung_entfernen = false;     // a settled "Literatur.Bak" goes also when nothing converts
   Befehlsschritte* schritte = nullptr;  // nullptr: the command's own
 };
 
@@ -245,6 +260,8 @@ struct Befehlsergebnis {
   std::vector<Eintragsergebnis> eintraege;
   bool version_geschrieben = false;
   bool version_unveraendert = false;  // nothing converted; "Version.ver" held the record: left
+  bool sicherung_bleibt =
+      false;              // a settled backup found at the start was left (nothing converted)
   std::string originale;  // full path of the folder that received the copies of the originals;
                           // empty if none
 };

@@ -136,7 +136,11 @@ std::vector<Jsonwert> json_pruefen(const Lauf& l, const std::string& befehl) {
       continue;
     }
     for (const auto& [name, wert] : inhalt->glieder) {
-      const auto d = it->second.find(name);
+      // Any text's bytes beside it, under its key with "_hex".
+      auto d = it->second.find(name);
+      if (d == it->second.end() && name.ends_with("_hex") &&
+          it->second.contains(name.substr(0, name.size() - 4)))
+        d = it->second.find(name.substr(0, name.size() - 4));
       if (d == it->second.end())
         ADD_FAILURE() << "undocumented key \"" << name << "\" in " << art << ": " << zeile;
       else
@@ -286,6 +290,106 @@ TEST(Ltrkonv, KonvertiertEinVerzeichnisUndEinZweiterLaufAendertNichts) {
     EXPECT_EQ(dritter.status, 0) << dritter.aus << dritter.fehler;
     EXPECT_NE(dritter.aus.find("Version.ver geschrieben."), std::string::npos) << dritter.aus;
     EXPECT_EQ(lesen(tv.datei("Version.ver")), satz);
+  }
+}
+
+// On request a settled Literatur.Bak goes though nothing is converted, and pruefe forecasts
+// exactly that: only one whose data file is its exact conversion, and not a read-only one; the
+// backup that the run's own conversion leaves stays.
+TEST(Ltrkonv, BakEntfernenAufWunsch) {
+  enum class Fall { abgeschlossen, schreibgeschuetzt, bearbeitet, keine, mit_konvertierung };
+  const struct {
+    Fall fall;
+    const char* zustand;   // pruefe's forecast of the backup
+    int status;            // pruefe's and konvertiere's
+    bool bleibt;           // Literatur.Bak is still there after konvertiere
+    const char* entfernt;  // konvertiere's bak_entfernt
+  } faelle[] = {
+      {Fall::abgeschlossen, "wird_entfernt", 0, false, "true"},
+      {Fall::schreibgeschuetzt, "haelt_an", 2, true, "false"},
+      {Fall::bearbeitet, "haelt_an", 2, true, "false"},
+      {Fall::keine, "fehlt", 0, false, "false"},
+      {Fall::mit_konvertierung, "wird_entfernt", 0, true, "true"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.zustand + std::string(" ") + std::to_string(static_cast<int>(f.fall)));
+    Testverzeichnis tv;
+    const Bytes a = beispiel::altdatei(konv::Satz_1_01, 3, 1);
+    const Bytes b = beispiel::altdatei(konv::Satz_1_01, 4, 2);
+    schreiben(tv.datei("a.ltr"), a);
+    schreiben(tv.datei("b.ltr"), b);
+    ASSERT_EQ(ltrkonv_befehl("konvertiere --ohne-sicherung --quelle 1.01 " + tv.pfad()).status, 0);
+    // The only copy of b.ltr's original.
+    ASSERT_EQ(lesen(tv.datei("Literatur.Bak")), b);
+    const Bytes c = beispiel::altdatei(konv::Satz_1_01, 2, 3);
+    if (f.fall == Fall::schreibgeschuetzt) ::chmod(tv.datei("Literatur.Bak").c_str(), 0444);
+    if (f.fall == Fall::bearbeitet) {
+      // As 4.xx would: a letter of the first record changed.
+      Bytes neu = lesen(tv.datei("b.ltr"));
+      neu[konv::Satz_3_00.Feld[0].offset + 1] ^= 1;
+      schreiben(tv.datei("b.ltr"), neu);
+    }
+    if (f.fall == Fall::keine) {
+      ASSERT_EQ(::unlink(tv.datei("Literatur.Bak").c_str()), 0);
+    }
+    if (f.fall == Fall::mit_konvertierung) schreiben(tv.datei("c.ltr"), c);
+    const auto vorher = abbild(tv.pfad());
+
+    if (f.fall == Fall::abgeschlossen) {
+      const Lauf ohne = ltrkonv_befehl("pruefe --quelle 1.01 " + tv.pfad());
+      EXPECT_TRUE(enthaelt(ohne.aus,
+                           "Literatur.Bak: bliebe unberührt, da nichts zu konvertieren "
+                           "ist (sie hält das Original der zuletzt konvertierten "
+                           "Datei); mit --bak-entfernen würde sie entfernt\n"))
+          << ohne.aus;
+      // konvertiere without the option leaves it and says so, changing nothing.
+      const Lauf bleibt = ltrkonv_befehl("konvertiere --quelle 1.01 " + tv.pfad());
+      EXPECT_EQ(bleibt.status, 0) << bleibt.aus << bleibt.fehler;
+      EXPECT_TRUE(enthaelt(bleibt.aus,
+                           "Literatur.Bak bleibt, da nichts zu konvertieren war (sie "
+                           "hält das Original der zuletzt konvertierten Datei); mit "
+                           "--bak-entfernen wird sie entfernt.\n"))
+          << bleibt.aus;
+      EXPECT_EQ(abbild(tv.pfad()), vorher);
+    }
+    const Lauf p = ltrkonv_befehl("pruefe --bak-entfernen --quelle 1.01 --json " + tv.pfad());
+    EXPECT_EQ(p.status, f.status) << p.aus;
+    std::string zustand = "<keine Zeile>", befehl, halt;
+    for (const auto& z : json_pruefen(p, "pruefe")) {
+      if (const Jsonwert* s = z.glied("sicherung")) zustand = text_von(s->glied("zustand"));
+      if (const Jsonwert* s = z.glied("zusammenfassung")) {
+        befehl = text_von(s->glied("befehl"));
+        halt = text_von(s->glied("halt"));
+      }
+    }
+    EXPECT_EQ(zustand, f.zustand) << p.aus;
+    EXPECT_TRUE(enthaelt(befehl, " konvertiere --quelle 1.01 --bak-entfernen ")) << befehl;
+    EXPECT_EQ(halt.find("Literatur.Bak") != std::string::npos, f.status == 2) << halt;
+    EXPECT_EQ(abbild(tv.pfad()), vorher) << "pruefe changes nothing";
+
+    const Lauf k = ltrkonv_befehl("konvertiere --bak-entfernen --quelle 1.01 --json " + tv.pfad());
+    EXPECT_EQ(k.status, f.status) << k.aus << k.fehler;
+    json_pruefen(k, "konvertiere");
+    EXPECT_TRUE(
+        enthaelt(k.aus, std::string("\"bak_entfernt\":") + f.entfernt + ",\"bak_bleibt\":false,"))
+        << k.aus;
+    EXPECT_EQ(vorhanden(tv.datei("Literatur.Bak")), f.bleibt);
+    EXPECT_EQ(enthaelt(k.fehler, "Literatur.Bak entfernt; sie hielt das Original von \"b.ltr\""),
+              std::string(f.entfernt) == "true")
+        << k.fehler;
+    if (f.fall == Fall::mit_konvertierung) {
+      EXPECT_EQ(lesen(tv.datei("Literatur.Bak")), c) << "the backup of this run's conversion";
+    } else if (f.bleibt) {
+      ::chmod(tv.datei("Literatur.Bak").c_str(), 0644);
+      EXPECT_EQ(lesen(tv.datei("Literatur.Bak")), b);
+      EXPECT_EQ(abbild(tv.pfad()), vorher) << "a stop before any change";
+    } else {
+      auto ohne_bak = vorher;
+      ohne_bak.erase(std::remove_if(ohne_bak.begin(), ohne_bak.end(),
+                                    [](const auto& e) { return e.first == "Literatur.Bak"; }),
+                     ohne_bak.end());
+      EXPECT_EQ(abbild(tv.pfad()), ohne_bak) << "only the backup went";
+    }
   }
 }
 
@@ -1267,30 +1371,68 @@ TEST(Ltrkonv, WiederherstellenLegtDieOriginaleZurueck) {
 // JSON is one complete document however a command ends: SIGINT or SIGTERM while it writes its
 // lines leaves every line whole and the summary last, with the status it ends with.
 TEST(Ltrkonv, JsonVollstaendigNachEinemSignal) {
-  Testverzeichnis tv, gross;
+  Testverzeichnis tv, gross, wieder;
   for (std::uint64_t i = 1000; i < 1400; ++i)
     schreiben(tv.datei(std::to_string(i).append(".ltr")),
               beispiel::altdatei(konv::Satz_1_01, 20, i));
   schreiben(gross.datei("gross.ltr"), beispiel::altdatei(konv::Satz_1_01, 60'000, 1));
+  for (std::uint64_t i = 10; i < 30; ++i)
+    schreiben(wieder.datei(std::to_string(i).append(".ltr")),
+              beispiel::altdatei(konv::Satz_1_01, 20, i));
+  ASSERT_EQ(ltrkonv_befehl("konvertiere --quelle 1.01 " + wieder.pfad()).status, 0);
+  const auto ordner = originale_ordner_in(wieder.pfad());
+  ASSERT_EQ(ordner.size(), 1u);
+  std::size_t wiederhergestellt = 0;  // by the runs so far
   const struct {
     std::string befehl;
     std::vector<std::string> argv;
     std::string warte_auf;
+    std::string unberuehrt;  // the last file: the interrupt comes before the work reaches it
   } faelle[] = {
-      {"zeige", {BK_LTRKONV, "zeige", "--json", gross.datei("gross.ltr")}, "{\"satz\":"},
-      {"pruefe", {BK_LTRKONV, "pruefe", "--json", tv.pfad()}, "{\"datei\":"},
+      {"zeige",
+       {BK_LTRKONV, "zeige", "--json", gross.datei("gross.ltr")},
+       "{\"satz\":",
+       gross.datei("gross.ltr")},
+      {"pruefe", {BK_LTRKONV, "pruefe", "--json", tv.pfad()}, "{\"datei\":", tv.datei("1399.ltr")},
       {"konvertiere",
        {BK_LTRKONV, "konvertiere", "--json", "--ohne-sicherung", "--quelle", "1.01", tv.pfad()},
-       "{\"datei\":"},
+       "{\"datei\":",
+       tv.datei("1399.ltr")},
+      {"wiederherstellen",
+       {BK_LTRKONV, "wiederherstellen", "--json", ordner[0]},
+       "{\"datei\":",
+       wieder.datei("29.ltr")},
   };
   for (const int signal : {SIGINT, SIGTERM}) {
     for (const auto& f : faelle) {
       SCOPED_TRACE(f.befehl);
       SCOPED_TRACE(signal);
+      const Bytes vorher = lesen(f.unberuehrt);
       const Lauf l = nach_der_ersten_zeile(f.argv, signal);
       EXPECT_EQ(l.status, 130) << l.fehler;
       EXPECT_TRUE(l.aus.starts_with(f.warte_auf)) << l.aus;
-      json_pruefen(l, f.befehl);
+      const auto zeilen = json_pruefen(l, f.befehl);
+      EXPECT_TRUE(lesen(f.unberuehrt) == vorher) << "the work went on to " << f.unberuehrt;
+      ASSERT_GE(zeilen.size(), 2u) << l.aus;
+      const Jsonwert* fehler = zeilen[zeilen.size() - 2].glied("fehler");
+      ASSERT_TRUE(fehler) << l.aus;
+      EXPECT_EQ(text_von(fehler->glied("art")), "abgebrochen");
+      if (f.befehl != "wiederherstellen") continue;
+      // The lines and the summary count what was done before the interrupt: the data files that
+      // are their originals again.
+      const Jsonwert* summe = zeilen.back().glied("zusammenfassung");
+      ASSERT_TRUE(summe && summe->glied("wiederhergestellt")) << l.aus;
+      std::size_t zeilen_ersetzt = 0;
+      for (std::size_t i = 0; i + 2 < zeilen.size(); ++i)
+        zeilen_ersetzt += text_von(zeilen[i].glied("ergebnis")) == "wiederhergestellt";
+      EXPECT_EQ(summe->glied("wiederhergestellt")->roh, std::to_string(zeilen_ersetzt));
+      wiederhergestellt += zeilen_ersetzt;
+      std::size_t zurueck = 0;
+      for (std::uint64_t i = 10; i < 30; ++i) {
+        const std::string n = std::to_string(i).append(".ltr");
+        zurueck += lesen(wieder.datei(n)) == lesen(ordner[0] + "/" + n);
+      }
+      EXPECT_EQ(zurueck, wiederhergestellt);
     }
   }
 }

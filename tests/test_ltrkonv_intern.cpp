@@ -15,6 +15,11 @@
 #include "tests/support/speicherdateisystem.hpp"
 #include "tests/support/testverzeichnis.hpp"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 using namespace testhilfe;
 
 namespace {
@@ -133,6 +138,51 @@ TEST(LtrkonvIntern, EineLeereDateiZaehltAlsLeer) {
   EXPECT_EQ(z->glied("bereits_neu")->roh, "1") << j.aus;
 }
 
+// A medium's failures as each system codes them: the cause in the message, what to do at its end.
+TEST(LtrkonvIntern, DatentraegerfehlerMitDemWegWeiter) {
+  const struct {
+    int code;
+    const char* ursache;
+    const char* weg;
+  } faelle[] = {
+#ifdef _WIN32
+      {ERROR_WRITE_PROTECT, "der Datenträger ist schreibgeschützt",
+       "Heben Sie den Schreibschutz des Datenträgers auf, oder kopieren Sie die Dateien auf "
+       "einen beschreibbaren."},
+      {ERROR_NOT_READY, "Laufwerk nicht bereit",
+       "Verbinden Sie das Laufwerk wieder, und starten Sie den Befehl dann erneut."},
+      {ERROR_NETNAME_DELETED, "die Verbindung zum Laufwerk ist unterbrochen",
+       "Verbinden Sie das Laufwerk wieder, und starten Sie den Befehl dann erneut."},
+      {ERROR_SHARING_VIOLATION, "wird von einem anderen Programm verwendet",
+       "Schließen Sie das Programm, das die Datei verwendet, und starten Sie den Befehl dann "
+       "erneut."},
+#else
+      {EROFS, "der Datenträger ist nur lesbar eingebunden",
+       "Binden Sie den Datenträger beschreibbar ein, oder kopieren Sie die Dateien auf einen "
+       "beschreibbaren."},
+      {ETIMEDOUT, "das Laufwerk antwortet nicht",
+       "Verbinden Sie das Laufwerk wieder, und starten Sie den Befehl dann erneut."},
+      {EBUSY, "Datei in Gebrauch",
+       "Schließen Sie das Programm, das die Datei verwendet, und starten Sie den Befehl dann "
+       "erneut."},
+#endif
+      {code::voll, "Datenträger voll",
+       "Geben Sie auf dem Datenträger Platz frei, und starten Sie den Befehl dann erneut."},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.ursache);
+    Testverzeichnis tv;
+    schreiben(tv.datei("a.ltr"), beispiel::altdatei(konv::Satz_1_01, 4, 1));
+    Fehlerdateisystem fs;
+    fs.fehler_bei(Op::umbenennen, 1, f.code);
+    const Lauf l = ltrkonv_intern(
+        "ltrkonv", "konvertiere --ohne-sicherung --quelle 1.01 \"" + tv.pfad() + "\"", fs);
+    EXPECT_EQ(l.status, 2) << l.aus << l.fehler;
+    EXPECT_TRUE(enthaelt(l.fehler, std::string(": ") + f.ursache)) << l.fehler;
+    EXPECT_TRUE(enthaelt(l.fehler, std::string(f.weg) + "\n")) << l.fehler;
+  }
+}
+
 #ifndef _WIN32
 // Each stop names its cause in German words and ends with what to do, in the text and in the
 // JSON failure's message alike.
@@ -194,8 +244,10 @@ TEST(LtrkonvIntern, HilfeUndPruefungAusEinerOptionstafel) {
   const Lauf h = ltrkonv_intern("ltrkonv", "--help", fs);
   EXPECT_EQ(h.status, 0);
   for (const char* zeile :
-       {"  konvertiere --quelle VERSION [--sicherung ZIEL] [--ohne-sicherung] [VERZEICHNIS]\n",
-        "  pruefe [--quelle VERSION] [--sicherung ZIEL] [--ohne-sicherung] [VERZEICHNIS]\n",
+       {"  konvertiere --quelle VERSION [--sicherung ZIEL] [--ohne-sicherung] [--bak-entfernen] "
+        "[VERZEICHNIS]\n",
+        "  pruefe [--quelle VERSION] [--sicherung ZIEL] [--ohne-sicherung] [--bak-entfernen] "
+        "[VERZEICHNIS]\n",
         "  zeige [--format 1.00|1.01|4.xx] [--satz N] DATEI\n",
         "  wiederherstellen [--pruefe] ORDNER [VERZEICHNIS]\n"})
     EXPECT_TRUE(enthaelt(h.aus, zeile)) << zeile << h.aus;
@@ -220,6 +272,29 @@ std::string wert(const Jsonwert* w, const char* schluessel) {
   return g->art == Jsonwert::null ? "null" : g->roh;
 }
 
+// The bytes of hex digits, two a byte.
+std::string aus_hex(const std::string& hex) {
+  std::string b;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    b += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return b;
+}
+
+// Every text of the object and the objects in it that shows U+FFFD has its bytes beside it
+// under its key with "_hex", and only such a text.
+void roh_daneben(const Jsonwert& w) {
+  for (const auto& [k, v] : w.glieder) {
+    if (v.art == Jsonwert::objekt) roh_daneben(v);
+    if (v.art != Jsonwert::text || k.ends_with("_hex")) continue;
+    const Jsonwert* hex = w.glied(k + "_hex");
+    EXPECT_EQ(hex != nullptr, ersatzzeichen(v.roh)) << k << ": " << v.roh;
+    if (hex) {
+      EXPECT_TRUE(enthaelt(aus_hex(hex->roh), "\xff") || enthaelt(aus_hex(hex->roh), "\xe4"))
+          << k << ": " << hex->roh;
+    }
+  }
+}
+
 }  // namespace
 
 // Each JSON value says what the file system shows: the name a file has after the conversion,
@@ -228,9 +303,9 @@ std::string wert(const Jsonwert* w, const char* schluessel) {
 // none; a failure's file is the one its message names.
 TEST(LtrkonvIntern, JsonWerteSindWasSieSagen) {
   const Bytes a = beispiel::altdatei(konv::Satz_1_01, 3, 1);  // 1.968 bytes
-  enum class Fall { gross, roher_name, leer, fehlt, platz, unlesbar, ziel_belegt };
-  for (const Fall fall : {Fall::gross, Fall::roher_name, Fall::leer, Fall::fehlt, Fall::platz,
-                          Fall::unlesbar, Fall::ziel_belegt}) {
+  enum class Fall { gross, roher_name, roher_halt, leer, fehlt, platz, unlesbar, ziel_belegt };
+  for (const Fall fall : {Fall::gross, Fall::roher_name, Fall::roher_halt, Fall::leer, Fall::fehlt,
+                          Fall::platz, Fall::unlesbar, Fall::ziel_belegt}) {
     SCOPED_TRACE(static_cast<int>(fall));
     Testverzeichnis tv, ziel;
     std::string dir = tv.pfad();
@@ -240,8 +315,14 @@ TEST(LtrkonvIntern, JsonWerteSindWasSieSagen) {
       dir += "/";
     }
     if (fall == Fall::fehlt) dir = tv.datei("nicht_da/");
-    if (fall != Fall::leer && fall != Fall::fehlt)
+    // A read-only file whose name is not UTF-8: the plan stops at it.
+    const std::string roh = "f\xe4h.ltr";
+    if (fall == Fall::roher_halt) {
+      schreiben(dir + roh, a);
+      schreibschutz(dir + roh);
+    } else if (fall != Fall::leer && fall != Fall::fehlt) {
       schreiben(dir + (fall == Fall::gross ? "GROSS.LTR" : "a.ltr"), a);
+    }
     if (fall == Fall::ziel_belegt) schreiben(ziel.datei("a.ltr"), {'x'});
     Fehlerdateisystem fs;
     if (fall == Fall::platz) fs.frei_setzen(1000);
@@ -263,6 +344,7 @@ TEST(LtrkonvIntern, JsonWerteSindWasSieSagen) {
     ASSERT_TRUE(ps && ks) << p.aus << k.aus;
 
     for (const auto& z : zeilen) {
+      roh_daneben(z);
       const Jsonwert* zeile = z.glied("fehler") ? z.glied("fehler") : &z;
       // A name's bytes in hex only beside a name that is not UTF-8.
       if (zeile->glied("datei_hex")) {
@@ -305,6 +387,14 @@ TEST(LtrkonvIntern, JsonWerteSindWasSieSagen) {
       case Fall::unlesbar:
         EXPECT_EQ(wert(&zeilen[0], "format"), "nicht lesbar") << p.aus;
         EXPECT_EQ(wert(&zeilen[0], "bytes"), std::to_string(a.size())) << p.aus;
+        break;
+      case Fall::roher_halt:
+        EXPECT_EQ(p.status, 2) << p.aus;
+        EXPECT_EQ(aus_hex(wert(ps, "halt_hex")),
+                  "\"" + dir + roh + "\": Datei ist schreibgeschützt");
+        EXPECT_EQ(aus_hex(wert(ps, "halt_datei_hex")), roh);
+        EXPECT_EQ(wert(&zeilen[0], "hindernis_hex"), wert(ps, "halt_hex")) << p.aus;
+        schreibschutz(dir + roh, false);
         break;
       case Fall::ziel_belegt:
         EXPECT_EQ(k.status, 2) << k.aus;
