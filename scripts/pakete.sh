@@ -5,7 +5,7 @@
 pakete_bau=(cmake ninja-build g++ libgtest-dev qt6-base-dev libxcb1-dev pkgconf qt6-translations-l10n fonts-liberation2)
 pakete_x11=(xvfb xauth openbox xdotool x11-utils imagemagick fonts-liberation2)
 pakete_medien=(dosfstools exfatprogs exfat-fuse ntfs-3g fusefat strace)
-pakete_wine=(g++-mingw-w64-x86-64-posix wine64 googletest xvfb openbox xdotool imagemagick python3)
+pakete_wine=(g++-mingw-w64-x86-64-posix wine64 googletest xvfb openbox xdotool imagemagick python3 strace)
 pakete_paket=(cmake ninja-build g++ qt6-base-dev libxcb1-dev pkgconf g++-mingw-w64-x86-64-posix zip)
 pakete_paket_test=(wine64 xvfb openbox xdotool unzip python3)
 pakete_fuzz=(clang libclang-rt-14-dev)

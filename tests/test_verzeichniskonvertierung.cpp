@@ -555,6 +555,89 @@ TEST(Verzeichniskonvertierung, RechteBleiben) {
 #endif
 
 #ifdef _WIN32
+// A directory's flush is asked of the system, through the hold while a lock holds it: one that is
+// not there fails with its name, held or not.
+TEST(Verzeichniskonvertierung, VerzeichnisseGesichertDurchIhrenHalt) {
+  Testverzeichnis t;
+  ASSERT_TRUE(CreateDirectoryW(als_pfad(t.datei("unter")).wstring().c_str(), nullptr));
+  Dateisystem& fs = system_dateisystem();
+  const struct {
+    const char* fall;
+    std::string pfad;
+    bool gesperrt, da;
+  } faelle[] = {
+      {"the data directory", t.pfad(), false, true},
+      {"the data directory, held", t.pfad(), true, true},
+      {"a folder in it, held", t.datei("unter"), true, true},
+      {"a folder that is not there", t.datei("fehlt"), false, false},
+      {"a folder that is not there, in the held directory", t.datei("fehlt"), true, false},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    std::optional<Verzeichnissperre> sperre;
+    if (f.gesperrt) sperre.emplace(fs, t.pfad());
+    if (f.da) {
+      EXPECT_NO_THROW(fs.verzeichnis_sichern(f.pfad));
+      continue;
+    }
+    try {
+      fs.verzeichnis_sichern(f.pfad);
+      ADD_FAILURE() << "flushed a directory that is not there";
+    } catch (const EA_Fehler& e) {
+      EXPECT_EQ(e.pfad(), f.pfad);
+      EXPECT_TRUE(e.systemcode() == ERROR_FILE_NOT_FOUND || e.systemcode() == ERROR_PATH_NOT_FOUND)
+          << e.systemcode();
+    }
+  }
+}
+
+// While the lock holds the directory a file opens only as the one first seen at its name: one
+// put there behind the layer's back is refused before a byte is read; one the layer itself
+// renamed there, or made anew after deleting the first, is not.
+TEST(Verzeichniskonvertierung, DateiNurAlsDieZuerstGesehene) {
+  using Schritt = std::function<void(Dateisystem&, const Testverzeichnis&)>;
+  const auto fremd_ersetzt = [](Dateisystem&, const Testverzeichnis& t) {
+    ASSERT_TRUE(MoveFileExW(als_pfad(t.datei("b.ltr")).wstring().c_str(),
+                            als_pfad(t.datei("a.ltr")).wstring().c_str(),
+                            MOVEFILE_REPLACE_EXISTING));
+  };
+  const auto selbst_ersetzt = [](Dateisystem& fs, const Testverzeichnis& t) {
+    fs.umbenennen(t.datei("b.ltr"), t.datei("a.ltr"), true);
+  };
+  const auto neu_angelegt = [](Dateisystem& fs, const Testverzeichnis& t) {
+    fs.loeschen(t.datei("a.ltr"));
+    fs.schliessen(fs.anlegen(t.datei("a.ltr"), Anlegen::exklusiv));
+  };
+  const struct {
+    const char* fall;
+    Schritt schritt;
+    bool verweigert;
+  } faelle[] = {
+      {"left as it was", [](Dateisystem&, const Testverzeichnis&) {}, false},
+      {"replaced by another program", fremd_ersetzt, true},
+      {"replaced by the layer's own rename", selbst_ersetzt, false},
+      {"deleted and made anew by the layer", neu_angelegt, false},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    Testverzeichnis t;
+    schreiben(t.datei("a.ltr"), beispiel::altdatei(Satz_1_01, 2, 1));
+    schreiben(t.datei("b.ltr"), beispiel::altdatei(Satz_1_01, 3, 2));
+    Dateisystem& fs = system_dateisystem();
+    const Verzeichnissperre sperre(fs, t.pfad());
+    ASSERT_EQ(fs.eintrag(t.datei("a.ltr")).art, Eintragsart::datei);
+    ASSERT_EQ(fs.eintrag(t.datei("b.ltr")).art, Eintragsart::datei);
+    f.schritt(fs, t);
+    try {
+      fs.schliessen(fs.oeffnen(t.datei("a.ltr"), Zugriff::lesen));
+      EXPECT_FALSE(f.verweigert) << "opened a file put there by another";
+    } catch (const EA_Fehler& e) {
+      EXPECT_TRUE(f.verweigert) << e.what();
+      EXPECT_EQ(e.ursache(), ursache_ausgetauscht);
+    }
+  }
+}
+
 // The hidden and system attributes a backup took with its data file are its own: cleared, it
 // goes before the next file moves and at the next command's start, as pruefe's plan says.
 TEST(Verzeichniskonvertierung, EigeneAttributeDerSicherungGehenMitIhr) {
