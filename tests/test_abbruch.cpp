@@ -296,7 +296,8 @@ TEST(Abbruch, GescheitertesFsyncEndetNieMitErfolg) {
 // in the data directory or the folder of copies is followed by an fsync of that directory
 // before the next flush of the lock's record, before a backup may go, and before the end; and
 // every file created there (a new file, a copy, the new marker) by an fsync of its own before
-// its directory's next fsync and the lock's next record, unless it is removed first.
+// its directory's next fsync and the lock's next record, unless it is removed first; and the
+// lock's record is flushed after its last write before each move to the backup.
 TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
   const std::string strace = strace_pfad();
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
@@ -308,7 +309,7 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
   const std::string protokoll = aus.datei("spur");
   const Ergebnis e = ausfuehren({strace, "-f", "-qq", "-y", "-E", ohne_lsan, "-o", protokoll, "-e",
                                  "trace=openat,rename,renameat,renameat2,unlink,unlinkat,mkdir,"
-                                 "mkdirat,linkat,fsync,fdatasync",
+                                 "mkdirat,linkat,fsync,fdatasync,pwrite64",
                                  BK_LTRKONV, "konvertiere", "--quelle", "1.01", t.pfad()});
   ASSERT_EQ(e.status, 0) << e.fehler;
   std::string dir = t.pfad();
@@ -321,11 +322,22 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
   const std::regex pfad_re(R"re((?:\d+<([^>]*)>, )?"([^"]*)")re");
   // fsync or fdatasync; strace pads to a column
   const std::regex fsync_re(R"re(f(?:data)?sync\(\d+<([^>]*)>\) += 0)re");
-  std::size_t aenderungen = 0, sicherungen = 0, dateien = 0;
+  const std::regex schreiben_re(R"re(pwrite64\(\d+<([^>]*)>)re");
+  std::size_t aenderungen = 0, sicherungen = 0, dateien = 0, verschoben = 0;
   std::set<std::string> daten_offen;  // files created whose data is not yet flushed
+  bool vermerk_offen = false;         // the lock's record written, not yet flushed
   std::smatch m;
   while (std::getline(ein, zeile)) {
     if (zeile.find(" = -1 ") != std::string::npos) continue;
+    if (std::regex_search(zeile, m, schreiben_re)) {
+      if (m[1].str().ends_with(std::string(konv::sperr_name))) vermerk_offen = true;
+      continue;
+    }
+    if (zeile.find("rename") != std::string::npos &&
+        zeile.find("\"" + std::string(konv::sicherung_name) + "\"") != std::string::npos) {
+      EXPECT_FALSE(vermerk_offen) << "moved before the record is flushed: " << zeile;
+      ++verschoben;
+    }
     if (std::regex_search(zeile, m, fsync_re)) {
       const std::string p = m[1];
       if (daten_offen.erase(p)) ++dateien;
@@ -333,6 +345,7 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
         EXPECT_NE(verzeichnis_von(d), p) << "directory flushed before its new file " << d;
       if (offen.erase(p)) ++sicherungen;
       if (p.ends_with(std::string(konv::sperr_name))) {
+        vermerk_offen = false;
         EXPECT_TRUE(offen.empty()) << "the record flushed while a change of "
                                    << (offen.empty() ? "" : *offen.begin()) << " is not: " << zeile;
         EXPECT_TRUE(daten_offen.empty())
@@ -372,6 +385,7 @@ TEST(Abbruch, Regel1_JedeVerzeichnisaenderungWirdGesichert) {
   EXPECT_GE(dateien, 7u);
   EXPECT_GT(aenderungen, 10u);
   EXPECT_GT(sicherungen, 5u);
+  EXPECT_EQ(verschoben, 3u) << "each data file moved to the backup once";
   std::printf("[ covered  ] %zu directory changes, %zu directory flushes\n", aenderungen,
               sicherungen);
 }
