@@ -391,11 +391,9 @@ Plan planen(Dateisystem& fs, const std::string& pfad, const Altsatzlayout* forma
                              .beschreibung();
   const std::string marke = pfad + std::string(version_name);
   const Eintrag m = fs.eintrag(marke);
-  p.marke_bleibt =
-      nichts_alt_geblieben(p.eintraege) && p.journal.zustand != Journalzustand::teilweise &&
-      std::none_of(p.eintraege.begin(), p.eintraege.end(),
-                   [](const Eintragsergebnis& e) { return e.befund == Befund::konvertieren; }) &&
-      version_aktuell(fs, pfad);
+  p.marke_bleibt = nichts_alt_geblieben(p.eintraege) &&
+                   p.journal.zustand != Journalzustand::teilweise && nichts_zu_konvertieren(p) &&
+                   version_aktuell(fs, pfad);
   if (p.marke_bleibt) {
     // Left as it is: no stop at it.
   } else if (nichts_alt_geblieben(p.eintraege) && m.art == Eintragsart::verzeichnis)
